@@ -14,10 +14,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 "$top/scripts/setup.sh" "$top/build-fuzz" -DQD_FUZZ=ON -DQD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-for target in "$top"/build-fuzz/fuzz/fuzz_*; do
+for target in "$top"/build-fuzz/bin/fuzz_*; do
   [[ -x $target ]] || continue
   name=$(basename "$target")
-  corpus="$top/build-fuzz/fuzz/corpus-$name"
+  corpus="$top/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   seeds="$top/fuzz/seeds/${name#fuzz_}"
   echo "fuzzing $name for ${fuzz_seconds}s"

@@ -1,0 +1,101 @@
+// Byte streams under a clip file: the abstract stream, the file stream over the
+// runtime's numbered file handles, and an in-memory stream for tests and fuzzing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qdclip/ClipError.h"
+
+// Open flags, in the values callers store and pass around.
+inline constexpr std::uint16_t QD_O_RDONLY = 0x0000;
+inline constexpr std::uint16_t QD_O_RDWR = 0x0002;
+inline constexpr std::uint16_t QD_O_CREAT = 0x0100;
+inline constexpr std::uint16_t QD_O_TRUNC = 0x0200;
+inline constexpr std::uint16_t QD_O_BINARY = 0x8000;
+
+// Permission bits of Create.
+inline constexpr std::uint16_t QD_S_IREAD = 0x0100;
+inline constexpr std::uint16_t QD_S_IWRITE = 0x0080;
+
+// Seek origins.
+inline constexpr std::uint16_t QD_SEEK_SET = 0;
+inline constexpr std::uint16_t QD_SEEK_CUR = 1;
+inline constexpr std::uint16_t QD_SEEK_END = 2;
+
+class CByteStream {
+public:
+    CByteStream() = default;
+    CByteStream(const CByteStream&) = delete;
+    CByteStream& operator=(const CByteStream&) = delete;
+    virtual ~CByteStream() = default;
+
+    virtual std::uint16_t GetError() { return m_lastError; }
+    virtual ClipError Create(const char* name, std::uint16_t permission) = 0;
+    virtual ClipError Open(const char* name, std::uint16_t flags) = 0;
+    virtual ClipError Close() = 0;
+    virtual ClipError Seek(std::int32_t offset, std::uint16_t origin) = 0;
+    virtual std::int32_t Tell() = 0;
+    virtual std::int32_t Read(void* buffer, std::uint32_t count) = 0;
+    virtual std::int32_t Write(const void* buffer, std::uint32_t count) = 0;
+    virtual ClipError Rewind() = 0;
+    virtual std::int32_t HookA(std::uint32_t) { return 0; }
+    virtual std::int32_t HookB(std::uint32_t) { return 0; }
+    virtual std::uint16_t GetHandle() = 0;
+
+protected:
+    std::uint16_t m_lastError = 0;
+};
+
+class CFileStream : public CByteStream {
+public:
+    static constexpr std::int32_t kNoFile = -1000;
+
+    CFileStream() = default;
+    ~CFileStream() override;
+
+    ClipError Create(const char* name, std::uint16_t permission) override;
+    ClipError Open(const char* name, std::uint16_t flags) override;
+    ClipError Close() override;
+    ClipError Seek(std::int32_t offset, std::uint16_t origin) override;
+    std::int32_t Tell() override;
+    std::int32_t Read(void* buffer, std::uint32_t count) override;
+    std::int32_t Write(const void* buffer, std::uint32_t count) override;
+    ClipError Rewind() override;
+    std::uint16_t GetHandle() override;
+
+    // The runtime's error number after the last failed call, 0 after one that succeeded.
+    std::uint16_t GetErrorNumber() const { return m_errorNumber; }
+
+private:
+    bool HasFile() const { return m_handle >= 0; }
+
+    std::int32_t m_handle = kNoFile;
+    std::uint16_t m_errorNumber = 0;
+};
+
+// A stream over bytes in memory: always "open"; writes grow it. Open and Create refuse.
+class CMemoryStream : public CByteStream {
+public:
+    CMemoryStream() = default;
+    CMemoryStream(const std::uint8_t* data, std::size_t size) : m_bytes(data, data + size) {}
+
+    ClipError Create(const char*, std::uint16_t) override { return CLIPERR_OPEN; }
+    ClipError Open(const char*, std::uint16_t) override { return CLIPERR_OPEN; }
+    ClipError Close() override { return CLIPERR_NONE; }
+    ClipError Seek(std::int32_t offset, std::uint16_t origin) override;
+    std::int32_t Tell() override { return static_cast<std::int32_t>(m_position); }
+    std::int32_t Read(void* buffer, std::uint32_t count) override;
+    std::int32_t Write(const void* buffer, std::uint32_t count) override;
+    ClipError Rewind() override { return Seek(0, QD_SEEK_SET); }
+    std::uint16_t GetHandle() override { return 0xFFFF; }
+
+    const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_position = 0;
+};
+
+// A new file stream with no file, or null when memory runs out.
+CByteStream* NewFileStream();

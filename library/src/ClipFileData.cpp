@@ -1,0 +1,226 @@
+// Writing and finishing data, chunks and the chunk table, field helpers, and reading data
+// in playing order through the block buffer.
+#include "qdclip/ClipFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "qdclip/ByteOrder.h"
+
+void CClipFile::SetDataEnd() {
+    const std::uint64_t end = std::uint64_t{m_dataStart} + m_dataLength;
+    m_dataEnd = end > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(end);
+}
+
+std::uint32_t CClipFile::DataAfter(std::uint32_t offset) const {
+    const std::uint32_t span = m_dataEnd > m_dataStart ? m_dataEnd - m_dataStart : 0;
+    return span > offset ? span - offset : 0;
+}
+
+std::int32_t CClipFile::WriteData(const void* data, std::uint32_t count) {
+    if (m_stream == nullptr) return -1;
+    const std::int32_t written = m_stream->Write(data, count);
+    if (written >= 0 && static_cast<std::uint32_t>(written) == count) {
+        m_bytesWritten += count;
+        if (m_chunkOpen) m_chunkBytes += count;
+    }
+    return written;
+}
+
+ClipError CClipFile::SeekToDataStart() {
+    m_dataRemaining = m_dataLength;
+    m_bytesWritten = 0;
+    m_bytesLeftInBlock = 0;
+    SetDataEnd();
+    if (m_stream == nullptr) return CLIPERR_IO;
+    return m_stream->Seek(static_cast<std::int32_t>(m_dataStart), QD_SEEK_SET);
+}
+
+std::uint32_t CClipFile::GetBytesWritten() { return m_bytesWritten != 0 ? m_bytesWritten : m_dataLength; }
+
+ClipError CClipFile::SeekToHeaderStart() {
+    if (m_stream == nullptr) return CLIPERR_NONE;
+    return m_stream->Seek(static_cast<std::int32_t>(m_headerStart), QD_SEEK_SET);
+}
+
+std::int32_t CClipFile::ReadRawData(void* buffer, std::uint32_t count) {
+    if (m_stream == nullptr) return -1;
+    const std::uint32_t want = std::min(count, m_dataRemaining);
+    const std::int32_t n = m_stream->Read(buffer, want);
+    if (n < 0) {
+        m_dataRemaining = 0;
+        return -1;
+    }
+    m_dataRemaining -= static_cast<std::uint32_t>(n);
+    return n;
+}
+
+ClipError CClipFile::WriteU32(std::uint32_t value) { return WriteU32Ordered(value, 0); }
+
+ClipError CClipFile::WriteU32Ordered(std::uint32_t value, std::uint16_t native) {
+    std::uint8_t bytes[4];
+    if (native) {
+        std::memcpy(bytes, &value, 4);
+    } else {
+        StoreU32BigEndian(bytes, value);
+    }
+    if (m_stream == nullptr || m_stream->Write(bytes, 4) != 4) return CLIPERR_IO;
+    return CLIPERR_NONE;
+}
+
+ClipError CClipFile::WriteChunkHeader(std::uint32_t tag, std::uint32_t size) {
+    if (const ClipError e = WriteU32(tag)) return e;
+    return WriteU32(size);
+}
+
+ClipError CClipFile::ExpectU32(std::uint32_t value) {
+    std::uint8_t bytes[4];
+    if (m_stream == nullptr || m_stream->Read(bytes, 4) != 4) return CLIPERR_IO;
+    return LoadU32BigEndian(bytes) == value ? CLIPERR_NONE : CLIPERR_IO;
+}
+
+ClipError CClipFile::ReadU16(std::uint16_t& out) { return ReadU16Ordered(out, 1); }
+
+ClipError CClipFile::ReadU16Ordered(std::uint16_t& out, std::uint16_t fromBigEndian) {
+    std::uint8_t bytes[2];
+    if (m_stream == nullptr || m_stream->Read(bytes, 2) != 2) return CLIPERR_IO;
+    if (fromBigEndian == 1) {
+        out = LoadU16BigEndian(bytes);
+    } else {
+        std::memcpy(&out, bytes, 2);
+    }
+    return CLIPERR_NONE;
+}
+
+ClipError CClipFile::ReadHeaderLength(std::uint16_t& out) {
+    std::uint16_t stored = 0;
+    if (ReadU16(stored) != CLIPERR_NONE) {
+        out = 0;
+        return CLIPERR_IO;
+    }
+    out = static_cast<std::uint16_t>(stored + 8);
+    return CLIPERR_NONE;
+}
+
+ClipError CClipFile::BeginChunk(std::uint32_t tag) {
+    if (m_version < 4) return CLIPERR_UNSUPPORTED;
+    if (m_stream == nullptr) return CLIPERR_IO;
+    const std::int32_t position = m_stream->Tell();
+    if (position < 0) return CLIPERR_IO;
+    m_chunkBytes = 0;
+    m_chunkStart = static_cast<std::uint32_t>(position);
+    m_chunkOpen = 1;
+    return WriteChunkHeader(tag, 0);
+}
+
+ClipError CClipFile::PadToMultiple(std::uint32_t multiple, std::uint32_t& pad) {
+    pad = 0;
+    if (m_stream == nullptr) return CLIPERR_IO;
+    const std::int32_t position = m_stream->Tell();
+    if (position < 0) return CLIPERR_IO;
+    const std::uint8_t zero = 0;
+    for (std::uint32_t p = static_cast<std::uint32_t>(position); p % multiple != 0; ++p) {
+        if (m_stream->Write(&zero, 1) != 1) return CLIPERR_IO;
+        ++pad;
+    }
+    return CLIPERR_NONE;
+}
+
+ClipError CClipFile::EndChunk() {
+    if (m_version < 4 || !m_chunkOpen) return CLIPERR_UNSUPPORTED;
+    std::uint32_t pad = 0;
+    ClipError result = PadToMultiple(4, pad);
+    if (result == CLIPERR_NONE) {
+        const std::int32_t position = m_stream->Tell();
+        if (position < 0) {
+            result = CLIPERR_IO;
+        } else {
+            m_chunkBytes += pad;
+            result = m_stream->Seek(static_cast<std::int32_t>(m_chunkStart + 4), QD_SEEK_SET);
+            if (result == CLIPERR_NONE) result = WriteU32(m_chunkBytes);
+            const ClipError back = m_stream->Seek(position, QD_SEEK_SET);
+            if (result == CLIPERR_NONE) result = back;
+        }
+    }
+    m_chunkOpen = 0;
+    m_chunkBytes = 0;
+    return result;
+}
+
+ClipError CClipFile::PatchDataLength() {
+    m_dataLength = m_bytesWritten;
+    ClipError result = CLIPERR_IO;
+    if (m_stream != nullptr) {
+        result = m_stream->Seek(static_cast<std::int32_t>(m_dataLengthField), QD_SEEK_SET);
+        if (result == CLIPERR_NONE) result = WriteU32(m_dataLength);
+    }
+    m_bytesWritten = 0;
+    return result;
+}
+
+ClipError CClipFile::WriteChunkTable() {
+    if (m_version < 4) return CLIPERR_UNSUPPORTED;
+    if (m_stream == nullptr) return CLIPERR_IO;
+    if (m_stream->Seek(0, QD_SEEK_END) != CLIPERR_NONE) return CLIPERR_IO;
+    const std::int32_t table = m_stream->Tell();
+    if (table < 0) return CLIPERR_IO;
+    if (const ClipError e = WriteU32Ordered(kChunkTagTable, 0)) return e;
+    if (const ClipError e = WriteU32Ordered(0, 0)) return e;
+    std::uint32_t tableBytes = 0;
+    if (const ClipError e = WriteChunkEntries(tableBytes)) return e;
+    if (m_stream->Seek(table + 4, QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_IO;
+    return WriteU32(tableBytes);
+}
+
+ClipError CClipFile::WriteChunkEntries(std::uint32_t& tableBytes) {
+    tableBytes = 0;
+    if (m_version < 4) return CLIPERR_UNSUPPORTED;
+    if (m_stream == nullptr) return CLIPERR_IO;
+    const std::int32_t start = m_stream->Tell();
+    if (start < 0) return CLIPERR_IO;
+    std::uint64_t entryPosition = static_cast<std::uint32_t>(start);
+    std::uint64_t position = 8;
+    for (;;) {
+        if (position > INT32_MAX || m_stream->Seek(static_cast<std::int32_t>(position), QD_SEEK_SET) != CLIPERR_NONE)
+            return CLIPERR_IO;
+        std::uint8_t header[8];
+        if (m_stream->Read(header, 8) != 8) return CLIPERR_IO;
+        const std::uint32_t tag = LoadU32BigEndian(header);
+        const std::uint32_t size = LoadU32BigEndian(header + 4);
+        std::uint8_t entry[8];
+        std::memcpy(entry, header, 4);
+        StoreU32BigEndian(entry + 4, static_cast<std::uint32_t>(position));
+        if (entryPosition > INT32_MAX ||
+            m_stream->Seek(static_cast<std::int32_t>(entryPosition), QD_SEEK_SET) != CLIPERR_NONE ||
+            m_stream->Write(entry, 8) != 8)
+            return CLIPERR_IO;
+        entryPosition += 8;
+        tableBytes += 8;
+        if (tag == kChunkTagTable) return CLIPERR_NONE;
+        // A chunk must end before the table being written, or the walk would never reach it.
+        const std::uint64_t next = position + 8 + size;
+        if (next > static_cast<std::uint32_t>(start) - 8u) return CLIPERR_IO;
+        position = next;
+    }
+}
+
+ClipError CClipFile::FindChunk(std::uint32_t tag, std::uint32_t& offset) {
+    if (m_version < 3) return CLIPERR_UNSUPPORTED;
+    return WalkChunks(tag, offset);
+}
+
+ClipError CClipFile::WalkChunks(std::uint32_t tag, std::uint32_t& offset) {
+    if (m_stream == nullptr) return CLIPERR_NOCHUNK;
+    std::uint64_t position = offset;
+    while (position <= INT32_MAX) {
+        if (m_stream->Seek(static_cast<std::int32_t>(position), QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_NOCHUNK;
+        std::uint8_t header[8];
+        if (m_stream->Read(header, 8) != 8) return CLIPERR_NOCHUNK;
+        if (LoadU32BigEndian(header) == tag) {
+            offset = static_cast<std::uint32_t>(position);
+            return m_stream->Seek(static_cast<std::int32_t>(position), QD_SEEK_SET);
+        }
+        position += 8 + std::uint64_t{LoadU32BigEndian(header + 4)};
+    }
+    return CLIPERR_NOCHUNK; // the next chunk would lie beyond what a 32-bit offset reaches
+}

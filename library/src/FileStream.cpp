@@ -1,0 +1,133 @@
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "qdclip/ByteStream.h"
+
+namespace {
+
+int PosixFlags(std::uint16_t flags) {
+    int posix = (flags & QD_O_RDWR) ? O_RDWR : O_RDONLY;
+    if (flags & QD_O_CREAT) posix |= O_CREAT;
+    if (flags & QD_O_TRUNC) posix |= O_TRUNC;
+    return posix | O_CLOEXEC; // binary is the only mode here
+}
+
+mode_t PosixPermission(std::uint16_t permission) {
+    mode_t mode = 0;
+    if (permission & QD_S_IREAD) mode |= S_IRUSR | S_IRGRP | S_IROTH;
+    if (permission & QD_S_IWRITE) mode |= S_IWUSR | S_IWGRP | S_IWOTH;
+    return mode;
+}
+
+std::uint16_t ErrorNumber() { return static_cast<std::uint16_t>(errno); }
+
+} // namespace
+
+CByteStream* NewFileStream() { return new (std::nothrow) CFileStream(); }
+
+CFileStream::~CFileStream() {
+    if (HasFile()) ::close(m_handle);
+}
+
+ClipError CFileStream::Open(const char* name, std::uint16_t flags) {
+    if (HasFile()) Close();
+    m_errorNumber = 0;
+    const int fd = ::open(name, PosixFlags(flags | QD_O_BINARY), PosixPermission(QD_S_IREAD | QD_S_IWRITE));
+    if (fd < 0) {
+        m_errorNumber = ErrorNumber();
+        m_handle = kNoFile;
+        return CLIPERR_OPEN;
+    }
+    m_handle = fd;
+    return CLIPERR_NONE;
+}
+
+ClipError CFileStream::Create(const char* name, std::uint16_t permission) {
+    if (HasFile()) Close();
+    m_errorNumber = 0;
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, PosixPermission(permission));
+    if (fd < 0) {
+        m_errorNumber = ErrorNumber();
+        m_handle = kNoFile;
+        return CLIPERR_OPEN;
+    }
+    m_handle = fd;
+    return CLIPERR_NONE;
+}
+
+ClipError CFileStream::Close() {
+    if (!HasFile()) return CLIPERR_IO;
+    m_errorNumber = 0;
+    const int result = ::close(m_handle);
+    m_handle = kNoFile;
+    if (result != 0) {
+        m_errorNumber = ErrorNumber();
+        return CLIPERR_IO;
+    }
+    return CLIPERR_NONE;
+}
+
+ClipError CFileStream::Seek(std::int32_t offset, std::uint16_t origin) {
+    if (!HasFile()) return CLIPERR_IO;
+    m_errorNumber = 0;
+    const int whence = origin == QD_SEEK_CUR ? SEEK_CUR : origin == QD_SEEK_END ? SEEK_END : SEEK_SET;
+    const off_t result = ::lseek(m_handle, offset, whence);
+    if (result < 0) {
+        m_errorNumber = ErrorNumber();
+        return CLIPERR_IO;
+    }
+    return CLIPERR_NONE;
+}
+
+ClipError CFileStream::Rewind() { return Seek(0, QD_SEEK_SET); }
+
+std::int32_t CFileStream::Tell() {
+    if (!HasFile()) return -1;
+    m_errorNumber = 0;
+    const off_t position = ::lseek(m_handle, 0, SEEK_CUR);
+    if (position < 0) {
+        m_errorNumber = ErrorNumber();
+        return -1;
+    }
+    if (position > INT32_MAX) {
+        m_errorNumber = EOVERFLOW;
+        return -1;
+    }
+    return static_cast<std::int32_t>(position);
+}
+
+std::int32_t CFileStream::Read(void* buffer, std::uint32_t count) {
+    if (!HasFile()) return -1;
+    m_errorNumber = 0;
+    if (count > INT32_MAX) count = INT32_MAX;
+    ssize_t n;
+    do {
+        n = ::read(m_handle, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        m_errorNumber = ErrorNumber();
+        return -1;
+    }
+    return static_cast<std::int32_t>(n);
+}
+
+std::int32_t CFileStream::Write(const void* buffer, std::uint32_t count) {
+    if (!HasFile()) return -1;
+    m_errorNumber = 0;
+    if (count > INT32_MAX) count = INT32_MAX;
+    ssize_t n;
+    do {
+        n = ::write(m_handle, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        m_errorNumber = ErrorNumber();
+        return -1;
+    }
+    return static_cast<std::int32_t>(n);
+}
+
+std::uint16_t CFileStream::GetHandle() { return static_cast<std::uint16_t>(m_handle & 0xFFFF); }
