@@ -47,10 +47,12 @@ std::size_t WholeCharacterPrefix(const char* text, std::size_t length) {
 
 void CopyBoundedString(char* buffer, const char* text, std::uint16_t size) {
     if (size == 0 || buffer == nullptr) return;
-    std::memset(buffer, 0, size);
-    if (text == nullptr) return;
-    std::size_t n = std::strlen(text);
-    if (n > static_cast<std::size_t>(size - 1)) n = size - 1;
-    n = WholeCharacterPrefix(text, n);
-    std::memcpy(buffer, text, n);
+    std::size_t n = 0;
+    if (text != nullptr) {
+        n = std::strlen(text);
+        if (n > static_cast<std::size_t>(size - 1)) n = size - 1;
+        n = WholeCharacterPrefix(text, n);
+        std::memmove(buffer, text, n); // text may be the buffer itself
+    }
+    std::memset(buffer + n, 0, size - n);
 }

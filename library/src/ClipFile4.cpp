@@ -150,7 +150,7 @@ ClipError CClipFile4::ParseHeader(const std::uint8_t* header, std::uint16_t leng
     Text* texts[4] = {&m_title, &m_author, &m_copyright, &m_streamTag};
     for (int i = 0; i < 4; ++i) texts[i]->AssignCounted(text[i], textLength[i]);
     m_duration = ComputeDuration();
-    return SetInterleaver(m_interleaverId);
+    return MakeInterleaver();
 }
 
 ClipError CClipFile4::ReadHeader() {

@@ -1,0 +1,148 @@
+// Files written through the library's write sequence read back unchanged, by block and by time.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ByteBuilder.h"
+#include "TempDir.h"
+#include "qdclip/ClipFile.h"
+
+namespace {
+
+struct RoundTrip {
+    const char* name;
+    std::uint16_t version;
+    bool interleaved;
+    std::size_t dataBytes;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
+// Writes data (in playing order) as a finished file with the final header rewritten.
+void WriteClip(const std::string& path, const RoundTrip& c, const std::vector<std::uint8_t>& data) {
+    std::unique_ptr<CClipFile> file(CreateFileForWriting(path.c_str(), c.version));
+    ASSERT_TRUE(file);
+    file->SetTitle("Round trip");
+    file->SetAuthor("Tests");
+    file->SetCodec(c.version == 3 ? 1 : 2, c.version == 3 ? "lpcJ" : "28_8");
+    file->SetBytesPerMinute(60000);
+    file->SetBytesPerMinute2(60000);
+    file->SetGranularity(20);
+    if (c.version == 4) {
+        file->SetInterleaved(c.interleaved ? 1 : 0);
+        ASSERT_EQ(file->SetInterleaver(c.interleaved ? "Int4" : "Int0"), c.interleaved ? CLIPERR_NONE : CLIPERR_NOMEMORY);
+    }
+    ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
+    if (c.version == 4) { ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE); }
+    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
+    ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
+    const std::size_t block = c.interleaved ? file->GetSeekUnit() : 1000;
+    std::vector<std::uint8_t> stored(block);
+    for (std::size_t at = 0; at < data.size(); at += block) {
+        const std::size_t n = std::min(block, data.size() - at);
+        const std::uint8_t* piece = data.data() + at;
+        if (c.interleaved) {
+            ASSERT_EQ(n, block);
+            ASSERT_EQ(file->InterleaveBlock(piece, stored.data()), CLIPERR_NONE);
+            piece = stored.data();
+        }
+        ASSERT_EQ(file->WriteData(piece, static_cast<std::uint32_t>(n)), static_cast<std::int32_t>(n));
+    }
+    if (c.version == 4) { ASSERT_EQ(file->EndChunk(), CLIPERR_NONE); }
+    ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
+    EXPECT_EQ(file->GetBytesWritten(), data.size());
+    if (c.version == 4) { ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE); }
+    ASSERT_EQ(file->SeekToHeaderStart(), CLIPERR_NONE);
+    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
+}
+
+std::vector<std::uint8_t> ReadAll(CClipFile& file) {
+    std::vector<std::uint8_t> out;
+    std::uint8_t buffer[4096];
+    for (int guard = 0; guard < 100000; ++guard) {
+        std::uint32_t count = 0, tenths = 0;
+        const ClipError e = file.ReadFrameTimed(buffer, count, tenths);
+        if (e != CLIPERR_NONE) {
+            EXPECT_EQ(e, CLIPERR_END);
+            EXPECT_EQ(tenths, file.GetDuration());
+            break;
+        }
+        EXPECT_GT(count, 0u);
+        out.insert(out.end(), buffer, buffer + count);
+    }
+    return out;
+}
+
+} // namespace
+
+class ClipRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ClipRoundTrip, ReadsBackWhatWasWrittenAndSeeksByTime) {
+    const RoundTrip& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("clip.qd");
+    const std::vector<std::uint8_t> data = CountingBytes(c.dataBytes);
+    WriteClip(path, c, data);
+    if (HasFatalFailure()) return;
+
+    std::unique_ptr<CClipFile> file(OpenFileForReading(path.c_str()));
+    ASSERT_TRUE(file) << g_clipLastError;
+    EXPECT_EQ(g_clipLastError, CLIPERR_NONE);
+    EXPECT_EQ(file->GetVersion(), c.version);
+    EXPECT_EQ(file->GetDataLength(), c.dataBytes);
+    char title[32];
+    file->GetTitle(title, sizeof title);
+    EXPECT_STREQ(title, "Round trip");
+    EXPECT_EQ(file->GetDuration(), c.dataBytes * 600 / 60000);
+    EXPECT_EQ(ReadAll(*file), data);
+
+    // A seek lands on a granule (on a whole block when interleaved) and reads on from there.
+    std::uint32_t actual = 0;
+    ASSERT_EQ(file->SeekTime(10, actual), CLIPERR_NONE);
+    const std::uint32_t offset = c.interleaved ? 0 : 1000;
+    EXPECT_EQ(actual, offset / 100);
+    const std::vector<std::uint8_t> rest = ReadAll(*file);
+    EXPECT_EQ(rest, std::vector<std::uint8_t>(data.begin() + offset, data.end()));
+
+    EXPECT_EQ(file->SeekTime(file->GetDuration(), actual), CLIPERR_END);
+    EXPECT_EQ(actual, file->GetDuration());
+    std::uint32_t count = 0, tenths = 0;
+    std::uint8_t buffer[256];
+    EXPECT_EQ(file->ReadFrameTimed(buffer, count, tenths), CLIPERR_END);
+    EXPECT_EQ(count, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ClipRoundTrip,
+                         ::testing::Values(RoundTrip{"v3", 3, false, 7001}, RoundTrip{"v4plain", 4, false, 7001},
+                                           RoundTrip{"v4interleaved", 4, true, 3 * 2736}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClipHeaderRewrite, FinalHeaderKeepsItsLengthAndCarriesTheLastValues) {
+    TempDir dir;
+    const std::string path = dir.File("live.qd");
+    {
+        std::unique_ptr<CClipFile> file(CreateFileForWriting(path.c_str(), 4));
+        ASSERT_TRUE(file);
+        file->SetStreamTag("LIVE");
+        file->SetInterleaved(1);
+        file->SetInterleaver("Int4");
+        ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
+        ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
+        ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
+        ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
+        ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
+        ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
+        ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE);
+        file->SetStreamTag("    ");
+        file->SetFlags(CLIPFLAG_VELLUTO);
+        ASSERT_EQ(file->SeekToHeaderStart(), CLIPERR_NONE);
+        ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
+    }
+    std::unique_ptr<CClipFile> file(OpenFileForReading(path.c_str()));
+    ASSERT_TRUE(file);
+    char tag[8];
+    file->GetStreamTag(tag, sizeof tag);
+    EXPECT_STREQ(tag, "    ");
+    EXPECT_EQ(file->GetFlags(), CLIPFLAG_VELLUTO);
+    EXPECT_EQ(TempDir::Read(path).size(), (16u + file->GetHeaderLength() + 3) / 4 * 4 + 24);
+}
