@@ -1,0 +1,260 @@
+// qdx run as a program on files made byte by byte: stdout, stderr and the files afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "ToolRun.h"
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, Bytes>>;
+
+const std::string kUsage =
+    "Usage: qdx [options] file | dir\n"
+    "\n"
+    "  options can be one of:\n"
+    "\n"
+    "    -ooutfile               the output file name; default is the file.\n"
+    "    -t\"title\"               the title string; optional\n"
+    "    -a\"author\"              the author string; optional\n"
+    "    -c\"copyright\"           the copyright string; optional\n"
+    "    -w[0|1]                 enable Selective Record; default is 0; optional\n"
+    "    -p[0|1]                 enable Velluto; default is 0; optional\n"
+    "    -f                      fix an QD file header\n"
+    "    -i                      print QD file header info\n"
+    "    -help                   print this message and exit\n"
+    "    -v                      print version and exit\n"
+    "  \n"
+    "examples:\n"
+    "\n"
+    "  qdx -i file.qd\n"
+    "  qdx -i qdfiles_dir\n"
+    "  qdx -t\"My Title\" -a\"My Name\" -c\"My Company, 1996\"  file.qd\n"
+    "  qdx -t\"My Title\" file.qd\n"
+    "  qdx -t\"My Title\" qdfiles_dir/*.qd\n"
+    "\n"
+    "\n";
+
+const std::string kSeparator = "----------\n";
+
+std::string Info(const std::string& file, const std::string& title, const std::string& author,
+                 const std::string& copyright, std::uint8_t flags, const std::string& codec, const std::string& total,
+                 const std::string& length) {
+    return "            File: " + file + "\n           Title: " + title + "\n          Author: " + author +
+           "\n       Copyright: " + copyright + "\n     Velluto: " + ((flags & 2) ? "Enabled" : "Disabled") +
+           "\nSelective Record: " + ((flags & 1) ? "Enabled" : "Disabled") + "\n      Codec Type: " + codec +
+           "\n      Total Data: " + total + " (bytes)\n          Length: " + length + "\n" + kSeparator;
+}
+
+// 600 bytes at 60000 bytes per minute: 6 tenths.
+V3Clip Song(std::uint8_t flags = 0) {
+    V3Clip c;
+    c.title = "Song";
+    c.author = "Me";
+    c.copyright = "(c) Us";
+    c.flags = flags;
+    c.data = Pattern(600, 1);
+    return c;
+}
+
+// What qdx makes of Song: codec id "14_4", the stream tag dropped.
+V3Clip Rewritten(V3Clip c, const std::string& title) {
+    c.title = title;
+    c.codecId = "14_4";
+    c.streamTag.clear();
+    return c;
+}
+
+V4Clip Speech() {
+    V4Clip c;
+    c.title = "Talk";
+    c.streamTag = "    ";
+    c.flags = 2;
+    c.data = Interleave4(Pattern(2 * kInt4Block, 2));
+    return c;
+}
+
+const std::string kSongInfo = Info("a.qd", "Song", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds");
+
+struct QdxCase {
+    std::string name;
+    Files before;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    Files after;                    // compared byte for byte
+    std::vector<std::string> names; // the whole directory afterwards
+};
+
+std::string Lines(int n, const std::string& text) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += text;
+    return s;
+}
+
+std::vector<QdxCase> Cases() {
+    const Bytes song = Build(Song());
+    V3Clip selective = Song(3);
+    V3Clip flavor2 = Song();
+    flavor2.flavor = 2;
+    flavor2.streamTag = "tag";
+    V4Clip fromFlavor2;
+    fromFlavor2.flavor = 2;
+    fromFlavor2.title = "Song";
+    fromFlavor2.author = "Me";
+    fromFlavor2.copyright = "(c) Us";
+    fromFlavor2.streamTag = "tag";
+    fromFlavor2.granularity = 20;
+    fromFlavor2.bytesPerMinute = 60000;
+    fromFlavor2.data = flavor2.data;
+    V4Clip speechOut = Speech();
+    speechOut.title = "New";
+    V3Clip noLength = Song();
+    noLength.dataLength = 0;
+    V4Clip openChunk = Speech();
+    openChunk.dataLength = 0;
+    openChunk.finished = false;
+    V4Clip closedEmpty = Speech();
+    closedEmpty.title = "Tal"; // header and data end on a multiple of 4: no padding
+    closedEmpty.dataLength = 0;
+    V4Clip huge;
+    huge.dataLength = 0x80000000u;
+    huge.bytesPerMinute = 60000;
+    V3Clip spec;
+    spec.dataLength = 60000;
+    spec.bytesPerMinute = 48000;
+    const Bytes v5 = {0x2E, 0x71, 0x64, 0xFD, 0x00, 0x05, 0x00, 0x00};
+
+    return {
+        {"SingleFileWithoutOptionsPrintsUsage", {{"a.qd", song}}, {"a.qd"}, "", kUsage, {{"a.qd", song}}, {"a.qd"}},
+        {"NoFilePrintsUsage", {}, {"-i"}, "", kUsage, {}, {}},
+        {"DashAsFirstFilePrintsUsage", {{"a.qd", song}}, {"-i", "-", "a.qd"}, "", kUsage, {}, {"a.qd"}},
+        {"HelpPrintsUsage", {}, {"-help", "a.qd"}, "", kUsage, {}, {}},
+        {"VersionPrintsBanner", {}, {"-i", "-v", "a.qd"}, "",
+         "Quendel Exchange, Version 2.1b1 Beta\nCopyright (C) 1996 The Quendel Team. All rights reserved.\n", {}, {}},
+        {"InfoBlock", {{"a.qd", song}}, {"-i", "a.qd"}, kSongInfo, "", {{"a.qd", song}}, {"a.qd"}},
+        {"LengthOfSpecExample", {{"s.qd", Build(spec)}}, {"-i", "s.qd"},
+         Info("s.qd", "", "", "", 0, "14_4", "60000", "1 minutes, 15.0 seconds"), "", {}, {"s.qd"}},
+        {"LengthBeyond32BitProducts", {{"h.qd", Build(huge)}}, {"-i", "h.qd"},
+         Info("h.qd", "", "", "", 0, "28_8", "2147483648", "35791 minutes, 23.6 seconds"), "", {}, {"h.qd"}},
+        {"TitleOptionAloneTakesNoNextWord", {{"a.qd", song}}, {"-t", "New", "a.qd"}, kSeparator,
+         "qdx: No input files found: New.\n", {{"a.qd", Build(Rewritten(Song(), ""))}}, {"a.qd"}},
+        {"UnknownLetterEndsOptions", {{"a.qd", song}}, {"-x", "-i", "a.qd"}, kSeparator,
+         "qdx: No input files found: -i.\n", {{"a.qd", song}}, {"a.qd"}},
+        {"GroupedFlagsThenValue", {{"a.qd", song}}, {"-fitNew", "a.qd"},
+         Info("a.qd", "New", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds"), "",
+         {{"a.qd", Build(Rewritten(Song(), "New"))}}, {"a.qd"}},
+        {"SelectiveRecordOn", {{"a.qd", song}}, {"-w1", "a.qd"}, "", "", {{"a.qd", Build(Rewritten(Song(1), "Song"))}},
+         {"a.qd"}},
+        {"SelectiveRecordMinusOneIsNoRequest", {{"a.qd", song}}, {"-w-1", "a.qd"}, "", "", {{"a.qd", song}}, {"a.qd"}},
+        {"SelectiveRecordZeroClears", {{"a.qd", Build(selective)}}, {"-w0", "a.qd"}, "", "",
+         {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
+        {"SelectiveRecordEmptyClears", {{"a.qd", Build(selective)}}, {"-w", "a.qd"}, "", "",
+         {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
+        {"SelectiveRecordOtherValueClears", {{"a.qd", Build(selective)}}, {"-w7", "a.qd"}, "", "",
+         {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
+        {"LaterVellutoRequestWins", {{"a.qd", song}}, {"-p0", "-p1", "-i", "a.qd"},
+         Info("a.qd", "Song", "Me", "(c) Us", 2, "14_4", "600", "0 minutes, 0.6 seconds"), "",
+         {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
+        {"LongTitleIgnoredButRewrites", {{"a.qd", song}}, {"-t" + std::string(256, 'x'), "a.qd"}, "", "",
+         {{"a.qd", Build(Rewritten(Song(), "Song"))}}, {"a.qd"}},
+        {"OutputServesFirstFileOnly", {{"a.qd", song}, {"b.qd", song}}, {"-oout.qd", "-tX", "a.qd", "b.qd"}, "", "",
+         {{"a.qd", song}, {"out.qd", Build(Rewritten(Song(), "X"))}, {"b.qd", Build(Rewritten(Song(), "X"))}},
+         {"a.qd", "b.qd", "out.qd"}},
+        {"OutputNameDifferingInCaseIsAnotherFile", {{"a.qd", song}}, {"-oA.QD", "-tX", "a.qd"}, "", "",
+         {{"a.qd", song}, {"A.QD", Build(Rewritten(Song(), "X"))}}, {"A.QD", "a.qd"}},
+        {"OutputNamingTheSourceRewritesInPlace", {{"a.qd", song}}, {"-o./a.qd", "-tX", "-i", "a.qd"},
+         Info("./a.qd", "X", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds"), "",
+         {{"a.qd", Build(Rewritten(Song(), "X"))}}, {"a.qd"}},
+        {"OutputThatCannotBeCreated", {{"a.qd", song}}, {"-onone/out.qd", "-tX", "a.qd"}, "",
+         "qdx: Error encountered: Could not create output file none/out.qd\n", {{"a.qd", song}}, {"a.qd"}},
+        {"SourceNamedLikeItsTemporary", {{"a.tmp", song}}, {"-tX", "a.tmp"}, "", "",
+         {{"a.tmp", Build(Rewritten(Song(), "X"))}}, {"a.tmp"}},
+        {"TemporaryNeverReplacesAnotherFile", {{"a.qd", song}, {"a.tmp", {1, 2, 3}}}, {"-tX", "a.qd"}, "", "",
+         {{"a.qd", Build(Rewritten(Song(), "X"))}, {"a.tmp", {1, 2, 3}}}, {"a.qd", "a.tmp"}},
+        {"DotOnlyInDirectoryName", {{"d.x/clip", song}}, {"-tX", "d.x/clip"}, "", "",
+         {{"d.x/clip", Build(Rewritten(Song(), "X"))}}, {"d.x", "d.x/clip"}},
+        {"Version3OfFlavor2BecomesVersion4", {{"a.qd", Build(flavor2)}}, {"-tSong", "a.qd"}, "", "",
+         {{"a.qd", Build(fromFlavor2)}}, {"a.qd"}},
+        {"Version4KeepsStreamTag", {{"v.qd", Build(Speech())}}, {"-tNew", "v.qd"}, "", "", {{"v.qd", Build(speechOut)}},
+         {"v.qd"}},
+        {"FixTakesLengthFromFileEnd", {{"a.qd", Build(noLength)}}, {"-f", "-i", "a.qd"}, kSongInfo, "",
+         {{"a.qd", Build(Rewritten(Song(), "Song"))}}, {"a.qd"}},
+        {"FixOfOpenChunkCopiesToFileEnd", {{"v.qd", Build(openChunk)}}, {"-f", "v.qd"}, "", "",
+         {{"v.qd", Build(Speech())}}, {"v.qd"}},
+        {"FixStopsAtChunkTable", {{"v.qd", Build(closedEmpty)}}, {"-f", "v.qd"}, "", "",
+         {{"v.qd", [] {
+               V4Clip c = Speech();
+               c.title = "Tal";
+               return Build(c);
+           }()}},
+         {"v.qd"}},
+        {"FixLeavesFileWithLength", {{"a.qd", song}}, {"-f", "a.qd"}, "", "", {{"a.qd", song}}, {"a.qd"}},
+        {"DirectoryListsEveryFile", {{"c/a.qd", song}, {"c/b", {1}}}, {"-i", "c/"},
+         Info("c/a.qd", "Song", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds") + kSeparator,
+         "qdx: Error encountered: Unknown file format c/b\n", {}, {"c", "c/a.qd", "c/b"}},
+        {"WildcardIgnoresCase", {{"a.qd", song}, {"b.txt", {1}}}, {"-i", "*.QD"}, kSongInfo, "", {}, {"a.qd", "b.txt"}},
+        {"NothingMatches", {{"a.qd", song}}, {"-i", "*.wav", "a.qd"}, kSeparator + kSongInfo,
+         "qdx: No input files found: *.wav.\n", {}, {"a.qd"}},
+        {"ErrorTexts", {{"bad.qd", {'h', 'e', 'l', 'l', 'o'}}, {"v5.qd", v5}}, {"-i", "bad.qd", "v5.qd"},
+         Lines(2, kSeparator),
+         "qdx: Error encountered: Unknown file format bad.qd\nqdx: Error encountered:  v5.qd\n", {}, {"bad.qd", "v5.qd"}},
+    };
+}
+
+void PrintTo(const QdxCase& c, std::ostream* os) { *os << c.name; }
+
+class QdxTable : public ::testing::TestWithParam<QdxCase> {};
+
+TEST_P(QdxTable, Runs) {
+    const QdxCase& c = GetParam();
+    TempDir dir;
+    for (const auto& [name, bytes] : c.before) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        dir.Write(name, bytes);
+    }
+    const ToolResult r = RunQdx(dir.Path(), c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    for (const auto& [name, bytes] : c.after) EXPECT_EQ(dir.Read(name), bytes) << name;
+    EXPECT_EQ(dir.List(), c.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Qdx, EmptyDirectoryHasNoInputFiles) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "empty");
+    const ToolResult r = RunQdx(dir.Path(), {"-i", "empty"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kSeparator);
+    EXPECT_EQ(r.err, "qdx: No input files found: empty.\n");
+}
+
+// A full disk fails the rewrite: the source stays as it was and nothing else is left.
+TEST(Qdx, FullDiskLeavesSourceUnchanged) {
+    V3Clip longSong = Song();
+    longSong.data = Pattern(6000, 3);
+    for (const Bytes& source : {Build(longSong), Build(Speech())}) {
+        TempDir dir;
+        dir.Write("a.qd", source);
+        const ToolResult r = RunQdx(dir.Path(), {"-tNew title", "a.qd"}, 1000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qdx: Error encountered: Unknown file format a.qd\n");
+        EXPECT_EQ(dir.Read("a.qd"), source);
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"a.qd"});
+    }
+}
+
+TEST(Qdx, FullDiskRemovesFailedOutput) {
+    TempDir dir;
+    dir.Write("a.qd", Build(Speech()));
+    const ToolResult r = RunQdx(dir.Path(), {"-oout.qd", "a.qd"}, 4000);
+    EXPECT_EQ(r.err, "qdx: Error encountered: Unknown file format a.qd\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"a.qd"});
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// Running the built console tools and the files they work on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ClipBytes.h"
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program runs in directory with argv[0] = name; fileSizeLimit (bytes, when >= 0)
+// makes writes beyond it fail as on a full disk.
+ToolResult RunTool(const std::string& program, const std::string& name, const std::vector<std::string>& args,
+                   const std::string& directory, long fileSizeLimit = -1);
+
+ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
+ToolResult RunQdpaste(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
+ToolResult RunQdcut(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
+
+// A fresh directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    void Write(const std::string& name, const Bytes& bytes) const;
+    Bytes Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    // Every path below the directory, relative to it, sorted.
+    std::vector<std::string> List() const;
+
+private:
+    std::string m_path;
+};

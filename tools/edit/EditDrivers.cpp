@@ -1,0 +1,96 @@
+// The join and cut drivers: whole operations over the edit layer's entry points.
+#include "edit/Editor.h"
+
+namespace {
+
+constexpr std::uint16_t kTextBytes = 256;
+
+// Title, author, copyright and flags of the input become the output's.
+void CopyHeaderFields(EditHandle output, EditHandle input) {
+    char text[kTextBytes];
+    if (EditGetTitle(input, text, kTextBytes)) EditSetTitle(output, text);
+    if (EditGetAuthor(input, text, kTextBytes)) EditSetAuthor(output, text);
+    if (EditGetCopyright(input, text, kTextBytes)) EditSetCopyright(output, text);
+    std::uint8_t flags = 0;
+    if (EditGetFlags(input, &flags)) EditSetFlags(output, flags);
+}
+
+// Creates the output in the input's compression; 0 with the driver's code on failure.
+EditHandle CreateOutput(const char* output, EditHandle input) {
+    const EditHandle handle = EditOpen(output, EDITMODE_CREATED, EditGetCompression(input));
+    if (handle == 0) {
+        const std::uint32_t code = g_editLastError;
+        EditClose(input);
+        g_editLastError = code == EDITERR_OPEN ? EDITERR_OPENOUTPUT : code;
+    }
+    return handle;
+}
+
+// Closing a failed output finishes what was copied; an output that cannot be finished
+// is removed, so that no file with a wrong header stays behind.
+void CloseFailedOutput(EditHandle handle, const char* path) {
+    if (!EditClose(handle)) RemoveCreatedFile(path);
+}
+
+} // namespace
+
+EditHandle EditPasteFirst(const char* output, const char* input, EditProgress progress) {
+    const EditHandle in = EditOpen(input, EDITMODE_READ, 0);
+    if (in == 0) {
+        g_editLastError = EDITERR_OPENINPUT;
+        return 0;
+    }
+    const EditHandle out = CreateOutput(output, in);
+    if (out == 0) return 0;
+    CopyHeaderFields(out, in);
+    const std::uint16_t copied = EditCopyRange(out, in, nullptr, nullptr, progress);
+    const std::uint32_t code = g_editLastError;
+    EditClose(in);
+    if (!copied) CloseFailedOutput(out, output);
+    g_editLastError = code;
+    return copied ? out : 0;
+}
+
+std::uint16_t EditPasteAppend(EditHandle output, const char* input, EditProgress progress) {
+    const EditHandle in = EditOpen(input, EDITMODE_READ, 0);
+    if (in == 0) {
+        g_editLastError = EDITERR_OPENINPUT;
+        return 0;
+    }
+    const std::uint16_t copied = EditCopyRange(output, in, nullptr, nullptr, progress);
+    const std::uint32_t code = g_editLastError;
+    EditClose(in);
+    g_editLastError = code;
+    return copied;
+}
+
+std::uint16_t EditPasteClose(EditHandle output) { return EditClose(output); }
+
+std::uint16_t EditCut(const char* output, const char* input, const char* startText, const char* endText,
+                      EditProgress progress) {
+    const EditHandle in = EditOpen(input, EDITMODE_READ, 0);
+    if (in == 0) {
+        if (g_editLastError == EDITERR_OPEN) g_editLastError = EDITERR_OPENINPUT;
+        return 0;
+    }
+    // A range that cannot be cut fails before the output is touched.
+    std::uint32_t start = 0;
+    std::uint64_t end = 0;
+    bool hasEnd = false;
+    if (!ParseRange(startText, endText, start, end, hasEnd)) {
+        EditClose(in);
+        g_editLastError = EDITERR_RANGE;
+        return 0;
+    }
+    const EditHandle out = CreateOutput(output, in);
+    if (out == 0) return 0;
+    CopyHeaderFields(out, in);
+    const std::uint16_t copied = EditCopyRange(out, in, startText, endText, progress);
+    std::uint32_t code = g_editLastError;
+    EditClose(in);
+    const std::uint16_t finished = EditClose(out);
+    if (copied && !finished) code = g_editLastError;
+    if (!copied || !finished) RemoveCreatedFile(output); // this run created it
+    g_editLastError = code;
+    return copied && finished ? 1 : 0;
+}

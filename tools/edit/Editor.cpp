@@ -1,0 +1,285 @@
+// Opening, creating, finishing and closing the editor's files, and their header fields.
+#include "edit/Editor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "qdclip/ClipFile.h"
+
+std::uint32_t g_editLastError = 0;
+std::uint32_t g_editLastWarning = 0;
+
+namespace {
+
+struct Compression {
+    const char* codecId;
+    std::uint16_t version; // 0: cannot be created
+    std::uint32_t granularity;
+    std::uint32_t bytesPerMinute;
+};
+
+constexpr Compression kCompressions[] = {
+    {"00_0", 0, 0, 0},
+    {"lpcJ", 3, 20, 60000},
+    {"28_8", 4, 38, 114000},
+};
+
+const Compression* CreatableCompression(std::uint16_t compression) {
+    if (compression >= sizeof kCompressions / sizeof kCompressions[0]) return nullptr;
+    const Compression& c = kCompressions[compression];
+    return c.version != 0 ? &c : nullptr;
+}
+
+EditHandle Fail(std::uint32_t code) {
+    g_editLastError = code;
+    return 0;
+}
+
+std::uint16_t OpenFailure() { return g_clipLastError == CLIPERR_OPEN ? EDITERR_OPEN : EDITERR_NOTCLIP; }
+
+void Identify(EditNode& node) {
+    struct stat st {};
+    if (::fstat(node.file->GetStreamHandle(), &st) == 0) {
+        node.identified = true;
+        node.device = st.st_dev;
+        node.inode = st.st_ino;
+    }
+}
+
+} // namespace
+
+void RemoveCreatedFile(const char* path) {
+    struct stat st {};
+    if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path);
+}
+
+CEditor::~CEditor() {
+    // Unlink iteratively so that a long list cannot exhaust the stack.
+    while (m_head) m_head = std::move(m_head->next);
+}
+
+bool CEditor::IsOpenFile(const char* path, bool writing) const {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return false;
+    for (const EditNode* n = m_head.get(); n; n = n->next.get()) {
+        const bool nodeWrites = n->mode != EDITMODE_READ;
+        // A new output may be no open file; an input may be no file being written.
+        if ((writing || nodeWrites) && n->identified && n->device == st.st_dev && n->inode == st.st_ino) return true;
+    }
+    return false;
+}
+
+EditHandle CEditor::Open(const char* path, std::uint16_t mode, std::uint16_t compression) {
+    g_editLastError = 0;
+    if (path == nullptr) return Fail(EDITERR_OPEN);
+    std::unique_ptr<CClipFile> file;
+    if (mode == EDITMODE_READ) {
+        if (IsOpenFile(path, false)) return Fail(EDITERR_OPEN);
+        file.reset(OpenFileForReading(path));
+        if (!file) return Fail(OpenFailure());
+        file->SeekToDataStart();
+    } else if (mode == EDITMODE_CREATED) {
+        const Compression* c = CreatableCompression(compression);
+        if (c == nullptr) return Fail(EDITERR_COMPRESSION);
+        if (IsOpenFile(path, true)) return Fail(EDITERR_OPEN);
+        file.reset(CreateFileForWriting(path, c->version));
+        if (!file) return Fail(OpenFailure());
+        if (file->WriteFileStart() != CLIPERR_NONE) {
+            file.reset();
+            RemoveCreatedFile(path);
+            return Fail(EDITERR_INCOMPLETE);
+        }
+        file->SetCodec(compression, c->codecId);
+        file->SetGranularity(c->granularity);
+        file->SetStreamType(0);
+        file->SetBytesPerMinute(c->bytesPerMinute);
+        file->SetBytesPerMinute2(c->bytesPerMinute);
+        file->SetReservedWord(0);
+        if (c->version == 4) {
+            file->SetInterleaved(1);
+            file->SetInterleaver("Int4");
+        } else {
+            file->SetInterleaved(0);
+        }
+    } else {
+        return Fail(EDITERR_MODE);
+    }
+    EditNode* node = AddNode(std::move(file), mode);
+    if (node == nullptr) return Fail(EDITERR_NOTCLIP);
+    Identify(*node);
+    return node->handle;
+}
+
+EditNode* CEditor::AddNode(std::unique_ptr<CClipFile> file, std::uint16_t mode) {
+    // The smallest free handle, linked in handle order.
+    std::uint32_t handle = 1;
+    std::unique_ptr<EditNode>* link = &m_head;
+    while (*link && (*link)->handle == handle) {
+        ++handle;
+        link = &(*link)->next;
+    }
+    if (handle > UINT16_MAX) return nullptr;
+    std::unique_ptr<EditNode> node(new (std::nothrow) EditNode);
+    if (!node) return nullptr;
+    node->file = std::move(file);
+    node->handle = static_cast<EditHandle>(handle);
+    node->mode = mode;
+    node->next = std::move(*link);
+    *link = std::move(node);
+    return link->get();
+}
+
+EditNode* CEditor::Lookup(EditHandle handle) const {
+    for (EditNode* n = m_head.get(); n; n = n->next.get()) {
+        if (n->handle == handle) return n;
+    }
+    return nullptr;
+}
+
+EditNode* CEditor::Find(EditHandle handle) {
+    EditNode* node = Lookup(handle);
+    if (node == nullptr) g_editLastError = EDITERR_HANDLE;
+    return node;
+}
+
+bool CEditor::StartWriting(EditNode& destination, const EditNode* source) {
+    CClipFile& file = *destination.file;
+    const bool v4 = file.GetVersion() == 4;
+    if (v4 && source != nullptr) {
+        // Mark the data by what it will be: interleaved only when the source's blocks are.
+        std::uint16_t units = 0, unitBytes = 0;
+        std::uint8_t interleaved = 0;
+        source->file->GetInterleaveParams(units, unitBytes, interleaved);
+        file.SetInterleaved(source->file->GetVersion() == 4 && interleaved ? 1 : 0);
+    }
+    destination.mode = EDITMODE_WRITING;
+    if (v4 && file.BeginChunk(kChunkTagQd4) != CLIPERR_NONE) return false;
+    if (file.WriteHeader() != CLIPERR_NONE) return false;
+    return file.SeekToDataStart() == CLIPERR_NONE;
+}
+
+bool CEditor::Finish(EditNode& node) {
+    CClipFile& file = *node.file;
+    bool ok = true;
+    if (file.GetVersion() == 4) {
+        ok = file.EndChunk() == CLIPERR_NONE && ok;
+        ok = file.PatchDataLength() == CLIPERR_NONE && ok;
+        ok = file.WriteChunkTable() == CLIPERR_NONE && ok;
+    } else {
+        ok = file.PatchDataLength() == CLIPERR_NONE && ok;
+    }
+    // The header again, with the final data length and flags.
+    ok = file.SeekToHeaderStart() == CLIPERR_NONE && ok;
+    ok = file.WriteHeader() == CLIPERR_NONE && ok;
+    return ok;
+}
+
+std::uint16_t CEditor::Close(EditHandle handle) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    bool ok = true;
+    if (node->mode == EDITMODE_WRITING) ok = Finish(*node);
+    if (node->mode != EDITMODE_READ && node->file->Stream() != nullptr) {
+        // A written file counts only once it is closed.
+        ok = node->file->Stream()->Close() == CLIPERR_NONE && ok;
+    }
+    std::unique_ptr<EditNode>* link = &m_head;
+    while (link->get() != node) link = &(*link)->next;
+    *link = std::move(node->next);
+    if (!ok) return Fail(EDITERR_INCOMPLETE);
+    return 1;
+}
+
+EditNode* CEditor::FindForText(EditHandle handle) {
+    EditNode* node = Find(handle);
+    if (node != nullptr && node->mode != EDITMODE_CREATED) {
+        g_editLastError = EDITERR_MODE;
+        return nullptr;
+    }
+    return node;
+}
+
+std::uint16_t CEditor::SetTitle(EditHandle handle, const char* text) {
+    g_editLastError = 0;
+    EditNode* node = FindForText(handle);
+    if (node == nullptr) return 0;
+    node->file->SetTitle(text != nullptr ? text : "");
+    return 1;
+}
+
+std::uint16_t CEditor::SetAuthor(EditHandle handle, const char* text) {
+    g_editLastError = 0;
+    EditNode* node = FindForText(handle);
+    if (node == nullptr) return 0;
+    node->file->SetAuthor(text != nullptr ? text : "");
+    return 1;
+}
+
+std::uint16_t CEditor::SetCopyright(EditHandle handle, const char* text) {
+    g_editLastError = 0;
+    EditNode* node = FindForText(handle);
+    if (node == nullptr) return 0;
+    node->file->SetCopyright(text != nullptr ? text : "");
+    return 1;
+}
+
+std::uint16_t CEditor::SetFlags(EditHandle handle, std::uint8_t flags) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    if (node->mode == EDITMODE_READ) return Fail(EDITERR_MODE);
+    node->file->SetFlags(flags);
+    return 1;
+}
+
+std::uint16_t CEditor::GetTitle(EditHandle handle, char* buffer, std::uint16_t size) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    if (buffer != nullptr && size != 0) node->file->GetTitle(buffer, size);
+    return 1;
+}
+
+std::uint16_t CEditor::GetAuthor(EditHandle handle, char* buffer, std::uint16_t size) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    if (buffer != nullptr && size != 0) node->file->GetAuthor(buffer, size);
+    return 1;
+}
+
+std::uint16_t CEditor::GetCopyright(EditHandle handle, char* buffer, std::uint16_t size) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    if (buffer != nullptr && size != 0) node->file->GetCopyright(buffer, size);
+    return 1;
+}
+
+std::uint16_t CEditor::GetFlags(EditHandle handle, std::uint8_t* flags) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    if (flags != nullptr) *flags = node->file->GetFlags();
+    return 1;
+}
+
+std::uint16_t CEditor::GetCompression(EditHandle handle) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    std::uint16_t flavor = 0;
+    char id[5] = {};
+    node->file->GetCodec(flavor, id);
+    return flavor;
+}
+
+std::uint32_t CEditor::GetDuration(EditHandle handle) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    return node->file->GetDuration();
+}
