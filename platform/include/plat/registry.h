@@ -1,0 +1,35 @@
+// The registry subset of the settings store: keys by path, values by name, kept in one file under
+// $XDG_CONFIG_HOME (default ~/.config), replaced atomically whenever a key that changed it is closed.
+#pragma once
+
+#include <string>
+
+#include "plat/types.h"
+
+namespace plat {
+
+struct HKEY__;
+using HKEY = HKEY__*;
+
+inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u));
+inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u));
+
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+
+// Key paths are '\'-separated and compare without regard to case. A null or empty value name means the
+// key's default value.
+LONG RegOpenKey(HKEY parent, const char* subKey, HKEY* result);  // ERROR_FILE_NOT_FOUND when absent
+LONG RegCreateKey(HKEY parent, const char* subKey, HKEY* result);  // opens it when it exists
+// data null: only the size. A buffer too small gives ERROR_MORE_DATA with the size needed in *dataSize.
+LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
+LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
+// Writes the store when this key changed it; ERROR_CANTWRITE when the file could not be replaced.
+LONG RegCloseKey(HKEY key);
+
+// The file the store lives in: $XDG_CONFIG_HOME/quendel/registry.
+std::string RegistryFilePath();
+
+}  // namespace plat

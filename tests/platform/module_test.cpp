@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plat/find_file.h"
+#include "plat/module.h"
+#include "temp_dir.h"
+
+using namespace plat;
+using plat_test::ScopedEnv;
+using plat_test::TempDir;
+
+namespace {
+
+using NameFn = int (*)(char*, int);
+
+TEST(Modules, LoadsByDllNameFromThePluginDirectory) {
+  ScopedEnv dir("QD_PLUGIN_DIR", QD_TEST_MODULE_DIR);
+  char system[MAX_PATH];
+  ASSERT_EQ(GetSystemDirectory(system, sizeof system), std::strlen(QD_TEST_MODULE_DIR));
+  EXPECT_STREQ(system, QD_TEST_MODULE_DIR);
+
+  for (const char* name : {"plattest_module.dll", "PLATTEST_MODULE.DLL", QD_TEST_MODULE_DIR "/plattest_module.Dll"}) {
+    HMODULE module = LoadLibraryA(name);
+    ASSERT_NE(module, nullptr) << name;
+    auto fn = reinterpret_cast<NameFn>(GetProcAddress(module, "Compression_Name"));
+    ASSERT_NE(fn, nullptr);
+    char text[32];
+    EXPECT_EQ(fn(text, sizeof text), 7);
+    EXPECT_STREQ(text, "Test module");
+    EXPECT_EQ(GetProcAddress(module, "InitEncoder"), nullptr);  // a missing export
+    char path[MAX_PATH];
+    EXPECT_GT(GetModuleFileName(module, path, sizeof path), 0u);
+    EXPECT_TRUE(std::string(path).ends_with("/plattest_module.so")) << path;
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+}
+
+TEST(Modules, NeverLoadsFromTheCurrentDirectoryOrByRelativePath) {
+  TempDir empty, cwd;
+  ScopedEnv dir("QD_PLUGIN_DIR", empty.path());
+  std::filesystem::copy_file(QD_TEST_MODULE_DIR "/plattest_module.so", cwd.File("plattest_module.so"));
+  char old[PATH_MAX];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_TRUE(SetCurrentDirectory(cwd.path().c_str()));
+  EXPECT_EQ(LoadLibraryA("plattest_module.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryA("./plattest_module.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryA("missing.dll"), nullptr);
+  char current[MAX_PATH];
+  EXPECT_EQ(GetCurrentDirectory(sizeof current, current), std::filesystem::canonical(cwd.path()).string().size());
+  EXPECT_EQ(GetCurrentDirectory(3, current), std::filesystem::canonical(cwd.path()).string().size() + 1);
+  ASSERT_TRUE(SetCurrentDirectory(old));
+  // An absolute path is taken as given.
+  HMODULE module = LoadLibraryA(cwd.File("plattest_module.dll").c_str());
+  EXPECT_NE(module, nullptr);
+  if (module) FreeLibrary(module);
+}
+
+TEST(Modules, ProgramFileNameAndBufferLimits) {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileName(nullptr, path, sizeof path);
+  ASSERT_GT(n, 0u);
+  EXPECT_TRUE(std::string(path).ends_with("/test_platform")) << path;
+  char small[5];
+  EXPECT_EQ(GetModuleFileName(nullptr, small, sizeof small), sizeof small);
+  EXPECT_EQ(std::strlen(small), 4u);
+}
+
+TEST(Modules, PluginDirectoryDefaultsToTheBuildTreeWhenRunFromIt) {
+  ScopedEnv dir("QD_PLUGIN_DIR", "");
+  char system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectory(system, sizeof system), 0u);
+  EXPECT_EQ(std::filesystem::canonical(system), std::filesystem::canonical(QD_TEST_BIN_DIR));
+  EXPECT_EQ(GetSystemDirectory(system, 2), std::strlen(system) + 1);
+}
+
+std::vector<std::string> Search(const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATA data;
+  HANDLE h = FindFirstFile(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(data.cFileName);
+  while (FindNextFile(h, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(FindClose(h));
+  return names;
+}
+
+TEST(Modules, DirectorySearchMatchesWithoutCaseAndSortsByName) {
+  TempDir dir;
+  for (const char* name : {"qd3214_4.so", "QD32ABCD.SO", "qd3299_9.so", "qd32123.so", "qd321234x.so", "qd3214_4.dll",
+                           "xqd3214_4.so", "qd3214_4.so.bak"})
+    dir.Write(name, "");
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"qd32????.dll", {"QD32ABCD.SO", "qd3214_4.so", "qd3299_9.so"}},
+      {"QD32????.DLL", {"QD32ABCD.SO", "qd3214_4.so", "qd3299_9.so"}},
+      {"qd32*.so", {"QD32ABCD.SO", "qd32123.so", "qd321234x.so", "qd3214_4.so", "qd3299_9.so"}},
+      {"nothing*.dll", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Search(dir.path() + "/" + c.pattern), c.found) << c.pattern;
+  WIN32_FIND_DATA data;
+  EXPECT_EQ(FindFirstFile((dir.path() + "/none?.dll").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "plat/registry.h"
+#include "temp_dir.h"
+
+using namespace plat;
+using plat_test::ScopedEnv;
+using plat_test::TempDir;
+
+namespace {
+
+const char kPrefs[] = "Software\\Tolvane\\Quendel Encoder\\2.1\\Preferences";
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  LONG Write(const std::string& subKey, const std::string& text) {
+    return WriteBytes(subKey, REG_SZ, std::string(text) + '\0');
+  }
+  LONG WriteBytes(const std::string& subKey, DWORD type, const std::string& bytes) {
+    HKEY key = nullptr;
+    const LONG created = RegCreateKey(HKEY_CLASSES_ROOT, subKey.c_str(), &key);
+    if (created != ERROR_SUCCESS) return created;
+    EXPECT_EQ(RegSetValueEx(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                            static_cast<DWORD>(bytes.size())),
+              ERROR_SUCCESS);
+    return RegCloseKey(key);
+  }
+  // The default value's bytes, or the error.
+  LONG Read(const std::string& subKey, std::string* bytes, DWORD limit = 256, DWORD* type = nullptr) {
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKey(HKEY_CLASSES_ROOT, subKey.c_str(), &key);
+    if (opened != ERROR_SUCCESS) {
+      EXPECT_EQ(key, nullptr);
+      return opened;
+    }
+    std::string buffer(limit, '\x7F');
+    DWORD size = limit;
+    const LONG r = RegQueryValueEx(key, nullptr, nullptr, type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    *bytes = r == ERROR_SUCCESS ? buffer.substr(0, size) : std::to_string(size);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    return r;
+  }
+  std::string FileText() {
+    std::ifstream in(RegistryFilePath());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  TempDir home;
+  ScopedEnv xdg{"XDG_CONFIG_HOME", home.path()};
+};
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheFile) {
+  EXPECT_EQ(RegistryFilePath(), home.File("quendel/registry"));
+  const std::string width = std::string(kPrefs) + "\\Width";
+  ASSERT_EQ(Write(width, "800"), ERROR_SUCCESS);
+  EXPECT_NE(FileText().find("[HKEY_CLASSES_ROOT\\Software\\Tolvane\\Quendel Encoder\\2.1\\Preferences\\Width]\n@=\"800\"\n"),
+            std::string::npos);
+  std::string value;
+  DWORD type = 0;
+  ASSERT_EQ(Read("software\\TOLVANE\\quendel encoder\\2.1\\preferences\\width", &value, 256, &type), ERROR_SUCCESS);
+  EXPECT_EQ(value, std::string("800\0", 4));
+  EXPECT_EQ(type, REG_SZ);
+
+  // Another copy of the program replaced the file: the next open sees its value.
+  TempDir other;
+  {
+    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.path());
+    ASSERT_EQ(Write(width, "1024"), ERROR_SUCCESS);
+  }
+  std::filesystem::rename(other.File("quendel/registry"), RegistryFilePath());
+  ASSERT_EQ(Read(width, &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, std::string("1024\0", 5));
+}
+
+TEST_F(RegistryTest, MissingKeysAndValues) {
+  std::string value;
+  EXPECT_EQ(Read(std::string(kPrefs) + "\\Height", &value), ERROR_FILE_NOT_FOUND);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, kPrefs, &key), ERROR_SUCCESS);
+  DWORD size = 16;
+  BYTE buffer[16];
+  EXPECT_EQ(RegQueryValueEx(key, nullptr, nullptr, nullptr, buffer, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  // Creating the key made its parents too.
+  ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "Software\\Tolvane", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, SizesEmptyTextAndTooSmallBuffers) {
+  const std::string title = std::string(kPrefs) + "\\Title";
+  ASSERT_EQ(Write(title, ""), ERROR_SUCCESS);
+  std::string value;
+  ASSERT_EQ(Read(title, &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, std::string("\0", 1));  // a stored empty text still has its terminator
+  ASSERT_EQ(Write(title, std::string(253, 't')), ERROR_SUCCESS);
+  EXPECT_EQ(Read(title, &value, 254), ERROR_SUCCESS);
+  EXPECT_EQ(value.size(), 254u);
+  EXPECT_EQ(Read(title, &value, 253), ERROR_MORE_DATA);
+  EXPECT_EQ(value, "254");  // the size needed
+}
+
+TEST_F(RegistryTest, OddValuesSurviveTheFile) {
+  const std::string texts[] = {"quote \" and backslash \\ ", "line\nbreak\rand\ttab", "\x01\x1F\x7F control",
+                               "\xC3\xA9t\xC3\xA9 UTF-8", "[not a key]", "@=\"not a value\""};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    ASSERT_EQ(Write(std::string(kPrefs) + "\\Odd" + std::to_string(i), texts[i]), ERROR_SUCCESS);
+  }
+  const std::string binary("\0a\0b", 4);  // not one text: kept as bytes
+  ASSERT_EQ(WriteBytes(std::string(kPrefs) + "\\Binary", REG_BINARY, binary), ERROR_SUCCESS);
+  ASSERT_EQ(WriteBytes(std::string(kPrefs) + "\\Unterminated", REG_SZ, "abc"), ERROR_SUCCESS);
+  {
+    TempDir other;  // forget the store in memory: it is read back from the file
+    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.path());
+    std::string none;
+    EXPECT_EQ(Read(std::string(kPrefs) + "\\Odd0", &none), ERROR_FILE_NOT_FOUND);
+  }
+  std::string value;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    ASSERT_EQ(Read(std::string(kPrefs) + "\\Odd" + std::to_string(i), &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, texts[i] + '\0') << i;
+  }
+  DWORD type = 0;
+  ASSERT_EQ(Read(std::string(kPrefs) + "\\Binary", &value, 256, &type), ERROR_SUCCESS);
+  EXPECT_EQ(value, binary);
+  EXPECT_EQ(type, REG_BINARY);
+  ASSERT_EQ(Read(std::string(kPrefs) + "\\Unterminated", &value, 256, &type), ERROR_SUCCESS);
+  EXPECT_EQ(value, "abc");
+  EXPECT_EQ(type, REG_SZ);
+}
+
+TEST_F(RegistryTest, ReplacesTheFileAtomically) {
+  const std::string port = std::string(kPrefs) + "\\Port";
+  ASSERT_EQ(Write(port, "1080"), ERROR_SUCCESS);
+  const std::string before = FileText();
+  const int old = open(RegistryFilePath().c_str(), O_RDONLY);
+  ASSERT_GE(old, 0);
+  ASSERT_EQ(Write(port, "9999"), ERROR_SUCCESS);
+  // The old file was not rewritten in place: a reader that had it open still has it whole.
+  std::string kept(before.size() + 16, '\0');
+  const ssize_t n = pread(old, kept.data(), kept.size(), 0);
+  close(old);
+  kept.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(kept, before);
+  EXPECT_NE(FileText().find("@=\"9999\""), std::string::npos);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home.File("quendel"))) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);  // no temporary file left behind
+}
+
+TEST_F(RegistryTest, AFailedWriteIsReportedByTheClose) {
+  home.Write("quendel", "a file where the directory should be");
+  EXPECT_EQ(Write(std::string(kPrefs) + "\\X", "1"), ERROR_CANTWRITE);
+}
+
+TEST_F(RegistryTest, UnreadableLinesAreSkipped) {
+  std::filesystem::create_directories(home.File("quendel"));
+  home.Write("quendel/registry",
+             "garbage line\n[HKEY_CLASSES_ROOT\\A]\n@=\"unterminated\n\"x\"=hex(3):zz\n[HKEY_CLASSES_ROOT\\B]\r\n"
+             "@=\"fine\"\r\n[broken\n@=\"orphan\"\n");
+  std::string value;
+  ASSERT_EQ(Read("B", &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, std::string("fine\0", 5));
+  EXPECT_EQ(Read("A", &value), ERROR_FILE_NOT_FOUND);  // the key is there, its value was not readable
+}
+
+}  // namespace
