@@ -8,8 +8,6 @@
 
 namespace {
 
-using Files = std::vector<std::pair<std::string, Bytes>>;
-
 const std::string kUsage =
     "Usage: qdx [options] file | dir\n"
     "\n"
@@ -77,23 +75,13 @@ V4Clip Speech() {
 
 const std::string kSongInfo = Info("a.qd", "Song", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds");
 
-struct QdxCase {
-    std::string name;
-    Files before;
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    Files after;                    // compared byte for byte
-    std::vector<std::string> names; // the whole directory afterwards
-};
-
 std::string Lines(int n, const std::string& text) {
     std::string s;
     for (int i = 0; i < n; ++i) s += text;
     return s;
 }
 
-std::vector<QdxCase> Cases() {
+std::vector<ToolCase> Cases() {
     const Bytes song = Build(Song());
     V3Clip selective = Song(3);
     V3Clip flavor2 = Song();
@@ -127,99 +115,89 @@ std::vector<QdxCase> Cases() {
     const Bytes v5 = {0x2E, 0x71, 0x64, 0xFD, 0x00, 0x05, 0x00, 0x00};
 
     return {
-        {"SingleFileWithoutOptionsPrintsUsage", {{"a.qd", song}}, {"a.qd"}, "", kUsage, {{"a.qd", song}}, {"a.qd"}},
-        {"NoFilePrintsUsage", {}, {"-i"}, "", kUsage, {}, {}},
-        {"DashAsFirstFilePrintsUsage", {{"a.qd", song}}, {"-i", "-", "a.qd"}, "", kUsage, {}, {"a.qd"}},
-        {"HelpPrintsUsage", {}, {"-help", "a.qd"}, "", kUsage, {}, {}},
-        {"VersionPrintsBanner", {}, {"-i", "-v", "a.qd"}, "",
+        {"SingleFileWithoutOptionsPrintsUsage", {{"a.qd", song}}, {"a.qd"}, 1, "", kUsage, {{"a.qd", song}}, {"a.qd"}},
+        {"NoFilePrintsUsage", {}, {"-i"}, 1, "", kUsage, {}, {}},
+        {"DashAsFirstFilePrintsUsage", {{"a.qd", song}}, {"-i", "-", "a.qd"}, 1, "", kUsage, {}, {"a.qd"}},
+        {"HelpPrintsUsage", {}, {"-help", "a.qd"}, 1, "", kUsage, {}, {}},
+        {"VersionPrintsBanner", {}, {"-i", "-v", "a.qd"}, 1, "",
          "Quendel Exchange, Version 2.1b1 Beta\nCopyright (C) 1996 The Quendel Team. All rights reserved.\n", {}, {}},
-        {"InfoBlock", {{"a.qd", song}}, {"-i", "a.qd"}, kSongInfo, "", {{"a.qd", song}}, {"a.qd"}},
-        {"LengthOfSpecExample", {{"s.qd", Build(spec)}}, {"-i", "s.qd"},
+        {"InfoBlock", {{"a.qd", song}}, {"-i", "a.qd"}, 1, kSongInfo, "", {{"a.qd", song}}, {"a.qd"}},
+        {"LengthOfSpecExample", {{"s.qd", Build(spec)}}, {"-i", "s.qd"}, 1,
          Info("s.qd", "", "", "", 0, "14_4", "60000", "1 minutes, 15.0 seconds"), "", {}, {"s.qd"}},
-        {"LengthBeyond32BitProducts", {{"h.qd", Build(huge)}}, {"-i", "h.qd"},
+        {"LengthBeyond32BitProducts", {{"h.qd", Build(huge)}}, {"-i", "h.qd"}, 1,
          Info("h.qd", "", "", "", 0, "28_8", "2147483648", "35791 minutes, 23.6 seconds"), "", {}, {"h.qd"}},
-        {"TitleOptionAloneTakesNoNextWord", {{"a.qd", song}}, {"-t", "New", "a.qd"}, kSeparator,
+        {"TitleOptionAloneTakesNoNextWord", {{"a.qd", song}}, {"-t", "New", "a.qd"}, 1, kSeparator,
          "qdx: No input files found: New.\n", {{"a.qd", Build(Rewritten(Song(), ""))}}, {"a.qd"}},
-        {"UnknownLetterEndsOptions", {{"a.qd", song}}, {"-x", "-i", "a.qd"}, kSeparator,
+        {"UnknownLetterEndsOptions", {{"a.qd", song}}, {"-x", "-i", "a.qd"}, 1, kSeparator,
          "qdx: No input files found: -i.\n", {{"a.qd", song}}, {"a.qd"}},
-        {"GroupedFlagsThenValue", {{"a.qd", song}}, {"-fitNew", "a.qd"},
+        {"GroupedFlagsThenValue", {{"a.qd", song}}, {"-fitNew", "a.qd"}, 1,
          Info("a.qd", "New", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds"), "",
          {{"a.qd", Build(Rewritten(Song(), "New"))}}, {"a.qd"}},
-        {"SelectiveRecordOn", {{"a.qd", song}}, {"-w1", "a.qd"}, "", "", {{"a.qd", Build(Rewritten(Song(1), "Song"))}},
+        {"SelectiveRecordOn", {{"a.qd", song}}, {"-w1", "a.qd"}, 1, "", "", {{"a.qd", Build(Rewritten(Song(1), "Song"))}},
          {"a.qd"}},
-        {"SelectiveRecordMinusOneIsNoRequest", {{"a.qd", song}}, {"-w-1", "a.qd"}, "", "", {{"a.qd", song}}, {"a.qd"}},
-        {"SelectiveRecordZeroClears", {{"a.qd", Build(selective)}}, {"-w0", "a.qd"}, "", "",
+        {"SelectiveRecordMinusOneIsNoRequest", {{"a.qd", song}}, {"-w-1", "a.qd"}, 1, "", "", {{"a.qd", song}}, {"a.qd"}},
+        {"SelectiveRecordZeroClears", {{"a.qd", Build(selective)}}, {"-w0", "a.qd"}, 1, "", "",
          {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
-        {"SelectiveRecordEmptyClears", {{"a.qd", Build(selective)}}, {"-w", "a.qd"}, "", "",
+        {"SelectiveRecordEmptyClears", {{"a.qd", Build(selective)}}, {"-w", "a.qd"}, 1, "", "",
          {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
-        {"SelectiveRecordOtherValueClears", {{"a.qd", Build(selective)}}, {"-w7", "a.qd"}, "", "",
+        {"SelectiveRecordOtherValueClears", {{"a.qd", Build(selective)}}, {"-w7", "a.qd"}, 1, "", "",
          {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
-        {"LaterVellutoRequestWins", {{"a.qd", song}}, {"-p0", "-p1", "-i", "a.qd"},
+        {"LaterVellutoRequestWins", {{"a.qd", song}}, {"-p0", "-p1", "-i", "a.qd"}, 1,
          Info("a.qd", "Song", "Me", "(c) Us", 2, "14_4", "600", "0 minutes, 0.6 seconds"), "",
          {{"a.qd", Build(Rewritten(Song(2), "Song"))}}, {"a.qd"}},
-        {"LongTitleIgnoredButRewrites", {{"a.qd", song}}, {"-t" + std::string(256, 'x'), "a.qd"}, "", "",
+        {"LongTitleIgnoredButRewrites", {{"a.qd", song}}, {"-t" + std::string(256, 'x'), "a.qd"}, 1, "", "",
          {{"a.qd", Build(Rewritten(Song(), "Song"))}}, {"a.qd"}},
-        {"OutputServesFirstFileOnly", {{"a.qd", song}, {"b.qd", song}}, {"-oout.qd", "-tX", "a.qd", "b.qd"}, "", "",
+        {"OutputServesFirstFileOnly", {{"a.qd", song}, {"b.qd", song}}, {"-oout.qd", "-tX", "a.qd", "b.qd"}, 1, "", "",
          {{"a.qd", song}, {"out.qd", Build(Rewritten(Song(), "X"))}, {"b.qd", Build(Rewritten(Song(), "X"))}},
          {"a.qd", "b.qd", "out.qd"}},
-        {"OutputNameDifferingInCaseIsAnotherFile", {{"a.qd", song}}, {"-oA.QD", "-tX", "a.qd"}, "", "",
+        {"OutputNameDifferingInCaseIsAnotherFile", {{"a.qd", song}}, {"-oA.QD", "-tX", "a.qd"}, 1, "", "",
          {{"a.qd", song}, {"A.QD", Build(Rewritten(Song(), "X"))}}, {"A.QD", "a.qd"}},
-        {"OutputNamingTheSourceRewritesInPlace", {{"a.qd", song}}, {"-o./a.qd", "-tX", "-i", "a.qd"},
+        {"OutputNamingTheSourceRewritesInPlace", {{"a.qd", song}}, {"-o./a.qd", "-tX", "-i", "a.qd"}, 1,
          Info("./a.qd", "X", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds"), "",
          {{"a.qd", Build(Rewritten(Song(), "X"))}}, {"a.qd"}},
-        {"OutputThatCannotBeCreated", {{"a.qd", song}}, {"-onone/out.qd", "-tX", "a.qd"}, "",
+        {"OutputThatCannotBeCreated", {{"a.qd", song}}, {"-onone/out.qd", "-tX", "a.qd"}, 1, "",
          "qdx: Error encountered: Could not create output file none/out.qd\n", {{"a.qd", song}}, {"a.qd"}},
-        {"SourceNamedLikeItsTemporary", {{"a.tmp", song}}, {"-tX", "a.tmp"}, "", "",
+        {"SourceNamedLikeItsTemporary", {{"a.tmp", song}}, {"-tX", "a.tmp"}, 1, "", "",
          {{"a.tmp", Build(Rewritten(Song(), "X"))}}, {"a.tmp"}},
-        {"TemporaryNeverReplacesAnotherFile", {{"a.qd", song}, {"a.tmp", {1, 2, 3}}}, {"-tX", "a.qd"}, "", "",
+        {"TemporaryNeverReplacesAnotherFile", {{"a.qd", song}, {"a.tmp", {1, 2, 3}}}, {"-tX", "a.qd"}, 1, "", "",
          {{"a.qd", Build(Rewritten(Song(), "X"))}, {"a.tmp", {1, 2, 3}}}, {"a.qd", "a.tmp"}},
-        {"DotOnlyInDirectoryName", {{"d.x/clip", song}}, {"-tX", "d.x/clip"}, "", "",
+        {"DotOnlyInDirectoryName", {{"d.x/clip", song}}, {"-tX", "d.x/clip"}, 1, "", "",
          {{"d.x/clip", Build(Rewritten(Song(), "X"))}}, {"d.x", "d.x/clip"}},
-        {"Version3OfFlavor2BecomesVersion4", {{"a.qd", Build(flavor2)}}, {"-tSong", "a.qd"}, "", "",
+        {"Version3OfFlavor2BecomesVersion4", {{"a.qd", Build(flavor2)}}, {"-tSong", "a.qd"}, 1, "", "",
          {{"a.qd", Build(fromFlavor2)}}, {"a.qd"}},
-        {"Version4KeepsStreamTag", {{"v.qd", Build(Speech())}}, {"-tNew", "v.qd"}, "", "", {{"v.qd", Build(speechOut)}},
+        {"Version4KeepsStreamTag", {{"v.qd", Build(Speech())}}, {"-tNew", "v.qd"}, 1, "", "", {{"v.qd", Build(speechOut)}},
          {"v.qd"}},
-        {"FixTakesLengthFromFileEnd", {{"a.qd", Build(noLength)}}, {"-f", "-i", "a.qd"}, kSongInfo, "",
+        {"FixTakesLengthFromFileEnd", {{"a.qd", Build(noLength)}}, {"-f", "-i", "a.qd"}, 1, kSongInfo, "",
          {{"a.qd", Build(Rewritten(Song(), "Song"))}}, {"a.qd"}},
-        {"FixOfOpenChunkCopiesToFileEnd", {{"v.qd", Build(openChunk)}}, {"-f", "v.qd"}, "", "",
+        {"FixOfOpenChunkCopiesToFileEnd", {{"v.qd", Build(openChunk)}}, {"-f", "v.qd"}, 1, "", "",
          {{"v.qd", Build(Speech())}}, {"v.qd"}},
-        {"FixStopsAtChunkTable", {{"v.qd", Build(closedEmpty)}}, {"-f", "v.qd"}, "", "",
+        {"FixStopsAtChunkTable", {{"v.qd", Build(closedEmpty)}}, {"-f", "v.qd"}, 1, "", "",
          {{"v.qd", [] {
                V4Clip c = Speech();
                c.title = "Tal";
                return Build(c);
            }()}},
          {"v.qd"}},
-        {"FixLeavesFileWithLength", {{"a.qd", song}}, {"-f", "a.qd"}, "", "", {{"a.qd", song}}, {"a.qd"}},
-        {"DirectoryListsEveryFile", {{"c/a.qd", song}, {"c/b", {1}}}, {"-i", "c/"},
+        {"FixLeavesFileWithLength", {{"a.qd", song}}, {"-f", "a.qd"}, 1, "", "", {{"a.qd", song}}, {"a.qd"}},
+        {"DirectoryListsEveryFile", {{"c/a.qd", song}, {"c/b", {1}}}, {"-i", "c/"}, 1,
          Info("c/a.qd", "Song", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds") + kSeparator,
          "qdx: Error encountered: Unknown file format c/b\n", {}, {"c", "c/a.qd", "c/b"}},
-        {"WildcardIgnoresCase", {{"a.qd", song}, {"b.txt", {1}}}, {"-i", "*.QD"}, kSongInfo, "", {}, {"a.qd", "b.txt"}},
-        {"NothingMatches", {{"a.qd", song}}, {"-i", "*.wav", "a.qd"}, kSeparator + kSongInfo,
+        {"WildcardIgnoresCase", {{"a.qd", song}, {"b.txt", {1}}}, {"-i", "*.QD"}, 1, kSongInfo, "", {}, {"a.qd", "b.txt"}},
+        {"NothingMatches", {{"a.qd", song}}, {"-i", "*.wav", "a.qd"}, 1, kSeparator + kSongInfo,
          "qdx: No input files found: *.wav.\n", {}, {"a.qd"}},
-        {"ErrorTexts", {{"bad.qd", {'h', 'e', 'l', 'l', 'o'}}, {"v5.qd", v5}}, {"-i", "bad.qd", "v5.qd"},
+        {"ErrorTexts", {{"bad.qd", {'h', 'e', 'l', 'l', 'o'}}, {"v5.qd", v5}}, {"-i", "bad.qd", "v5.qd"}, 1,
          Lines(2, kSeparator),
          "qdx: Error encountered: Unknown file format bad.qd\nqdx: Error encountered:  v5.qd\n", {}, {"bad.qd", "v5.qd"}},
     };
 }
 
-void PrintTo(const QdxCase& c, std::ostream* os) { *os << c.name; }
+class QdxTable : public ::testing::TestWithParam<ToolCase> {};
 
-class QdxTable : public ::testing::TestWithParam<QdxCase> {};
-
+// qdx always ends with status 1.
 TEST_P(QdxTable, Runs) {
-    const QdxCase& c = GetParam();
     TempDir dir;
-    for (const auto& [name, bytes] : c.before) {
-        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
-        dir.Write(name, bytes);
-    }
-    const ToolResult r = RunQdx(dir.Path(), c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    for (const auto& [name, bytes] : c.after) EXPECT_EQ(dir.Read(name), bytes) << name;
-    EXPECT_EQ(dir.List(), c.names);
+    WriteFiles(dir, GetParam().before);
+    ExpectOutcome(dir, GetParam(), RunQdx(dir.Path(), GetParam().args));
 }
 
 INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()),

@@ -1,5 +1,7 @@
 #include "ToolRun.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -69,6 +71,21 @@ ToolResult RunQdpaste(const std::string& directory, const std::vector<std::strin
 
 ToolResult RunQdcut(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit) {
     return RunTool(QDCUT_PROGRAM, "qdcut", args, directory, fileSizeLimit);
+}
+
+void WriteFiles(const TempDir& dir, const Files& files) {
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        dir.Write(name, bytes);
+    }
+}
+
+void ExpectOutcome(const TempDir& dir, const ToolCase& c, const ToolResult& r) {
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    for (const auto& [name, bytes] : c.after) EXPECT_EQ(dir.Read(name), bytes) << name;
+    EXPECT_EQ(dir.List(), c.names);
 }
 
 TempDir::TempDir() {

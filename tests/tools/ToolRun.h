@@ -1,7 +1,9 @@
 // Running the built console tools and the files they work on.
 #pragma once
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClipBytes.h"
@@ -20,6 +22,27 @@ ToolResult RunTool(const std::string& program, const std::string& name, const st
 ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
 ToolResult RunQdpaste(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
 ToolResult RunQdcut(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
+
+using Files = std::vector<std::pair<std::string, Bytes>>;
+
+// One row of a tool's table: the files before, the command, and everything it leaves.
+struct ToolCase {
+    std::string name;
+    Files before;
+    std::vector<std::string> args;
+    int status = 0;
+    std::string out;
+    std::string err;
+    Files after;                    // compared byte for byte
+    std::vector<std::string> names; // every path in the directory afterwards
+};
+
+inline void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
+class TempDir;
+void WriteFiles(const TempDir& dir, const Files& files);
+// Status, stdout, stderr, the files and the directory's contents, as the row says.
+void ExpectOutcome(const TempDir& dir, const ToolCase& c, const ToolResult& r);
 
 // A fresh directory, removed with everything in it.
 class TempDir {

@@ -79,14 +79,17 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     out.GetCodec(outFlavor, id);
     if (inFlavor != outFlavor) return Fail(EDITERR_COMPRESSION);
 
+    // From the start the data start is the place, even in a clip shorter than a tenth.
     std::uint32_t actual = 0;
-    const ClipError seek = in.SeekTime(start, actual);
+    const ClipError seek = start == 0 ? in.SeekToDataStart() : in.SeekTime(start, actual);
 
-    // The byte range; an interleaved source is read in whole blocks only.
+    // The byte range; without an end, all the data. An interleaved source is read in
+    // whole blocks only.
     const std::uint32_t bytesPerMinute = in.GetBytesPerMinute();
     std::uint32_t startOffset = startText != nullptr ? in.TimeToOffset(bytesPerMinute, start, actual) : 0;
     const std::uint64_t endTime = hasEnd ? end : std::uint64_t{in.GetDuration()} + 1;
-    std::uint32_t endOffset = in.TimeToOffset(bytesPerMinute, Saturate(endTime), actual);
+    std::uint32_t endOffset =
+        hasEnd ? in.TimeToOffset(bytesPerMinute, Saturate(endTime), actual) : in.GetDataLength();
     const std::uint32_t block = in.GetSeekUnit();
     if (IsInterleaved(in) && block != 0) {
         const std::uint32_t wholeBlocks = in.GetDataLength() - in.GetDataLength() % block;
