@@ -1,0 +1,140 @@
+// The file stream over numbered file handles.
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "qdclip/ByteStream.h"
+
+namespace {
+
+std::size_t OpenDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+class FileStream : public TempDirTest {};
+
+TEST_F(FileStream, MissingFileLeavesNoFile)
+{
+    std::unique_ptr<CByteStream> s(NewFileStream());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetHandle(), 0xFC18);  // -1000 before any open
+    auto* fs = dynamic_cast<CFileStream*>(s.get());
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(s->Open(PathOf("absent").c_str(), QD_O_RDONLY), CLIPERR_OPEN);
+    EXPECT_EQ(fs->GetErrorNumber(), ENOENT);
+    std::uint8_t buffer[8];
+    EXPECT_EQ(s->Tell(), -1);
+    EXPECT_EQ(s->Read(buffer, 8), -1);
+    EXPECT_EQ(s->Write(buffer, 8), -1);
+    EXPECT_EQ(s->Seek(0, QD_SEEK_SET), CLIPERR_IO);
+    EXPECT_EQ(s->Rewind(), CLIPERR_IO);
+    EXPECT_EQ(s->Close(), CLIPERR_IO);
+    EXPECT_EQ(fs->GetErrorNumber(), ENOENT);  // calls without a file leave it alone
+    EXPECT_EQ(s->GetError(), 0);
+    const std::size_t before = OpenDescriptors();
+    s.reset();
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(FileStream, ReadSeekTellAndEnd)
+{
+    const std::string path = MakeFile("ten", Pattern(10));
+    CFileStream s;
+    ASSERT_EQ(s.Open(path.c_str(), QD_O_RDONLY), CLIPERR_NONE);
+    std::uint8_t buffer[16];
+    EXPECT_EQ(s.Read(buffer, 16), 10);
+    EXPECT_EQ(s.Read(buffer, 16), 0);  // the end is 0, not a failure
+    EXPECT_EQ(s.Tell(), 10);
+    ASSERT_EQ(s.Seek(-3, QD_SEEK_END), CLIPERR_NONE);
+    EXPECT_EQ(s.Tell(), 7);
+    ASSERT_EQ(s.Seek(-2, QD_SEEK_CUR), CLIPERR_NONE);
+    EXPECT_EQ(s.Tell(), 5);
+    ASSERT_EQ(s.Rewind(), CLIPERR_NONE);
+    EXPECT_EQ(s.Tell(), 0);
+    EXPECT_EQ(s.Read(buffer, 4), 4);
+    const Bytes ten = Pattern(10);
+    EXPECT_TRUE(Bytes(buffer, buffer + 4) == Bytes(ten.begin(), ten.begin() + 4));
+    EXPECT_EQ(s.Seek(-100, QD_SEEK_SET), CLIPERR_IO);
+    EXPECT_EQ(s.Write(buffer, 4), -1);  // read-only
+    EXPECT_NE(s.GetErrorNumber(), 0);
+    EXPECT_EQ(s.Tell(), 4);
+    EXPECT_EQ(s.GetErrorNumber(), 0);  // cleared by a call that succeeded
+}
+
+TEST_F(FileStream, CreatingOpenMakesReadWriteFile)
+{
+    const std::string path = PathOf("new");
+    {
+        CFileStream s;
+        ASSERT_EQ(s.Open(path.c_str(), QD_O_RDWR | QD_O_CREAT | QD_O_TRUNC), CLIPERR_NONE);
+        EXPECT_EQ(s.Write("abcd", 4), 4);
+        ASSERT_EQ(s.Rewind(), CLIPERR_NONE);
+        char back[4];
+        EXPECT_EQ(s.Read(back, 4), 4);
+        EXPECT_EQ(std::string(back, 4), "abcd");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & (S_IRUSR | S_IWUSR), static_cast<mode_t>(S_IRUSR | S_IWUSR));
+    EXPECT_EQ(st.st_size, 4);
+}
+
+TEST_F(FileStream, CreateTruncates)
+{
+    const std::string path = MakeFile("old", Pattern(100));
+    CFileStream s;
+    ASSERT_EQ(s.Create(path.c_str(), QD_S_IREAD | QD_S_IWRITE), CLIPERR_NONE);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_EQ(s.Write("xy", 2), 2);
+    EXPECT_EQ(s.Tell(), 2);
+    CFileStream t;
+    EXPECT_EQ(t.Create(PathOf("no/such/dir").c_str(), QD_S_IREAD | QD_S_IWRITE), CLIPERR_OPEN);
+    EXPECT_NE(t.GetErrorNumber(), 0);
+}
+
+TEST_F(FileStream, SecondOpenClosesTheFirstFile)
+{
+    const std::string a = MakeFile("a", Pattern(4, 1));
+    const std::string b = MakeFile("b", Pattern(4, 2));
+    const std::size_t before = OpenDescriptors();
+    {
+        CFileStream s;
+        ASSERT_EQ(s.Open(a.c_str(), QD_O_RDONLY), CLIPERR_NONE);
+        ASSERT_EQ(s.Open(b.c_str(), QD_O_RDONLY), CLIPERR_NONE);
+        EXPECT_EQ(OpenDescriptors(), before + 1);
+        std::uint8_t buffer[4];
+        ASSERT_EQ(s.Read(buffer, 4), 4);
+        EXPECT_TRUE(Bytes(buffer, buffer + 4) == Pattern(4, 2));
+        EXPECT_EQ(s.Open(PathOf("absent").c_str(), QD_O_RDONLY), CLIPERR_OPEN);  // a failed open leaves no file
+        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(s.Read(buffer, 4), -1);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(FileStream, CloseThenDeleteClosesOnce)
+{
+    const std::string path = MakeFile("c", Pattern(4));
+    auto* s = new CFileStream;
+    ASSERT_EQ(s->Open(path.c_str(), QD_O_RDONLY), CLIPERR_NONE);
+    ASSERT_EQ(s->Close(), CLIPERR_NONE);
+    EXPECT_EQ(s->Close(), CLIPERR_IO);
+    const int other = ::open(path.c_str(), O_RDONLY);  // likely reuses the number just freed
+    ASSERT_GE(other, 0);
+    delete s;
+    EXPECT_NE(::fcntl(other, F_GETFD), -1);
+    ::close(other);
+}
+
+}  // namespace
