@@ -19,7 +19,12 @@
 namespace plat::detail {
 namespace {
 
+// ALSA reports its own failures on standard error; ours are result codes.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 std::string DeviceName() {
+  static const bool quiet = (snd_lib_error_set_handler(QuietAlsaError), true);
+  (void)quiet;
   const char* env = std::getenv("QD_ALSA_DEVICE");
   return env && *env ? env : "default";
 }
