@@ -214,6 +214,24 @@ TEST_F(EditLayer, ProgressAndStop) {
     }
 }
 
+// Over many writes, every percentage is reported once, in order, from the first piece on.
+TEST_F(EditLayer, ProgressOverManyWrites) {
+    V3Clip big = Source3();
+    big.data = Pattern(400000, 5);
+    dir.Write("a.qd", Build(big));
+    g_reported.clear();
+    g_answer = 1;
+    const EditHandle in = EditOpen(Path("a.qd").c_str(), EDITMODE_READ, 0);
+    const EditHandle out = EditOpen(Path("b.qd").c_str(), EDITMODE_CREATED, 1);
+    EXPECT_EQ(EditCopyRange(out, in, "0.6", nullptr, Record), 1);
+    EditClose(in);
+    EditClose(out);
+    std::vector<std::uint16_t> every(101);
+    for (std::uint16_t p = 0; p <= 100; ++p) every[p] = p;
+    EXPECT_EQ(g_reported, every);
+    EXPECT_EQ(dir.Read("b.qd"), Output3(Slice(big.data, 600, 400000)));
+}
+
 TEST_F(EditLayer, DestinationKeepsOnlyFlagsTheSourceHas) {
     V3Clip velluto = Source3();
     velluto.flags = CLIPFLAG_VELLUTO;
@@ -322,6 +340,15 @@ TEST_F(EditLayer, DestinationIsMarkedByWhatItHolds) {
         EXPECT_EQ(EditClose(out), 1);
         EXPECT_EQ(dir.Read("b.qd"), Output4(c.data, c.interleaved)) << c.first;
     }
+}
+
+// Data that the library cannot put in playing order is not copied as it stands either.
+TEST_F(EditLayer, UnreadableBlocksAreNotCopied) {
+    V4Clip unknown;
+    unknown.interleaverId = "Int5";
+    unknown.data = Pattern(2 * kInt4Block, 6);
+    dir.Write("a.qd", Build(unknown));
+    EXPECT_EQ(Copy("b.qd", "a.qd", 2, nullptr, nullptr), EDITERR_INCOMPLETE);
 }
 
 struct TimeCase {

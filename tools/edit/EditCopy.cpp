@@ -48,6 +48,142 @@ private:
     std::uint32_t m_fill = 0;
 };
 
+// The percentage after each piece, reported when it changes.
+class ProgressReport {
+public:
+    ProgressReport(EditProgress callback, std::uint32_t total)
+        : m_callback(callback), m_total(total), m_divisor(total > 9999999 ? 100 : 1) {}
+
+    // Whether a report could fall due by then: the percentage never goes down.
+    bool DueBy(std::uint32_t copied) const { return m_callback != nullptr && Percent(copied) != m_last; }
+    // False when the callback asks the copy to stop.
+    bool After(std::uint32_t copied) {
+        if (m_callback == nullptr) return true;
+        const std::uint16_t percent = Percent(copied);
+        if (percent == m_last) return true;
+        m_last = percent;
+        return m_callback(percent) != 0;
+    }
+
+private:
+    std::uint16_t Percent(std::uint32_t copied) const {
+        return static_cast<std::uint16_t>((copied / m_divisor) * 100u / (m_total / m_divisor));
+    }
+
+    EditProgress m_callback;
+    std::uint32_t m_total;
+    std::uint32_t m_divisor;
+    std::int32_t m_last = -1;
+};
+
+struct Copy {
+    CClipFile& in;
+    CClipFile& out;
+    std::uint32_t total;
+    std::uint32_t gatherBytes; // destination block in playing order; 0: the destination is plain
+    std::uint32_t blockBytes;  // destination block as stored
+    DataWriter& writer;
+    ProgressReport& progress;
+    std::uint32_t copied = 0;
+    bool writeFailed = false;
+};
+
+// Piece by piece in playing order, each piece as the source hands it out, gathered and
+// interleaved for an interleaved destination.
+void CopyPieces(Copy& c) {
+    std::unique_ptr<std::uint8_t[]> gather(c.gatherBytes != 0 ? new (std::nothrow) std::uint8_t[c.gatherBytes]
+                                                                : nullptr);
+    if (c.gatherBytes != 0 && gather == nullptr) {
+        c.writeFailed = true;
+        return;
+    }
+    std::uint32_t gathered = 0;
+    while (c.copied < c.total) {
+        std::uint8_t* target = c.gatherBytes != 0 ? gather.get() + gathered : c.writer.Free();
+        const std::uint32_t space = c.gatherBytes != 0 ? c.gatherBytes - gathered : c.writer.Space();
+        std::uint32_t piece = std::min(c.total - c.copied, space);
+        std::uint32_t tenths = 0;
+        const ClipError read = c.in.ReadFrameTimed(target, piece, tenths);
+        if (read != CLIPERR_NONE) piece = 0;
+        if (c.gatherBytes != 0) {
+            gathered += piece;
+            if (gathered == c.gatherBytes) {
+                gathered = 0;
+                if (c.out.InterleaveBlock(gather.get(), c.writer.Free()) != CLIPERR_NONE) {
+                    c.writeFailed = true;
+                    return;
+                }
+                c.writer.Commit(c.blockBytes);
+                if (c.writer.Space() < c.blockBytes && !c.writer.Flush()) {
+                    c.writeFailed = true;
+                    return;
+                }
+            }
+        } else {
+            c.writer.Commit(piece);
+            if (c.writer.Space() == 0 && !c.writer.Flush()) {
+                c.writeFailed = true;
+                return;
+            }
+        }
+        c.copied += piece;
+        if (!c.progress.After(c.copied)) {
+            c.total = c.copied; // asked to stop: what was copied stands
+            return;
+        }
+        if (read != CLIPERR_NONE || piece == 0) return;
+    }
+    // Pieces of a destination block that is not full stay unwritten.
+}
+
+// Both files store the data alike (plain, or blocks of one geometry): the stored bytes
+// are copied as they stand, with the progress the pieces would have given.
+bool StoresAlike(CClipFile& in, CClipFile& out) {
+    const bool blocks = IsInterleaved(in);
+    if (blocks != IsInterleaved(out) || in.GetUnitBytes() == 0) return false;
+    return !blocks || (in.GetSeekUnit() == in.GetBlockBytes() && in.GetSeekUnit() == out.GetSeekUnit() &&
+                       in.GetBlockBytes() == out.GetBlockBytes() && in.GetUnitBytes() == out.GetUnitBytes());
+}
+
+void CopyStored(Copy& c) {
+    const std::uint32_t unit = c.in.GetUnitBytes();
+    const std::uint32_t whole = c.blockBytes != 0 ? c.blockBytes : 1; // what may be written
+    while (c.copied < c.total) {
+        const std::int32_t got = c.in.ReadRawData(c.writer.Free(), std::min(c.writer.Space(), c.total - c.copied));
+        if (got <= 0) return;
+        // A block cut short by the end of the file cannot be read in playing order.
+        const std::uint32_t usable = static_cast<std::uint32_t>(got) - static_cast<std::uint32_t>(got) % whole;
+        if (usable == 0) return;
+        std::uint32_t reached = usable;
+        bool stop = false;
+        if (c.progress.DueBy(c.copied + usable)) {
+            for (std::uint32_t done = 0; done < usable && !stop;) {
+                done += std::min(unit, usable - done);
+                stop = !c.progress.After(c.copied + done);
+                reached = done;
+            }
+        }
+        c.writer.Commit(reached - reached % whole);
+        c.copied += reached;
+        if (stop) {
+            c.total = c.copied;
+            return;
+        }
+        if (c.writer.Space() < whole && !c.writer.Flush()) {
+            c.writeFailed = true;
+            return;
+        }
+        if (usable < static_cast<std::uint32_t>(got)) return;
+    }
+}
+
+// Positions the source's stream at the range as stored; false when it cannot be.
+bool SeekStored(CClipFile& in, std::uint32_t startOffset) {
+    if (in.SeekToDataStart() != CLIPERR_NONE || in.Stream() == nullptr) return false;
+    return startOffset <= INT32_MAX &&
+           in.Stream()->Seek(static_cast<std::int32_t>(startOffset), QD_SEEK_CUR) == CLIPERR_NONE;
+}
+
 } // namespace
 
 std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, const char* startText,
@@ -106,58 +242,33 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     if (gatherBytes != 0 && blockBytes == 0) return Fail(EDITERR_INCOMPLETE);
     const std::uint32_t writeBytes = blockBytes != 0 ? std::max(1u, kWriteBytes / blockBytes) * blockBytes : kWriteBytes;
     DataWriter writer(out, writeBytes);
-    std::unique_ptr<std::uint8_t[]> gather(gatherBytes != 0 ? new (std::nothrow) std::uint8_t[gatherBytes] : nullptr);
-    if (!writer.Valid() || (gatherBytes != 0 && gather == nullptr)) return Fail(EDITERR_INCOMPLETE);
+    if (!writer.Valid()) return Fail(EDITERR_INCOMPLETE);
+    ProgressReport report(progress, total);
+    Copy copy{in, out, total, gatherBytes, blockBytes, writer, report};
 
-    const std::uint32_t divisor = total > 9999999 ? 100 : 1;
-    std::uint32_t copied = 0;
-    std::uint32_t gathered = 0;
-    std::int32_t lastReported = -1;
-    bool writeFailed = false;
-    while (copied < total) {
-        std::uint8_t* target = gatherBytes != 0 ? gather.get() + gathered : writer.Free();
-        const std::uint32_t space = gatherBytes != 0 ? gatherBytes - gathered : writer.Space();
-        std::uint32_t piece = std::min(total - copied, space);
+    // The stored bytes serve when the source reads as it should (its first piece comes).
+    bool stored = false;
+    if (total != 0 && StoresAlike(in, out)) {
+        std::uint32_t piece = std::min<std::uint32_t>(total, in.GetUnitBytes());
         std::uint32_t tenths = 0;
-        const ClipError read = in.ReadFrameTimed(target, piece, tenths);
-        if (read != CLIPERR_NONE) piece = 0;
-        if (gatherBytes != 0) {
-            gathered += piece;
-            if (gathered == gatherBytes) {
-                gathered = 0;
-                if (out.InterleaveBlock(gather.get(), writer.Free()) != CLIPERR_NONE) {
-                    writeFailed = true;
-                    break;
-                }
-                writer.Commit(blockBytes);
-                if (writer.Space() < blockBytes && !writer.Flush()) {
-                    writeFailed = true;
-                    break;
-                }
-            }
-        } else {
-            writer.Commit(piece);
-            if (writer.Space() == 0 && !writer.Flush()) {
-                writeFailed = true;
-                break;
+        stored = in.ReadFrameTimed(writer.Free(), piece, tenths) == CLIPERR_NONE && piece != 0 &&
+                 SeekStored(in, startOffset);
+        if (!stored) {
+            // Back to where the pieces start.
+            if (start == 0) {
+                in.SeekToDataStart();
+            } else {
+                in.SeekTime(start, actual);
             }
         }
-        copied += piece;
-        if (progress != nullptr) {
-            const auto percent = static_cast<std::uint16_t>((copied / divisor) * 100u / (total / divisor));
-            if (percent != lastReported) {
-                lastReported = percent;
-                if (progress(percent) == 0) {
-                    total = copied; // asked to stop: what was copied stands
-                    break;
-                }
-            }
-        }
-        if (read != CLIPERR_NONE || piece == 0) break;
     }
-    // Pieces of a destination block that is not full stay unwritten.
-    if (!writer.Flush()) writeFailed = true;
-    if (writeFailed || copied < total) return Fail(EDITERR_INCOMPLETE);
+    if (stored) {
+        CopyStored(copy);
+    } else {
+        CopyPieces(copy);
+    }
+    if (!writer.Flush()) copy.writeFailed = true;
+    if (copy.writeFailed || copy.copied < copy.total) return Fail(EDITERR_INCOMPLETE);
 
     g_editLastWarning = 0;
     const std::uint32_t duration = in.GetDuration();

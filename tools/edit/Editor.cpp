@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "edit/ReadAheadStream.h"
 #include "qdclip/ClipFile.h"
 
 std::uint32_t g_editLastError = 0;
@@ -79,6 +80,10 @@ EditHandle CEditor::Open(const char* path, std::uint16_t mode, std::uint16_t com
         if (IsOpenFile(path, false)) return Fail(EDITERR_OPEN);
         file.reset(OpenFileForReading(path));
         if (!file) return Fail(OpenFailure());
+        // Copies read the data a block at a time; read ahead of them.
+        CByteStream* stream = CReadAheadStream::Wrap(file->DetachStream());
+        if (stream == nullptr) return Fail(EDITERR_NOTCLIP);
+        file->AttachStream(stream);
         file->SeekToDataStart();
     } else if (mode == EDITMODE_CREATED) {
         const Compression* c = CreatableCompression(compression);
