@@ -20,6 +20,7 @@ struct WindowClassRecord {
   WNDCLASS wc;
   ATOM atom = 0;
   int windowCount = 0;
+  std::string codeFile;  // the module whose code the window procedure is
 };
 
 struct WindowRecord {
@@ -79,5 +80,11 @@ class MessageCore {
 };
 
 bool IsDue(DWORD now, DWORD due);
+
+// The file of the loaded module that holds the code at that address ("" when unknown).
+std::string CodeFile(const void* code);
+// A module's code is gone: its window classes, their windows and its timer procedures go with it,
+// without messages (there is no code left to receive them).
+void ForgetCodeOf(const std::string& file);
 
 }  // namespace plat::detail

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "message_core.h"
 #include "module_names.h"
 #include "plat/module.h"
 
@@ -109,7 +110,19 @@ BOOL FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  return dlclose(module) == 0 ? TRUE : FALSE;
+  link_map* map = nullptr;
+  const std::string file = dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name ? map->l_name : "";
+  if (dlclose(module) != 0) return FALSE;
+  // Unloaded for good: window classes and timers must not keep pointers into it, or the module's next
+  // load could not register its classes again (and would meet its old, unmapped procedures).
+  if (!file.empty()) {
+    if (void* still = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(still);
+    } else {
+      detail::ForgetCodeOf(file);
+    }
+  }
+  return TRUE;
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* procName) {

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstring>
@@ -6,6 +7,33 @@
 
 namespace plat {
 namespace detail {
+
+std::string CodeFile(const void* code) {
+  Dl_info info{};
+  return dladdr(code, &info) && info.dli_fname ? info.dli_fname : "";
+}
+
+void ForgetCodeOf(const std::string& file) {
+  if (file.empty()) return;
+  MessageCore& core = MessageCore::Get();
+  {
+    std::lock_guard lock(core.mutex);
+    std::vector<HWND> gone;
+    for (auto& [value, w] : core.windows) {
+      if (w->windowClass && w->windowClass->codeFile == file) gone.push_back(w->handle);
+    }
+    for (HWND h : gone) {
+      core.windows.erase(reinterpret_cast<std::uintptr_t>(h));
+      std::erase_if(core.posted, [h](const MSG& m) { return m.hwnd == h; });
+      std::erase_if(core.timers, [h](const TimerRecord& t) { return t.window == h; });
+    }
+    std::erase_if(core.classes, [&](const auto& c) { return c->codeFile == file; });
+    std::erase_if(core.timers, [&](const TimerRecord& t) {
+      return t.proc && CodeFile(reinterpret_cast<const void*>(t.proc)) == file;
+    });
+  }
+  core.ArmTimer();
+}
 
 std::shared_ptr<WindowClassRecord> MessageCore::FindClassLocked(const char* nameOrAtom) {
   if (!nameOrAtom) return nullptr;
@@ -123,6 +151,7 @@ ATOM RegisterClass(const WNDCLASS* wndClass) {
   record->wc.lpszClassName = nullptr;
   record->wc.lpszMenuName = nullptr;
   record->atom = core.nextAtom++;
+  record->codeFile = detail::CodeFile(reinterpret_cast<const void*>(wndClass->lpfnWndProc));
   core.classes.push_back(record);
   return record->atom;
 }

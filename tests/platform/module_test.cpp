@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plat/find_file.h"
+#include "plat/message_queue.h"
 #include "plat/module.h"
 #include "temp_dir.h"
 
@@ -38,6 +39,23 @@ TEST(Modules, LoadsByDllNameFromThePluginDirectory) {
     EXPECT_GT(GetModuleFileName(module, path, sizeof path), 0u);
     EXPECT_TRUE(std::string(path).ends_with("/plattest_module.so")) << path;
     EXPECT_TRUE(FreeLibrary(module));
+  }
+}
+
+TEST(Modules, AModulesWindowClassesGoWithItSoThatItCanBeLoadedAgain) {
+  ScopedEnv dir("QD_PLUGIN_DIR", QD_TEST_MODULE_DIR);
+  using RegisterFn = ATOM (*)();
+  for (int round = 0; round < 2; ++round) {
+    HMODULE module = LoadLibraryA("plattest_module.dll");
+    ASSERT_NE(module, nullptr);
+    auto registerClass = reinterpret_cast<RegisterFn>(GetProcAddress(module, "RegisterModuleClass"));
+    ASSERT_NE(registerClass, nullptr);
+    EXPECT_NE(registerClass(), 0) << "round " << round;
+    HWND w = CreateWindowEx(0, "TestModuleClass", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 42);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_FALSE(IsWindow(w));  // its procedure is gone
   }
 }
 
