@@ -1,0 +1,299 @@
+#include "ExcitationSearch_FLP.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qdcodec {
+namespace {
+
+constexpr int N = kSubframeSamples;
+constexpr float kStartGainScore = -50.0f;
+
+float Dot(const float* x, const float* y)
+{
+    double sum = 0.0;
+    for (int n = 0; n < N; ++n) sum += static_cast<double>(x[n]) * y[n];
+    return static_cast<float>(sum);
+}
+
+void FilterBasis(const float basis[kBasisVectors][N], const LpcVector& aw, BasisSet& q)
+{
+    for (int j = 0; j < kBasisVectors; ++j) FilterAllPole(basis[j], aw, q[j].data(), nullptr);
+}
+
+}  // namespace
+
+GainTable BuildGainTable(const float gains[kGainRows][3])
+{
+    GainTable table{};
+    for (int r = 0; r < kGainRows; ++r) {
+        const float b = gains[r][0], g1 = gains[r][1], g2 = gains[r][2];
+        table[r] = {2.0f * b,       2.0f * g1,       2.0f * g2, -2.0f * b * g1, -2.0f * b * g2,
+                    -2.0f * g1 * g2, -(b * b), -(g1 * g1), -(g2 * g2)};
+    }
+    return table;
+}
+
+GrayWalk BuildGrayWalk()
+{
+    GrayWalk walk{};
+    for (int i = 1; i <= 63; ++i) {
+        int bit = 0;
+        while (!(i >> bit & 1)) ++bit;
+        walk[i - 1] = {static_cast<uint8_t>(i ^ (i >> 1)), static_cast<uint8_t>(bit)};
+    }
+    return walk;
+}
+
+void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem)
+{
+    float state[kLpcOrder] = {};
+    if (mem) std::copy(mem, mem + kLpcOrder, state);
+    for (int n = 0; n < N; ++n) {
+        float sum = x[n];
+        for (int i = 0; i < kLpcOrder; ++i) sum -= aw[i] * state[i];
+        std::copy_backward(state, state + kLpcOrder - 1, state + kLpcOrder);
+        state[0] = sum;
+        y[n] = sum;
+    }
+    if (mem) std::copy(state, state + kLpcOrder, mem);
+}
+
+int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
+{
+    float r[kBasisVectors];
+    float d[kBasisVectors][kBasisVectors] = {};
+    float c = 0.0f;
+    float g = 0.0f;
+    for (int j = 0; j < kBasisVectors; ++j) {
+        const float tq = Dot(t, q[j].data());
+        r[j] = 2.0f * tq;
+        c -= tq;
+        g += Dot(q[j].data(), q[j].data());
+    }
+    for (int i = 0; i < kBasisVectors; ++i) {
+        for (int j = i + 1; j < kBasisVectors; ++j) {
+            const float qq = Dot(q[i].data(), q[j].data());
+            d[i][j] = d[j][i] = 4.0f * qq;
+            g += 2.0f * qq;
+        }
+    }
+
+    int best = 0;
+    float bestC = c;
+    float bestG = g;
+    for (const GrayStep& step : walk) {
+        const int code = step.code;
+        const int b = step.bit;
+        const bool bitSet = code >> b & 1;
+        c += bitSet ? r[b] : -r[b];
+        for (int u = 0; u < kBasisVectors; ++u) {
+            if (u == b) continue;
+            g += ((code >> u & 1) == (code >> b & 1)) ? d[u][b] : -d[u][b];
+        }
+        if (c * c * bestG > bestC * bestC * g) {
+            best = code;
+            bestC = c;
+            bestG = g;
+        }
+    }
+    return bestC < 0.0f ? best ^ (kCodewords - 1) : best;
+}
+
+void OrthogonalizeBasis(const float* u, BasisSet& q)
+{
+    const float energy = Dot(u, u);
+    if (energy == 0.0f) return;
+    for (Vector40& v : q) {
+        const float share = Dot(u, v.data()) / energy;
+        for (int n = 0; n < N; ++n) v[n] -= share * u[n];
+    }
+}
+
+float GainScale(const float* v, float rs)
+{
+    const float energy = Dot(v, v);
+    if (energy <= 1e-10f) return 0.0f;
+    return rs / std::sqrt(energy);
+}
+
+int SearchGainTable(const GainTable& table, bool lagPresent, float gb, float g1, float g2,
+                    const GainCorrelations& r)
+{
+    float terms[kGainTerms] = {
+        gb * r.tb, g1 * r.t1, g2 * r.t2, gb * g1 * r.b1, gb * g2 * r.b2,
+        g1 * g2 * r.x12, gb * gb * r.bb, g1 * g1 * r.x11, g2 * g2 * r.x22};
+    if (!lagPresent) terms[0] = terms[3] = terms[4] = terms[6] = 0.0f;
+
+    int best = 0;
+    float bestScore = kStartGainScore;
+    for (int row = 0; row < kGainRows; ++row) {
+        float score = 0.0f;
+        for (int i = 0; i < kGainTerms; ++i) score += terms[i] * table[row][i];
+        if (score > bestScore) {
+            bestScore = score;
+            best = row;
+        }
+    }
+    return best;
+}
+
+void ExcitationSearch::Init(const ExcitationTables& tables)
+{
+    tables_ = &tables;
+    gainTable_ = BuildGainTable(tables.gains);
+    walk_ = BuildGrayWalk();
+    history_.fill(0.0f);
+    inverseMem_.fill(0.0f);
+    weightMem_.fill(0.0f);
+    synthMem_.fill(0.0f);
+}
+
+int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
+{
+    float h[kImpulseLength];
+    h[0] = 1.0f;
+    for (int n = 1; n < kImpulseLength; ++n) {
+        float sum = 0.0f;
+        for (int i = 1; i <= std::min(n, kLpcOrder); ++i) sum -= aw[i - 1] * h[n - i];
+        h[n] = sum;
+    }
+    auto e = [this](int m) { return history_[kExcitationHistory + m]; };  // e(-1) is the newest
+
+    float y[N] = {};
+    for (int n = 0; n < N; ++n) {
+        float sum = 0.0f;
+        for (int j = 0; j < kMinLag; ++j) {
+            if (n - j >= 0 && n - j < kImpulseLength) sum += e(j - kMinLag) * h[n - j];
+        }
+        y[n] = sum;
+    }
+
+    int bestLag = 0;
+    float bestC = 0.0f;
+    float bestG = 1.0f;
+    for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+        float z[N];
+        for (int n = 0; n < N; ++n) z[n] = (lag < N && n >= lag) ? y[n] + y[n - lag] : y[n];
+        const float c = Dot(t, z);
+        const float g = Dot(z, z);
+        if (c > 0.0f && c * c * bestG > bestC * bestC * g) {
+            bestLag = lag;
+            bestC = c;
+            bestG = g;
+        }
+        if (lag < kMaxLag) {
+            const float next = e(-(lag + 1));
+            for (int n = N - 1; n >= 1; --n) y[n] = y[n - 1];
+            y[0] = h[0] * next;
+            for (int n = 1; n < kImpulseLength - 1; ++n) y[n] += h[n] * next;
+        }
+    }
+    return bestLag;
+}
+
+void ExcitationSearch::AdaptiveVector(int lag, float* b) const
+{
+    for (int n = 0; n < N; ++n) b[n] = n < lag ? history_[kExcitationHistory - lag + n] : b[n - lag];
+}
+
+void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter& filter,
+                                      ParamWriter& params)
+{
+    // Weighted speech: A(z) then 1/Aw(z), then the target without the ringing of earlier subframes.
+    float residual[N];
+    for (int n = 0; n < N; ++n) {
+        float sum = speech[n];
+        for (int i = 0; i < kLpcOrder; ++i) {
+            const float past = n - 1 - i >= 0 ? speech[n - 1 - i] : inverseMem_[i - n];
+            sum += filter.a[i] * past;
+        }
+        residual[n] = sum;
+    }
+    for (int i = 0; i < kLpcOrder; ++i) inverseMem_[i] = speech[N - 1 - i];
+
+    float weighted[N];
+    FilterAllPole(residual, filter.aw, weighted, weightMem_.data());
+    float ringing[N];
+    const float zeros[N] = {};
+    float ringMem[kLpcOrder];
+    std::copy(synthMem_.begin(), synthMem_.end(), ringMem);
+    FilterAllPole(zeros, filter.aw, ringing, ringMem);
+
+    SubframeTrace trace;
+    float* t = trace.target.data();
+    for (int n = 0; n < N; ++n) t[n] = weighted[n] - ringing[n];
+
+    const int lag = SearchPitchLag(t, filter.aw);
+    float b[N] = {};
+    float* bf = trace.pitchFiltered.data();
+    if (lag > 0) {
+        AdaptiveVector(lag, b);
+        FilterAllPole(b, filter.aw, bf, nullptr);
+    }
+
+    BasisSet q;
+    FilterBasis(tables_->basis[0], filter.aw, q);
+    if (lag > 0) OrthogonalizeBasis(bf, q);
+    const int c1 = SearchCodebook(t, q, walk_);
+    float x1[N], x1o[N] = {};
+    CodewordVector(tables_->basis[0], c1, x1);
+    for (int j = 0; j < kBasisVectors; ++j) {
+        const float sign = (c1 >> j & 1) ? 1.0f : -1.0f;
+        for (int n = 0; n < N; ++n) x1o[n] += sign * q[j][n];
+    }
+
+    FilterBasis(tables_->basis[1], filter.aw, q);
+    if (lag > 0) OrthogonalizeBasis(bf, q);
+    OrthogonalizeBasis(x1o, q);
+    const int c2 = SearchCodebook(t, q, walk_);
+    float x2[N];
+    CodewordVector(tables_->basis[1], c2, x2);
+
+    float* x1f = trace.code1Filtered.data();
+    float* x2f = trace.code2Filtered.data();
+    FilterAllPole(x1, filter.aw, x1f, nullptr);
+    FilterAllPole(x2, filter.aw, x2f, nullptr);
+
+    const float gb = lag > 0 ? GainScale(b, filter.rs) : 0.0f;
+    const float g1 = GainScale(x1, filter.rs);
+    const float g2 = GainScale(x2, filter.rs);
+    const GainCorrelations corr = {Dot(t, bf),   Dot(t, x1f),  Dot(t, x2f),
+                                   Dot(bf, x1f), Dot(bf, x2f), Dot(x1f, x2f),
+                                   Dot(bf, bf),  Dot(x1f, x1f), Dot(x2f, x2f)};
+    const int row = SearchGainTable(gainTable_, lag > 0, gb, g1, g2, corr);
+
+    params.Append(lag > 0 ? lag - kLagIndexOffset : 0);
+    params.Append(c1);
+    params.Append(c2);
+    params.Append(row);
+
+    // BuildExcitation
+    const GainRow& gains = gainTable_[row];
+    const float wb = lag > 0 ? gains[0] * gb / 2.0f : 0.0f;
+    const float w1 = gains[1] * g1 / 2.0f;
+    const float w2 = gains[2] * g2 / 2.0f;
+    float ex[N];
+    for (int n = 0; n < N; ++n) ex[n] = wb * b[n] + w1 * x1[n] + w2 * x2[n];
+    std::copy(history_.begin() + N, history_.end(), history_.begin());
+    std::copy(ex, ex + N, history_.end() - N);
+
+    float synth[N];
+    FilterAllPole(ex, filter.aw, synth, synthMem_.data());
+
+    if (observer_) {
+        const float impulseIn[N] = {1.0f};
+        FilterAllPole(impulseIn, filter.aw, trace.impulse.data(), nullptr);
+        trace.lag = lag;
+        trace.code1 = c1;
+        trace.code2 = c2;
+        trace.gainRow = row;
+        trace.gb = gb;
+        trace.g1 = g1;
+        trace.g2 = g2;
+        trace.corr = corr;
+        observer_->OnSubframe(trace);
+    }
+}
+
+}  // namespace qdcodec

@@ -1,0 +1,101 @@
+// Analysis-by-synthesis search of one subframe's excitation: pitch lag, two seven-bit codewords and
+// one gain row, each minimising the perceptually weighted error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "CodecParams.h"
+#include "ExcitationTables.h"
+#include "LpcAnalysis_FLP.h"
+
+namespace qdcodec {
+
+constexpr int kImpulseLength = 21;
+constexpr int kExcitationHistory = kMaxLag;  // 146
+
+using Vector40 = std::array<float, kSubframeSamples>;
+using BasisSet = std::array<Vector40, kBasisVectors>;
+using GainRow = std::array<float, kGainTerms>;
+using GainTable = std::array<GainRow, kGainRows>;
+
+struct GrayStep {
+    uint8_t code;  // Gray code of i
+    uint8_t bit;   // the bit in which it differs from the previous code
+};
+using GrayWalk = std::array<GrayStep, 63>;
+
+// Nine terms per row: 2b, 2g1, 2g2, -2b*g1, -2b*g2, -2g1*g2, -b^2, -g1^2, -g2^2.
+GainTable BuildGainTable(const float gains[kGainRows][3]);
+GrayWalk BuildGrayWalk();
+
+// y = x through 1/Aw(z); mem[i] holds y[n-1-i] on entry and is updated (nullptr: zero state).
+void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem);
+
+// I: target t, filtered vectors q[7]. Result: the codeword maximising C^2/G, always with C >= 0.
+int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk);
+
+// Removes from every vector its component along u (unchanged when u has zero energy).
+void OrthogonalizeBasis(const float* u, BasisSet& q);
+
+// Result rs / sqrt(energy of v), or 0 when that energy is 1e-10 or less.
+float GainScale(const float* v, float rs);
+
+// Correlations over 40 samples of the target and the filtered vectors b', x1', x2'.
+struct GainCorrelations {
+    float tb, t1, t2, b1, b2, x12, bb, x11, x22;
+};
+
+// Result: the row with the largest score, row 0 when none beats -50.
+int SearchGainTable(const GainTable& table, bool lagPresent, float gb, float g1, float g2,
+                    const GainCorrelations& r);
+
+// What one subframe's search found, handed to an observer (table training).
+struct SubframeTrace {
+    Vector40 target{};      // t
+    Vector40 impulse{};     // impulse response of 1/Aw_s(z), 40 samples
+    Vector40 pitchFiltered{};  // b'
+    Vector40 code1Filtered{};  // x1'
+    Vector40 code2Filtered{};  // x2'
+    int lag = 0;
+    int code1 = 0;
+    int code2 = 0;
+    int gainRow = 0;
+    float gb = 0, g1 = 0, g2 = 0;
+    GainCorrelations corr{};
+};
+
+class SubframeObserver {
+public:
+    virtual ~SubframeObserver() = default;
+    virtual void OnSubframe(const SubframeTrace& trace) = 0;
+};
+
+class ExcitationSearch {
+public:
+    // Binds the tables, builds the gain table and Gray walk, zeroes history and memories.
+    void Init(const ExcitationTables& tables);
+
+    // Codes 40 speech samples with the subframe's filters; appends lag, code 1, code 2, gain.
+    void SearchSubframe(const float* speech, const SubframeFilter& filter, ParamWriter& params);
+
+    // Result the chosen lag (20..146) or 0; t the target, aw the weighting filter.
+    int SearchPitchLag(const float* t, const LpcVector& aw) const;
+
+    void SetObserver(SubframeObserver* observer) { observer_ = observer; }
+    const float* ExcitationHistory() const { return history_.data(); }
+
+private:
+    void AdaptiveVector(int lag, float* b) const;
+
+    const ExcitationTables* tables_ = nullptr;
+    GainTable gainTable_{};
+    GrayWalk walk_{};
+    std::array<float, kExcitationHistory> history_{};  // oldest first, [145] newest
+    std::array<float, kLpcOrder> inverseMem_{};        // last speech inputs of A(z)
+    std::array<float, kLpcOrder> weightMem_{};         // last outputs of 1/Aw(z) on the residual
+    std::array<float, kLpcOrder> synthMem_{};          // last outputs of 1/Aw(z) on the excitation
+    SubframeObserver* observer_ = nullptr;
+};
+
+}  // namespace qdcodec

@@ -1,0 +1,28 @@
+// Objective quality of decoded speech against its input.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qdcodec {
+
+// The coder's delay at 8000 Hz: one sample of prefilter and 65 of analysis look-ahead.
+constexpr int kCodecDelay8k = 66;
+
+struct SegmentalSnrResult {
+    double sumDb = 0.0;  // sum of the per-segment figures
+    int segments = 0;    // segments counted
+    double Mean() const { return segments ? sumDb / segments : 0.0; }
+};
+
+// Segmental SNR over 160-sample segments of `reference`, compared with decoded[n + delay]. Segments
+// whose reference level is below -50 dBFS (RMS 100) are skipped; each figure is held within
+// -10..35 dB.
+SegmentalSnrResult SegmentalSnr(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
+                                int delay = kCodecDelay8k);
+
+// The input as the coder sees it: through the encoder's fixed high-pass filter, whose phase alone
+// keeps a waveform comparison with the raw input near 0 dB for typical speech.
+std::vector<int16_t> HighPassReference(const std::vector<int16_t>& input);
+
+}  // namespace qdcodec

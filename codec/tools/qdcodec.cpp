@@ -1,0 +1,217 @@
+// qdcodec: encodes speech to coded frames, decodes frames (optionally marking some lost) and
+// measures round trips, using a codec plug-in only through its seven exports.
+//
+//   qdcodec encode [--plugin PATH] [--rate HZ] INPUT(.wav|raw) FRAMES
+//   qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT(.wav|raw)
+//   qdcodec compare [--delay SAMPLES] REFERENCE DECODED
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "qdcodec/CodecInterface.h"
+
+#include "SpeechQuality.h"
+#include "WavFile.h"
+
+namespace {
+
+constexpr int kFrameSamples8k = 160;
+constexpr int kMaxBlockFrames = 32;
+
+struct Plugin {
+    void* handle = nullptr;
+    Compression_NameFn* compressionName = nullptr;
+    InitEncoderFn* initEncoder = nullptr;
+    EncodeFn* encode = nullptr;
+    FreeEncoderFn* freeEncoder = nullptr;
+    InitDecoderFn* initDecoder = nullptr;
+    DecodeFn* decode = nullptr;
+    FreeDecoderFn* freeDecoder = nullptr;
+
+    ~Plugin()
+    {
+        if (handle) dlclose(handle);
+    }
+
+    bool Load(const std::string& path)
+    {
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "qdcodec: cannot load %s: %s\n", path.c_str(), dlerror());
+            return false;
+        }
+        bool ok = true;
+        auto bind = [&](auto*& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            if (!fn) {
+                std::fprintf(stderr, "qdcodec: %s lacks %s\n", path.c_str(), name);
+                ok = false;
+            }
+        };
+        bind(compressionName, "Compression_Name");
+        bind(initEncoder, "InitEncoder");
+        bind(encode, "Encode");
+        bind(freeEncoder, "FreeEncoder");
+        bind(initDecoder, "InitDecoder");
+        bind(decode, "Decode");
+        bind(freeDecoder, "FreeDecoder");
+        return ok;
+    }
+};
+
+std::string DefaultPluginPath()
+{
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "qd3214_4.so";
+    std::string dir(exe, static_cast<size_t>(n));
+    return dir.substr(0, dir.rfind('/') + 1) + "qd3214_4.so";
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: qdcodec encode [--plugin PATH] [--rate HZ] INPUT FRAMES\n"
+                 "       qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT\n"
+                 "       qdcodec compare [--delay SAMPLES] REFERENCE DECODED\n"
+                 "INPUT, OUTPUT, REFERENCE and DECODED are WAV when named *.wav, else raw 16-bit samples.\n");
+    return 2;
+}
+
+struct Args {
+    std::string plugin = DefaultPluginPath();
+    int rate = 0;
+    double lossPercent = 0.0;
+    unsigned seed = 1;
+    int block = 12;
+    int delay = qdcodec::kCodecDelay8k;
+    std::vector<std::string> files;
+};
+
+bool ParseArgs(int argc, char** argv, Args& args)
+{
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--plugin" && hasValue) args.plugin = argv[++i];
+        else if (arg == "--rate" && hasValue) args.rate = std::atoi(argv[++i]);
+        else if (arg == "--loss" && hasValue) args.lossPercent = std::atof(argv[++i]);
+        else if (arg == "--seed" && hasValue) args.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--block" && hasValue) args.block = std::atoi(argv[++i]);
+        else if (arg == "--delay" && hasValue) args.delay = std::atoi(argv[++i]);
+        else if (arg.rfind("--", 0) == 0) return false;
+        else args.files.push_back(arg);
+    }
+    return args.files.size() == 2 && args.block >= 1 && args.block <= kMaxBlockFrames;
+}
+
+int EncodeCommand(const Args& args)
+{
+    qdcodec::PcmSignal input;
+    std::string error;
+    if (!qdcodec::ReadSpeech(args.files[0], input, error)) {
+        std::fprintf(stderr, "qdcodec: %s\n", error.c_str());
+        return 1;
+    }
+    if (args.rate > 0) input.sampleRate = args.rate;
+    Plugin plugin;
+    if (!plugin.Load(args.plugin)) return 1;
+    int32_t samplesPerFrame = 0, bytesPerFrame = 0;
+    if (plugin.initEncoder(input.sampleRate, 16, &samplesPerFrame, &bytesPerFrame) != 0) {
+        std::fprintf(stderr, "qdcodec: the codec does not take %d Hz\n", input.sampleRate);
+        return 1;
+    }
+    std::vector<uint8_t> frames;
+    std::vector<int16_t> block(static_cast<size_t>(samplesPerFrame));
+    std::vector<uint8_t> frame(static_cast<size_t>(bytesPerFrame));
+    for (size_t start = 0; start < input.samples.size(); start += block.size()) {
+        const size_t n = std::min(block.size(), input.samples.size() - start);
+        std::fill(block.begin(), block.end(), int16_t{0});
+        std::copy_n(input.samples.begin() + static_cast<long>(start), n, block.begin());
+        plugin.encode(block.data(), frame.data());
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    plugin.freeEncoder();
+    if (!qdcodec::WriteBytes(args.files[1], frames)) {
+        std::fprintf(stderr, "qdcodec: cannot write %s\n", args.files[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int DecodeCommand(const Args& args)
+{
+    constexpr int kFrameBytes = 20;
+    std::vector<uint8_t> frames;
+    if (!qdcodec::ReadBytes(args.files[0], frames)) {
+        std::fprintf(stderr, "qdcodec: cannot read %s\n", args.files[0].c_str());
+        return 1;
+    }
+    Plugin plugin;
+    if (!plugin.Load(args.plugin)) return 1;
+    const DecoderFormat format = {8000, 16, 1, 0};
+    if (plugin.initDecoder(&format) != 0) {
+        std::fprintf(stderr, "qdcodec: the decoder refused 8000 Hz 16-bit mono\n");
+        return 1;
+    }
+    uint64_t random = args.seed * 6364136223846793005ull + 1442695040888963407ull;
+    auto nextUniform = [&random] {
+        random = random * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(random >> 11) / 9007199254740992.0;
+    };
+    qdcodec::PcmSignal output;
+    const size_t frameCount = frames.size() / kFrameBytes;
+    std::vector<int16_t> out(static_cast<size_t>(kMaxBlockFrames + 3) * kFrameSamples8k);
+    for (size_t first = 0; first < frameCount; first += static_cast<size_t>(args.block)) {
+        const int n = static_cast<int>(std::min<size_t>(args.block, frameCount - first));
+        uint32_t mask = 0;  // bits above the block stay clear, so losses at its end carry over
+        for (int i = 0; i < n; ++i) {
+            if (nextUniform() * 100.0 >= args.lossPercent) mask |= 1u << i;
+        }
+        uint16_t outBytes = 0;
+        plugin.decode(&frames[first * kFrameBytes], static_cast<uint32_t>(n * kFrameBytes), out.data(), &outBytes, mask);
+        output.samples.insert(output.samples.end(), out.begin(), out.begin() + outBytes / 2);
+    }
+    plugin.freeDecoder();
+    if (!qdcodec::WriteSpeech(args.files[1], output)) {
+        std::fprintf(stderr, "qdcodec: cannot write %s\n", args.files[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int CompareCommand(const Args& args)
+{
+    qdcodec::PcmSignal reference, decoded;
+    std::string error;
+    if (!qdcodec::ReadSpeech(args.files[0], reference, error) || !qdcodec::ReadSpeech(args.files[1], decoded, error)) {
+        std::fprintf(stderr, "qdcodec: %s\n", error.c_str());
+        return 1;
+    }
+    const qdcodec::SegmentalSnrResult raw = qdcodec::SegmentalSnr(reference.samples, decoded.samples, args.delay);
+    const qdcodec::SegmentalSnrResult band =
+        qdcodec::SegmentalSnr(qdcodec::HighPassReference(reference.samples), decoded.samples, args.delay);
+    std::printf("segmental SNR %.2f dB against the high-passed input, %.2f dB against the input, %d segments\n",
+                band.Mean(), raw.Mean(), raw.segments);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return Usage();
+    Args args;
+    if (!ParseArgs(argc, argv, args)) return Usage();
+    const std::string command = argv[1];
+    if (command == "encode") return EncodeCommand(args);
+    if (command == "decode") return DecodeCommand(args);
+    if (command == "compare") return CompareCommand(args);
+    return Usage();
+}

@@ -1,0 +1,258 @@
+// The plug-in as its callers see it: loaded by path, used through the seven exports only.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qdcodec/CodecInterface.h"
+
+#include "SpeechQuality.h"
+#include "SyntheticSpeech.h"
+
+namespace {
+
+std::string PluginPath()
+{
+    const char* build = std::getenv("QD_BUILD_DIR");
+    return std::string(build ? build : ".") + "/bin/qd3214_4.so";
+}
+
+class CodecPlugin : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        handle = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        compressionName = reinterpret_cast<Compression_NameFn*>(dlsym(handle, "Compression_Name"));
+        initEncoder = reinterpret_cast<InitEncoderFn*>(dlsym(handle, "InitEncoder"));
+        encode = reinterpret_cast<EncodeFn*>(dlsym(handle, "Encode"));
+        freeEncoder = reinterpret_cast<FreeEncoderFn*>(dlsym(handle, "FreeEncoder"));
+        initDecoder = reinterpret_cast<InitDecoderFn*>(dlsym(handle, "InitDecoder"));
+        decode = reinterpret_cast<DecodeFn*>(dlsym(handle, "Decode"));
+        freeDecoder = reinterpret_cast<FreeDecoderFn*>(dlsym(handle, "FreeDecoder"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (handle) dlclose(handle);
+        handle = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(compressionName && initEncoder && encode && freeEncoder && initDecoder && decode && freeDecoder);
+    }
+
+    static void StartDecoder()
+    {
+        const DecoderFormat format = {8000, 16, 1, 0};
+        ASSERT_EQ(initDecoder(&format), 0);
+    }
+
+    // Encodes whole frames of `signal` at `rate` (the tail is dropped).
+    static std::vector<uint8_t> EncodeSignal(const std::vector<int16_t>& signal, int rate)
+    {
+        int32_t samples = 0, bytes = 0;
+        EXPECT_EQ(initEncoder(rate, 16, &samples, &bytes), 0);
+        std::vector<uint8_t> frames;
+        uint8_t frame[20];
+        for (size_t i = 0; i + samples <= signal.size(); i += samples) {
+            EXPECT_EQ(encode(&signal[i], frame), 0);
+            frames.insert(frames.end(), frame, frame + 20);
+        }
+        freeEncoder();
+        return frames;
+    }
+
+    // Decodes frames in calls of up to 12, every frame present.
+    static std::vector<int16_t> DecodeFrames(const std::vector<uint8_t>& frames)
+    {
+        StartDecoder();
+        std::vector<int16_t> out;
+        std::vector<int16_t> buffer((12 + 3) * 160);
+        for (size_t i = 0; i < frames.size(); i += 12 * 20) {
+            const uint32_t length = static_cast<uint32_t>(std::min<size_t>(12 * 20, frames.size() - i));
+            uint16_t outBytes = 0;
+            EXPECT_EQ(decode(&frames[i], length, buffer.data(), &outBytes, 0xFFFFFFFF), 0);
+            out.insert(out.end(), buffer.begin(), buffer.begin() + outBytes / 2);
+        }
+        return out;
+    }
+
+    static inline void* handle = nullptr;
+    static inline Compression_NameFn* compressionName = nullptr;
+    static inline InitEncoderFn* initEncoder = nullptr;
+    static inline EncodeFn* encode = nullptr;
+    static inline FreeEncoderFn* freeEncoder = nullptr;
+    static inline InitDecoderFn* initDecoder = nullptr;
+    static inline DecodeFn* decode = nullptr;
+    static inline FreeDecoderFn* freeDecoder = nullptr;
+};
+
+TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions)
+{
+    const std::string command = "nm -D --defined-only '" + PluginPath() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char address[64], type[8], name[400];
+        if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3) names.insert(name);
+    }
+    ASSERT_EQ(pclose(pipe), 0);
+    const std::set<std::string> expected = {"Compression_Name", "InitEncoder", "Encode",     "FreeEncoder",
+                                            "InitDecoder",      "Decode",      "FreeDecoder"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(CodecPlugin, CompressionNameWritesTheFullFlavorAndTheName)
+{
+    int32_t flavor = static_cast<int32_t>(0xDEAD0000);
+    char name[260];
+    std::fill(std::begin(name), std::end(name), 'x');
+    compressionName(&flavor, name);
+    EXPECT_EQ(flavor, 1);
+    EXPECT_STREQ(name, "Quendel 14.4");
+}
+
+TEST_F(CodecPlugin, InitEncoderRates)
+{
+    struct Case {
+        int32_t rate;
+        int32_t bits;
+        int32_t result;
+        int32_t samples;
+    };
+    const Case cases[] = {{8000, 16, 0, 160},  {8000, 8, 0, 160},    {11025, 16, 0, 220}, {22050, 16, 0, 440},
+                          {44100, 16, 0, 880}, {16000, 16, -1, -7}, {0, 16, -1, -7},     {48000, 16, -1, -7}};
+    for (const Case& c : cases) {
+        int32_t samples = -7, bytes = -7;
+        EXPECT_EQ(initEncoder(c.rate, c.bits, &samples, &bytes), c.result) << c.rate;
+        EXPECT_EQ(samples, c.samples) << c.rate;
+        EXPECT_EQ(bytes, c.result == 0 ? 20 : -7) << c.rate;
+        freeEncoder();
+    }
+}
+
+TEST_F(CodecPlugin, InitDecoderTakesOnly8000HzMono16Bit)
+{
+    const DecoderFormat cases[] = {{8000, 16, 1, 0}, {8000, 16, 1, 77}, {11025, 16, 1, 0}, {8000, 8, 1, 0}, {8000, 16, 2, 0}};
+    const int32_t results[] = {0, 0, -1, -1, -1};
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(initDecoder(&cases[i]), results[i]) << i;
+}
+
+TEST_F(CodecPlugin, DecodeCountsWholeFramesOfTheLow16BitsOfTheLength)
+{
+    struct Case {
+        uint32_t length;
+        uint16_t outBytes;
+    };
+    const Case cases[] = {{45, 2 * 320}, {19, 0}, {0, 0}, {0x10000u + 40, 2 * 320}, {0xFFFF0000u, 0}};
+    std::vector<uint8_t> data(100, 0x3C);
+    std::vector<int16_t> out((5 + 3) * 160);
+    for (const Case& c : cases) {
+        StartDecoder();
+        uint16_t outBytes = 0xBEEF;
+        EXPECT_EQ(decode(data.data(), c.length, out.data(), &outBytes, 0xFFFFFFFF), 0);
+        EXPECT_EQ(outBytes, c.outBytes) << c.length;
+    }
+}
+
+TEST_F(CodecPlugin, SameInputAfterANewInitEncoderGivesTheSameFrames)
+{
+    for (int rate : {8000, 11025, 22050, 44100}) {
+        SCOPED_TRACE(rate);
+        const int n = rate / 50 * 10;
+        auto signal = qdcodec::test::Chirp(200.0, 3000.0, 9000.0, n, rate);
+        const auto noise = qdcodec::test::NoiseBursts(3000.0, n, 4);
+        for (int i = 0; i < n; ++i) signal[i] = qdcodec::test::Clip16(signal[i] + noise[i]);
+        const auto first = EncodeSignal(signal, rate);
+        const auto second = EncodeSignal(signal, rate);
+        EXPECT_EQ(first, second);
+        EXPECT_FALSE(first.empty());
+    }
+}
+
+TEST_F(CodecPlugin, InterleavedEncodeAndDecodeEqualsDecodeAfterEncode)
+{
+    const auto vowels = qdcodec::test::VowelSequence();
+    const auto frames = EncodeSignal(vowels, 8000);
+    const auto afterwards = DecodeFrames(frames);
+
+    int32_t samples = 0, bytes = 0;
+    ASSERT_EQ(initEncoder(8000, 16, &samples, &bytes), 0);
+    StartDecoder();
+    std::vector<int16_t> interleaved;
+    uint8_t frame[20];
+    int16_t out[4 * 160];
+    for (size_t i = 0; i + 160 <= vowels.size(); i += 160) {
+        encode(&vowels[i], frame);
+        uint16_t outBytes = 0;
+        decode(frame, 20, out, &outBytes, 0xFFFFFFFF);
+        interleaved.insert(interleaved.end(), out, out + outBytes / 2);
+    }
+    freeEncoder();
+    EXPECT_EQ(interleaved, afterwards);
+}
+
+TEST_F(CodecPlugin, RepeatedEncoderStartsLeaveNothingBehind)
+{
+    // Run under the sanitizer build, a leak here fails the test binary.
+    const std::vector<int16_t> frame(880, 1000);
+    for (int i = 0; i < 3; ++i) {
+        int32_t samples = 0, bytes = 0;
+        ASSERT_EQ(initEncoder(44100, 16, &samples, &bytes), 0);
+        uint8_t out[20];
+        encode(frame.data(), out);
+        freeEncoder();
+    }
+    freeEncoder();  // a second release is harmless
+}
+
+TEST_F(CodecPlugin, OnlyTheUnstableWarningIsEverPrinted)
+{
+    std::vector<int16_t> tones;
+    for (double hz : {300.0, 1000.0, 2900.0}) {
+        const auto t = qdcodec::test::Tone(hz, 20000.0, 160 * 20);
+        tones.insert(tones.end(), t.begin(), t.end());
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto frames = EncodeSignal(tones, 8000);
+    DecodeFrames(frames);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    size_t pos = 0;
+    while (pos < err.size()) {
+        const size_t end = err.find('\n', pos);
+        ASSERT_NE(end, std::string::npos);
+        int frame = 0;
+        char rest = 0;
+        EXPECT_EQ(std::sscanf(err.substr(pos, end - pos).c_str(), "WARNING FROM FLATV: k's unstable in frame %d%c",
+                              &frame, &rest),
+                  1)
+            << err.substr(pos, end - pos);
+        EXPECT_GE(frame, 1);
+        pos = end + 1;
+    }
+}
+
+// Speech-like input survives a round trip: vowels /a/ /i/ /u/ at two pitches.
+TEST_F(CodecPlugin, SyntheticVowelsRoundTripAbove6dBSegmentalSnr)
+{
+    const auto vowels = qdcodec::test::VowelSequence();
+    const auto decoded = DecodeFrames(EncodeSignal(vowels, 8000));
+    ASSERT_EQ(decoded.size(), vowels.size());
+    const auto result = qdcodec::SegmentalSnr(qdcodec::HighPassReference(vowels), decoded);
+    EXPECT_GT(result.segments, 100);
+    EXPECT_GT(result.Mean(), 6.0);
+}
+
+}  // namespace
