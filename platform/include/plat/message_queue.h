@@ -1,4 +1,7 @@
 // The UI thread's message queue: posting, sending, peeking, dispatching, quitting; timers; the clock.
+// Qt's event loop (the program's own and every nested one, such as a modal dialog's) dispatches queued
+// messages and due timers by itself; a WM_QUIT it meets ends that loop with the quit's code. The program's
+// own pump loops use PeekMessage / GetMessage and DispatchMessage.
 #pragma once
 
 #include "plat/types.h"
