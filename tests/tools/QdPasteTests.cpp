@@ -128,6 +128,24 @@ TEST(Qdpaste, ShortFirstInputLeavesFinishedOutput) {
     EXPECT_EQ(dir.Read("out.qd"), Build(expected));
 }
 
+// A failed append still finishes the output: it holds everything copied, under a header
+// that says so.
+TEST(Qdpaste, ShortSecondInputLeavesFinishedOutput) {
+    TempDir dir;
+    V3Clip cut = Second();
+    cut.dataLength = 960;
+    dir.Write("1.qd", Build(First()));
+    dir.Write("2.qd", Build(cut));
+    const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "1.qd", "2.qd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n");
+    V3Clip expected = First();
+    expected.streamTag.clear();
+    expected.flags = 1;
+    expected.data = Concat(First().data, Second().data);
+    EXPECT_EQ(dir.Read("out.qd"), Build(expected));
+}
+
 // A full disk during an append: the output cannot be finished and is removed.
 TEST(Qdpaste, FullDiskLeavesNoOutput) {
     TempDir dir;

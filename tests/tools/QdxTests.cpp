@@ -212,6 +212,20 @@ TEST(Qdx, EmptyDirectoryHasNoInputFiles) {
     EXPECT_EQ(r.err, "qdx: No input files found: empty.\n");
 }
 
+// Paths and patterns of any length.
+TEST(Qdx, LongPaths) {
+    TempDir dir;
+    std::string deep;
+    for (int i = 0; i < 8; ++i) deep += std::string(50, static_cast<char>('a' + i)) + "/";
+    WriteFiles(dir, {{deep + "song.qd", Build(Song())}});
+    const ToolResult literal = RunQdx(dir.Path(), {"-tLong", "-i", deep + "song.qd"});
+    EXPECT_EQ(literal.err, "");
+    EXPECT_EQ(literal.out, Info(deep + "song.qd", "Long", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds"));
+    const ToolResult pattern = RunQdx(dir.Path(), {"-i", deep + "*.QD"});
+    EXPECT_EQ(pattern.out, Info(deep + "song.qd", "Long", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds"));
+    EXPECT_EQ(dir.Read(deep + "song.qd"), Build(Rewritten(Song(), "Long")));
+}
+
 // A full disk fails the rewrite: the source stays as it was and nothing else is left.
 TEST(Qdx, FullDiskLeavesSourceUnchanged) {
     V3Clip longSong = Song();
