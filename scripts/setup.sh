@@ -22,4 +22,5 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build"
+# QD_BUILD_TARGET builds one target (and what it needs) instead of everything.
+cmake --build "$build" ${QD_BUILD_TARGET:+--target "$QD_BUILD_TARGET"}

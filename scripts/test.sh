@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the sanitizer build, then each fuzz target for a bounded time.
 set -euo pipefail
+SECONDS=0
+stage() { echo "== $* (at ${SECONDS}s)"; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${QD_FUZZ_SECONDS:-60}
 
+stage "build"
 "$top/scripts/setup.sh" "$top/build"
+stage "tests"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" --timeout 600
 
+stage "sanitizer build"
 "$top/scripts/setup.sh" "$top/build-asan" -DQD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+stage "sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 900
 
-"$top/scripts/setup.sh" "$top/build-fuzz" -DQD_FUZZ=ON -DQD_TESTS=OFF \
+stage "fuzz build"
+QD_BUILD_TARGET=fuzzers "$top/scripts/setup.sh" "$top/build-fuzz" -DQD_FUZZ=ON -DQD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 for target in "$top"/build-fuzz/bin/fuzz_*; do
   [[ -x $target ]] || continue
@@ -24,4 +31,4 @@ for target in "$top"/build-fuzz/bin/fuzz_*; do
   "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" \
     $( [[ -d $seeds ]] && echo "$seeds" ) 2>&1 | tail -n 12
 done
-echo "all tests passed"
+echo "all tests passed in ${SECONDS}s"
