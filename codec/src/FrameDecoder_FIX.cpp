@@ -17,8 +17,9 @@ bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y
 {
     std::array<int16_t, kLpcOrder> state = mem;
     for (int n = 0; n < N; ++n) {
-        int64_t sum = 0;
+        int64_t sum = 0;  // Q12 coefficients may exceed 16 bits; the sum may exceed 32
         for (int i = 0; i < kLpcOrder; ++i) sum += static_cast<int64_t>(c_Q12[i]) * state[i];
+        // Rounded for the same reason as the excitation: the recursion would integrate a truncation bias.
         const int64_t out = ex[n] - ((sum + 2048) >> 12);
         if (out > INT16_MAX || out < INT16_MIN) {
             std::fill(y, y + N, int16_t{0});
@@ -72,8 +73,8 @@ int FrameDecoder::DecodeFrames(const uint8_t* data, int frames, int16_t* output,
     return samples;
 }
 
-void FrameDecoder::PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, kSubframes>& c,
-                                std::array<int32_t, kSubframes>& rs,
+void FrameDecoder::PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, kSubframes>& c_Q12,
+                                std::array<int32_t, kSubframes>& rs_Q12,
                                 std::array<SubframeParams, kSubframes>& subs)
 {
     CodecParams params;
@@ -87,7 +88,7 @@ void FrameDecoder::PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, k
     }
     StepUpQ12(q.k_Q12, q.a_Q12);
 
-    const int32_t em = static_cast<int32_t>(SqrtQ(static_cast<int64_t>(p.energy_Q12) * q.energy_Q12,
+    const int32_t em_Q12 = static_cast<int32_t>(SqrtQ(static_cast<int64_t>(p.energy_Q12) * q.energy_Q12,
                                                   tables_->sqrt_Q10) >> 12);
     const CoefficientSet& larger = q.energy_Q12 > p.energy_Q12 ? q : p;
     const CoefficientSet& other = &larger == &p ? q : p;
@@ -96,29 +97,30 @@ void FrameDecoder::PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, k
         int wFirst;
         const CoefficientSet* first;
         const CoefficientSet* second;
-        int32_t energy;
+        int32_t energy_Q12;
         const CoefficientSet* fallback;
     };
     const Row rows[3] = {
         {3, &p, &q, p.energy_Q12, &p},
-        {2, &larger, &other, em, &larger},
+        {2, &larger, &other, em_Q12, &larger},
         {1, &p, &q, q.energy_Q12, &q},
     };
     for (int s = 0; s < 3; ++s) {
         const Row& row = rows[s];
+        // Kept in 32 bits: a coefficient of 8.0 or more would not survive a 16-bit store.
         for (int j = 0; j < kLpcOrder; ++j) {
-            c[s][j] = (row.wFirst * row.first->a_Q12[j] + (4 - row.wFirst) * row.second->a_Q12[j]) >> 2;
+            c_Q12[s][j] = (row.wFirst * row.first->a_Q12[j] + (4 - row.wFirst) * row.second->a_Q12[j]) >> 2;
         }
         LpcVectorQ12 k;
-        if (StepDownQ12(c[s], k)) {
-            c[s] = row.fallback->a_Q12;
-            rs[s] = ResidualEnergyQ(row.energy, row.fallback->k_Q12, tables_->sqrt_Q10);
+        if (StepDownQ12(c_Q12[s], k)) {
+            c_Q12[s] = row.fallback->a_Q12;
+            rs_Q12[s] = ResidualEnergyQ(row.energy_Q12, row.fallback->k_Q12, tables_->sqrt_Q10);
         } else {
-            rs[s] = ResidualEnergyQ(row.energy, k, tables_->sqrt_Q10);
+            rs_Q12[s] = ResidualEnergyQ(row.energy_Q12, k, tables_->sqrt_Q10);
         }
     }
-    c[3] = q.a_Q12;
-    rs[3] = ResidualEnergyQ(q.energy_Q12, q.k_Q12, tables_->sqrt_Q10);
+    c_Q12[3] = q.a_Q12;
+    rs_Q12[3] = ResidualEnergyQ(q.energy_Q12, q.k_Q12, tables_->sqrt_Q10);
 
     for (int s = 0; s < kSubframes; ++s) {
         subs[s] = {params[ParamLag(s)], params[ParamCode1(s)], params[ParamCode2(s)], params[ParamGain(s)]};
@@ -132,20 +134,20 @@ void FrameDecoder::DecodeOneFrame(const uint8_t* frame, int16_t* output)
 
 void FrameDecoder::DecodeConcealedFrame(const uint8_t* frame, int lost, int16_t* output)
 {
-    std::array<LpcVectorQ12, kSubframes> c;
-    std::array<int32_t, kSubframes> rs;
+    std::array<LpcVectorQ12, kSubframes> c_Q12;
+    std::array<int32_t, kSubframes> rs_Q12;
     std::array<SubframeParams, kSubframes> subs;
-    PrepareFrame(frame, c, rs, subs);
+    PrepareFrame(frame, c_Q12, rs_Q12, subs);
     for (int s = 0; s < kSubframes; ++s) {
         for (int run = 0; run <= lost; ++run) {
-            SynthesizeSubframe(c[s], rs[s], subs[s], output);
+            SynthesizeSubframe(c_Q12[s], rs_Q12[s], subs[s], output);
             output += N;
         }
     }
     previous_ = 1 - previous_;
 }
 
-void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs, const SubframeParams& sub,
+void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12, const SubframeParams& sub,
                                       int16_t* output)
 {
     if (firstFrame_) {
@@ -154,45 +156,49 @@ void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs, con
     }
     const int lag = sub.lag != 0 ? sub.lag + kLagIndexOffset : 0;
 
-    int16_t b[N] = {};
-    int64_t energyB = 0;
+    int16_t b_Q13[N] = {};
+    int64_t energyB = 0;  // 40 squares of 16-bit values need more than 32 bits
     if (lag > 0) {
         for (int n = 0; n < N; ++n) {
-            b[n] = n < lag ? pitchHistory_[kHistory - lag + n] : b[n - lag];
-            energyB += static_cast<int32_t>(b[n]) * b[n];
+            b_Q13[n] = n < lag ? pitchHistory_[kHistory - lag + n] : b_Q13[n - lag];
+            energyB += static_cast<int32_t>(b_Q13[n]) * b_Q13[n];
         }
     }
-    const int16_t* x1 = tables_->codebook_Q13[0][sub.code1];
-    const int16_t* x2 = tables_->codebook_Q13[1][sub.code2];
+    const int16_t* x1_Q13 = tables_->codebook_Q13[0][sub.code1];
+    const int16_t* x2_Q13 = tables_->codebook_Q13[1][sub.code2];
 
-    const int32_t s1 = Saturate32((static_cast<int64_t>(tables_->codeScale[0][sub.code1] >> 4) * rs) >> 8);
-    const int32_t s2 = Saturate32((static_cast<int64_t>(tables_->codeScale[1][sub.code2] >> 4) * rs) >> 8);
-    int32_t sp = 0;
+    // Each vector's share of the residual-energy term, Q12. The products need more than 32 bits
+    // (a quiet pitch history at an onset makes sp_Q12 large): formed in 64 bits and saturated.
+    const int32_t s1_Q12 = Saturate32((static_cast<int64_t>(tables_->codeScale[0][sub.code1] >> 4) * rs_Q12) >> 8);
+    const int32_t s2_Q12 = Saturate32((static_cast<int64_t>(tables_->codeScale[1][sub.code2] >> 4) * rs_Q12) >> 8);
+    int32_t sp_Q12 = 0;
     if (lag > 0 && energyB > 0) {
         const int64_t root = SqrtQ(energyB, tables_->sqrt_Q10) >> 8;  // at least 16
-        sp = Saturate32(((536870912 / root) * rs) >> 12);
+        sp_Q12 = Saturate32(((536870912 / root) * rs_Q12) >> 12);
     }
 
     const int16_t* mantissa = tables_->gainMantissa[sub.gain];
     const int16_t* exponent = tables_->gainExponent[sub.gain];
-    auto gain = [&](int term, int32_t scale) {
-        return Saturate32((static_cast<int64_t>(mantissa[term]) * scale) >> (exponent[term] + 1));
+    auto gain = [&](int term, int32_t scale_Q12) {
+        return Saturate32((static_cast<int64_t>(mantissa[term]) * scale_Q12) >> (exponent[term] + 1));
     };
-    const int32_t gp = lag > 0 ? gain(0, sp) : 0;
-    const int32_t g1 = gain(1, s1);
-    const int32_t g2 = gain(2, s2);
+    const int32_t gp_Q12 = lag > 0 ? gain(0, sp_Q12) : 0;
+    const int32_t g1_Q12 = gain(1, s1_Q12);
+    const int32_t g2_Q12 = gain(2, s2_Q12);
 
-    int16_t ex[N];
+    int16_t ex_Q13[N];
     for (int n = 0; n < N; ++n) {
-        const int64_t sum = static_cast<int64_t>(gp) * b[n] + static_cast<int64_t>(g2) * x2[n] +
-                            static_cast<int64_t>(g1) * x1[n];
-        ex[n] = Saturate16((sum + 2048) >> 12);
+        const int64_t sum = static_cast<int64_t>(gp_Q12) * b_Q13[n] + static_cast<int64_t>(g2_Q12) * x2_Q13[n] +
+                            static_cast<int64_t>(g1_Q12) * x1_Q13[n];
+        // Rounded, not truncated: the pitch history feeds every excitation back, and a truncating
+        // shift would pile up as a growing offset. Saturated rather than wrapped.
+        ex_Q13[n] = Saturate16((sum + 2048) >> 12);
     }
     std::copy(pitchHistory_.begin() + N, pitchHistory_.end(), pitchHistory_.begin());
-    std::copy(ex, ex + N, pitchHistory_.end() - N);
+    std::copy(ex_Q13, ex_Q13 + N, pitchHistory_.end() - N);
 
     int16_t y[N];
-    SynthesisFilterQ12(ex, c_Q12, y, synthMem_);
+    SynthesisFilterQ12(ex_Q13, c_Q12, y, synthMem_);
     for (int n = 0; n < N; ++n) output[n] = Saturate16(static_cast<int32_t>(y[n]) * 4);
 }
 

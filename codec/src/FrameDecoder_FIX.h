@@ -56,7 +56,7 @@ public:
 private:
     // Steps 1 to 5: dequantised current set, subframe filters and residual-energy terms.
     void PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, kSubframes>& c_Q12,
-                      std::array<int32_t, kSubframes>& rs, std::array<SubframeParams, kSubframes>& subs);
+                      std::array<int32_t, kSubframes>& rs_Q12, std::array<SubframeParams, kSubframes>& subs);
 
     const DecoderTables* tables_;
     int lost_ = 0;

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -253,6 +254,26 @@ TEST_F(CodecPlugin, SyntheticVowelsRoundTripAbove6dBSegmentalSnr)
     const auto result = qdcodec::SegmentalSnr(qdcodec::HighPassReference(vowels), decoded);
     EXPECT_GT(result.segments, 100);
     EXPECT_GT(result.Mean(), 6.0);
+}
+
+// Every input rate reaches the decoder at the same level: 20 ms of input per frame, 160 samples out.
+TEST_F(CodecPlugin, EveryInputRateKeepsTheLevelOfVowels)
+{
+    auto rms = [](const std::vector<int16_t>& x, size_t skip) {
+        double e = 0.0;
+        for (size_t n = skip; n < x.size(); ++n) e += static_cast<double>(x[n]) * x[n];
+        return std::sqrt(e / static_cast<double>(x.size() - skip));
+    };
+    for (int rate : {8000, 11025, 22050, 44100}) {
+        SCOPED_TRACE(rate);
+        const auto vowels = qdcodec::test::VowelSequence(rate);
+        const auto frames = EncodeSignal(vowels, rate);
+        const auto decoded = DecodeFrames(frames);
+        ASSERT_EQ(decoded.size(), frames.size() / 20 * 160);
+        ASSERT_GE(frames.size() / 20, 149u);
+        const double level = 20.0 * std::log10(rms(decoded, 800) / rms(vowels, 0));
+        EXPECT_NEAR(level, 0.0, 3.0);  // the higher rates lose what lies above 4 kHz
+    }
 }
 
 }  // namespace

@@ -45,17 +45,18 @@ inline std::vector<int16_t> NoiseBursts(double amplitude, int samples, unsigned 
     return out;
 }
 
-// A vowel at 8000 Hz: a glottal pulse train at f0 through three second-order formant resonators.
-inline std::vector<int16_t> Vowel(double f0, const double (&formants)[3], double peak, int samples)
+// A vowel: a glottal pulse train at f0 through three second-order formant resonators.
+inline std::vector<int16_t> Vowel(double f0, const double (&formants)[3], double peak, int samples, int rate = 8000)
 {
     std::vector<double> x(samples, 0.0);
-    const int period = static_cast<int>(8000.0 / f0);
+    const int period = static_cast<int>(rate / f0);
+    const int pulse = 20 * rate / 8000;  // 2.5 ms
     for (int n = 0; n < samples; n += period) {
-        for (int k = 0; k < 20 && n + k < samples; ++k) x[n + k] = std::sin(M_PI * k / 20.0);  // rounded pulse
+        for (int k = 0; k < pulse && n + k < samples; ++k) x[n + k] = std::sin(M_PI * k / pulse);  // rounded pulse
     }
     for (double f : formants) {
-        const double r = std::exp(-M_PI * 120.0 / 8000.0);  // 120 Hz bandwidth
-        const double c1 = 2.0 * r * std::cos(2.0 * M_PI * f / 8000.0), c2 = -r * r;
+        const double r = std::exp(-M_PI * 120.0 / rate);  // 120 Hz bandwidth
+        const double c1 = 2.0 * r * std::cos(2.0 * M_PI * f / rate), c2 = -r * r;
         double y1 = 0.0, y2 = 0.0;
         for (int n = 0; n < samples; ++n) {
             const double y = x[n] + c1 * y1 + c2 * y2;
@@ -72,13 +73,13 @@ inline std::vector<int16_t> Vowel(double f0, const double (&formants)[3], double
 }
 
 // /a/, /i/, /u/ at 110 Hz and 220 Hz, 0.5 s each.
-inline std::vector<int16_t> VowelSequence()
+inline std::vector<int16_t> VowelSequence(int rate = 8000)
 {
     const double a[3] = {730, 1090, 2440}, i[3] = {270, 2290, 3010}, u[3] = {300, 870, 2240};
     std::vector<int16_t> out;
     for (double f0 : {110.0, 220.0}) {
         for (const auto* f : {&a, &i, &u}) {
-            const auto v = Vowel(f0, *f, 12000.0, 4000);
+            const auto v = Vowel(f0, *f, 12000.0, rate / 2, rate);
             out.insert(out.end(), v.begin(), v.end());
         }
     }
