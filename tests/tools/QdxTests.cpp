@@ -109,9 +109,9 @@ std::vector<ToolCase> Cases() {
     V4Clip huge;
     huge.dataLength = 0x80000000u;
     huge.bytesPerMinute = 60000;
-    V3Clip spec;
-    spec.dataLength = 60000;
-    spec.bytesPerMinute = 48000;
+    V3Clip minuteAndAQuarter;
+    minuteAndAQuarter.dataLength = 60000;
+    minuteAndAQuarter.bytesPerMinute = 48000;
     const Bytes v5 = {0x2E, 0x71, 0x64, 0xFD, 0x00, 0x05, 0x00, 0x00};
 
     return {
@@ -122,7 +122,7 @@ std::vector<ToolCase> Cases() {
         {"VersionPrintsBanner", {}, {"-i", "-v", "a.qd"}, 1, "",
          "Quendel Exchange, Version 2.1b1 Beta\nCopyright (C) 1996 The Quendel Team. All rights reserved.\n", {}, {}},
         {"InfoBlock", {{"a.qd", song}}, {"-i", "a.qd"}, 1, kSongInfo, "", {{"a.qd", song}}, {"a.qd"}},
-        {"LengthOfSpecExample", {{"s.qd", Build(spec)}}, {"-i", "s.qd"}, 1,
+        {"LengthInMinutesAndSeconds", {{"s.qd", Build(minuteAndAQuarter)}}, {"-i", "s.qd"}, 1,
          Info("s.qd", "", "", "", 0, "14_4", "60000", "1 minutes, 15.0 seconds"), "", {}, {"s.qd"}},
         {"LengthBeyond32BitProducts", {{"h.qd", Build(huge)}}, {"-i", "h.qd"}, 1,
          Info("h.qd", "", "", "", 0, "28_8", "2147483648", "35791 minutes, 23.6 seconds"), "", {}, {"h.qd"}},
