@@ -202,6 +202,18 @@ TEST_F(CodecPlugin, InterleavedEncodeAndDecodeEqualsDecodeAfterEncode)
     EXPECT_EQ(interleaved, afterwards);
 }
 
+TEST_F(CodecPlugin, InitDecoderRestartsFromACleanState)
+{
+    const auto frames = EncodeSignal(qdcodec::test::VowelSequence(), 8000);
+    const std::vector<uint8_t> tail(frames.end() - 12 * 20, frames.end());
+    const auto fresh = DecodeFrames(tail);
+    DecodeFrames(std::vector<uint8_t>(frames.begin(), frames.begin() + 40 * 20));
+    std::vector<int16_t> out(15 * 160);
+    uint16_t outBytes = 0;
+    decode(frames.data(), 40, out.data(), &outBytes, 0);  // two lost frames carried into the next call
+    EXPECT_EQ(DecodeFrames(tail), fresh);
+}
+
 TEST_F(CodecPlugin, RepeatedEncoderStartsLeaveNothingBehind)
 {
     // Run under the sanitizer build, a leak here fails the test binary.
