@@ -36,7 +36,14 @@ CFileStream::~CFileStream() {
 ClipError CFileStream::Open(const char* name, std::uint16_t flags) {
     if (HasFile()) Close();
     m_errorNumber = 0;
-    const int fd = ::open(name, PosixFlags(flags | QD_O_BINARY), PosixPermission(QD_S_IREAD | QD_S_IWRITE));
+    int fd = ::open(name, PosixFlags(flags | QD_O_BINARY), PosixPermission(QD_S_IREAD | QD_S_IWRITE));
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        // A directory opens read-only here, but it is no file to read.
+        ::close(fd);
+        fd = -1;
+        errno = EISDIR;
+    }
     if (fd < 0) {
         m_errorNumber = ErrorNumber();
         m_handle = kNoFile;

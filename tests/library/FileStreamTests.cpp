@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "TempDir.h"
 #include "qdclip/ByteStream.h"
 
@@ -14,6 +16,14 @@ TEST(FileStream, MissingFileLeavesAStreamWithNoFile) {
     EXPECT_EQ(stream.Seek(0, QD_SEEK_SET), CLIPERR_IO);
     EXPECT_EQ(stream.Close(), CLIPERR_IO);
     EXPECT_EQ(stream.GetHandle(), 0xFC18);
+}
+
+TEST(FileStream, ADirectoryIsNoFileToOpen) {
+    TempDir dir;
+    CFileStream stream;
+    EXPECT_EQ(stream.Open(dir.File("").c_str(), QD_O_RDONLY), CLIPERR_OPEN);
+    EXPECT_EQ(stream.GetErrorNumber(), EISDIR);
+    EXPECT_EQ(stream.Tell(), -1);
 }
 
 TEST(FileStream, ReadsToTheEndAndThenZero) {
