@@ -158,4 +158,21 @@ TEST(Qdpaste, FullDiskLeavesNoOutput) {
     EXPECT_EQ(dir.List(), std::vector<std::string>{"s.qd"});
 }
 
+// A write cut short leaves bytes no header counts, so a version-3 output is removed too,
+// wherever the disk fills: in the first copy, in the append, at its very end.
+TEST(Qdpaste, FullDiskInAVersion3JoinLeavesNoOutput) {
+    for (const long limit : {4000L, 7000L, 5793L}) {
+        TempDir dir;
+        V3Clip first = First(), second = Second();
+        first.data = Pattern(5760, 1);
+        second.data = Pattern(2880, 2);
+        dir.Write("1.qd", Build(first));
+        dir.Write("2.qd", Build(second));
+        const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "1.qd", "2.qd"}, limit);
+        EXPECT_EQ(r.status, 1) << limit;
+        EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n") << limit;
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.qd", "2.qd"})) << limit;
+    }
+}
+
 } // namespace

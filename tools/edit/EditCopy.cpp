@@ -268,6 +268,7 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
         CopyPieces(copy);
     }
     if (!writer.Flush()) copy.writeFailed = true;
+    if (copy.writeFailed) dst->writeFailed = true;
     if (copy.writeFailed || copy.copied < copy.total) return Fail(EDITERR_INCOMPLETE);
 
     g_editLastWarning = 0;

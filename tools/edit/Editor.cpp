@@ -166,6 +166,7 @@ bool CEditor::StartWriting(EditNode& destination, const EditNode* source) {
 }
 
 bool CEditor::Finish(EditNode& node) {
+    if (node.writeFailed) return false;
     CClipFile& file = *node.file;
     bool ok = true;
     if (file.GetVersion() == 4) {

@@ -23,6 +23,9 @@ struct EditNode {
     bool identified = false;
     dev_t device = 0;
     ino_t inode = 0;
+    // A data write came back short: the file holds bytes its header does not count, so it
+    // cannot be finished.
+    bool writeFailed = false;
 };
 
 class CEditor {
