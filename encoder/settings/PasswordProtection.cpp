@@ -1,0 +1,148 @@
+#include "settings/PasswordProtection.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "plat/registry.h"
+
+namespace {
+
+constexpr char kPrefix[] = "qdpw1:";
+constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
+
+// Wipes the key when it goes out of scope.
+struct Key {
+    unsigned char bytes[crypto_secretbox_KEYBYTES];
+    ~Key() { sodium_memzero(bytes, sizeof bytes); }
+};
+
+bool ReadWhole(int fd, unsigned char* out, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = read(fd, out + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool WriteWhole(int fd, const unsigned char* data, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t w = write(fd, data + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// A key file is used only when it is ours alone: a regular file of the key's size, owned by this user, with
+// no rights for group or others.
+bool LoadKey(const std::string& path, Key& key) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                        (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(sizeof key.bytes);
+    const bool ok = usable && ReadWhole(fd, key.bytes, sizeof key.bytes);
+    close(fd);
+    return ok;
+}
+
+bool MakeDirectories(const std::string& dir) {
+    std::string partial;
+    std::size_t from = 0;
+    while (from <= dir.size()) {
+        const std::size_t slash = dir.find('/', from);
+        const std::size_t end = slash == std::string::npos ? dir.size() : slash;
+        partial = dir.substr(0, end);
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    return true;
+}
+
+// Written under a temporary name and linked into place, so that a reader never sees half a key and two
+// copies of the program that race end up with the same key.
+bool CreateKey(const std::string& path, Key& key) {
+    const std::string dir = path.substr(0, path.rfind('/'));
+    if (!MakeDirectories(dir)) return false;
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data()); // mode 0600
+    if (fd < 0) return false;
+    randombytes_buf(key.bytes, sizeof key.bytes);
+    const bool written = fchmod(fd, 0600) == 0 && WriteWhole(fd, key.bytes, sizeof key.bytes) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    const bool linked = written && closed && link(temp.c_str(), path.c_str()) == 0;
+    unlink(temp.c_str());
+    if (linked) return true;
+    return LoadKey(path, key);
+}
+
+bool GetKey(Key& key, bool create) {
+    if (sodium_init() < 0) return false;
+    const std::string path = PasswordKeyPath();
+    if (LoadKey(path, key)) return true;
+    struct stat st {};
+    // A key file that exists but may not be used is never replaced: it is reported by failing.
+    if (!create || lstat(path.c_str(), &st) == 0) return false;
+    return CreateKey(path, key);
+}
+
+} // namespace
+
+std::string PasswordKeyPath() {
+    const std::string store = plat::RegistryFilePath();
+    return store.substr(0, store.rfind('/') + 1) + "password.key";
+}
+
+bool ProtectPassword(const std::string& plain, std::string& stored) {
+    Key key;
+    if (!GetKey(key, true)) return false;
+    std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
+    randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
+                          plain.size(), sealed.data(), key.bytes);
+    std::string text(sodium_base64_ENCODED_LEN(sealed.size(), kVariant), '\0');
+    sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(), kVariant);
+    text.resize(std::strlen(text.c_str()));
+    stored = kPrefix + text;
+    return true;
+}
+
+bool RecoverPassword(const std::string& stored, std::string& plain) {
+    if (stored.compare(0, kPrefixLength, kPrefix) != 0) return false;
+    const std::string text = stored.substr(kPrefixLength);
+    std::vector<unsigned char> sealed(text.size() / 4 * 3 + 3);
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_init() < 0 ||
+        sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length, &end, kVariant) != 0 ||
+        end != text.data() + text.size() || length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        return false;
+    }
+    Key key;
+    if (!GetKey(key, false)) return false;
+    const std::size_t plainLength = length - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES;
+    std::vector<unsigned char> opened(plainLength + 1);
+    if (crypto_secretbox_open_easy(opened.data(), sealed.data() + crypto_secretbox_NONCEBYTES,
+                                   length - crypto_secretbox_NONCEBYTES, sealed.data(), key.bytes) != 0) {
+        return false;
+    }
+    const std::string result(reinterpret_cast<const char*>(opened.data()), plainLength);
+    sodium_memzero(opened.data(), opened.size());
+    // The password is a text: an embedded zero means it was not ours.
+    if (result.find('\0') != std::string::npos) return false;
+    plain = result;
+    return true;
+}

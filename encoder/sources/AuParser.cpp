@@ -1,0 +1,24 @@
+#include "sources/AuParser.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "qdclip/ByteOrder.h"
+
+AuParse ParseAuHeader(plat::HMMIO file, std::int64_t fileLength, AuHeader& header) {
+    if (file == nullptr || plat::mmioSeek(file, 0, SEEK_SET) != 0) return AuParse::NotAu;
+    unsigned char bytes[24];
+    if (plat::mmioRead(file, reinterpret_cast<char*>(bytes), 4) != 4 || std::memcmp(bytes, ".snd", 4) != 0) {
+        return AuParse::NotAu;
+    }
+    if (plat::mmioRead(file, reinterpret_cast<char*>(bytes + 4), 20) != 20) return AuParse::WrongLength;
+    // Offsets and sizes are unsigned in the file; compared as such they can never wrap past the length.
+    const std::int64_t dataStart = LoadU32BigEndian(bytes + 4);
+    const std::int64_t dataSize = LoadU32BigEndian(bytes + 8);
+    if (fileLength < dataStart || dataStart + dataSize > fileLength) return AuParse::WrongLength;
+    header.dataStart = static_cast<std::int32_t>(dataStart);
+    header.dataEnd = static_cast<std::int32_t>(dataStart + dataSize);
+    header.sampleRate = LoadU32BigEndian(bytes + 16);
+    header.channels = static_cast<std::int8_t>(LoadU32BigEndian(bytes + 20) & 0xFF);
+    return AuParse::Recognised;
+}

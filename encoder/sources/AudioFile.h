@@ -1,0 +1,157 @@
+// One audio file of an encoding run or of a panel: a WAV, AU, raw PCM or compressed source (or the
+// compressed destination, whose writing half builds on this). Every sample comes out as 16-bit signed PCM.
+// The object that meets a failure shows its message itself and enters state 7; its owner then ends what it
+// was doing without a further message.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ErrorReport.h"
+#include "plat/mmio.h"
+#include "plat/types.h"
+#include "sources/AudioFileOwner.h"
+
+class CClipFile;
+class CCodecDll;
+class CEngineFrame;
+class CProgressPanel;
+
+class CAudioFile {
+public:
+    enum State : std::int32_t {
+        kPcm = 1,         // uncompressed PCM samples (WAV, raw PCM, live input)
+        kMuLaw = 2,       // 8-bit mu-law samples (AU, raw mu-law)
+        kCompressed = 4,  // compressed audio file
+        kNotUsable = 5,   // present, but not (yet) usable as audio
+        kNotFound = 6,    // not found or not openable
+        kReported = 7,    // an error has been shown to the user
+    };
+
+    // Opens the file at once: readWrite for a destination (validated without messages), else read only.
+    // Without an owner the object shows "Internal error" and is in state 7.
+    CAudioFile(const char* path, CAudioFileOwner* owner, plat::BOOL readWrite);
+    CAudioFile(const CAudioFile&) = delete;
+    CAudioFile& operator=(const CAudioFile&) = delete;
+    virtual ~CAudioFile();
+
+    // The whole file into count panel columns from column first (two signed bytes each: minimum, maximum,
+    // each a sample divided by 256 toward zero); columns holds 2 x (first + count) bytes. With reopen, a file
+    // that is not open is opened for reading and writing first.
+    virtual void DrawSignal(signed char* columns, unsigned count, CProgressPanel* panel, int first, plat::BOOL reopen);
+    // Origin 0 from the start, 1 from the current position, 2 from the end. A compressed file can only be
+    // rewound. The new position, or -1.
+    virtual int Seek(int offset, int origin);
+    // Bytes read (short at the end of the data, which sets the end-of-data flag), 0 or -1.
+    virtual int Read(void* buffer, int bytes);
+
+    void Open(plat::BOOL readWrite);
+    void Reopen(plat::BOOL readWrite) { Open(readWrite); }
+    void Close();
+    // A file that is not open and whose path no longer exists becomes state 6.
+    void CheckExists();
+    plat::BOOL ValidateFormat(plat::BOOL report);
+    plat::BOOL ParseWave();
+    plat::BOOL ParseAu();
+    plat::BOOL OpenCompressed();
+    // The format of a raw file as the user gave it: state 1 (PCM) or 2 (mu-law), data from offset 0.
+    plat::BOOL SetPcmFormat(unsigned rate, int bits, int state);
+    // count samples as 16-bit PCM at position (-1: where the last read stopped); the rest of out is zeroed.
+    // For a compressed file count is a number of coded bytes: raw copies them, otherwise they are decoded
+    // through the codec's running decoder (out then holds GetDecodeCapacity(count) samples). The number of
+    // samples (raw: bytes) or -1.
+    int ReadSamples(std::int16_t* out, unsigned count, int position, plat::BOOL raw);
+    // Binds the codec entry (null: keeps the one it has) and takes its block sizes, ratio and id.
+    void SetCodec(CCodecDll* codec, plat::BOOL encode);
+    // The samples one ReadSamples of codedBytes may decode to, by the codec's contract.
+    std::size_t GetDecodeCapacity(unsigned codedBytes) const;
+
+    void SetProgressRange(int total, int columns);
+    // The panel column of a byte count (0: the current position, with the coded blocks still gathered).
+    int GetProgressPos(int bytes);
+    unsigned GetPositionMs() const;
+    // The length (or, with position, the current position) as hours, minutes, seconds and tenths.
+    void FormatLength(std::string& out, plat::BOOL position) const;
+
+    plat::BOOL IsAtEnd() const { return m_endOfData; }
+    plat::BOOL IsAppending() const { return m_keepExisting; }
+    plat::BOOL IsInterleaved() const { return m_interleaved; }
+    plat::BOOL IsUnitEmpty() const { return m_blockIndex == 0 ? plat::TRUE : plat::FALSE; }
+    std::uint32_t GetSampleRate() const { return m_sampleRate; }
+    int GetProgressTotal() const { return m_progressTotal; }
+    std::string GetTempFilePath() const { return m_tempPath; }
+
+    std::int32_t GetState() const { return m_state; }
+    void SetState(std::int32_t state) { m_state = state; }
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetTitle() const { return m_title; }
+    const std::string& GetAuthor() const { return m_author; }
+    const std::string& GetCopyright() const { return m_copyright; }
+    plat::BOOL IsSelectiveRecord() const { return m_selectiveRecord; }
+    plat::BOOL IsVelluto() const { return m_velluto; }
+    std::uint16_t GetCodecFlavor() const { return m_codecFlavor; }
+    // Four characters and a terminating zero.
+    const char* GetCodecId() const { return m_codecId; }
+    CCodecDll* GetCodec() const { return m_codec; }
+    std::uint16_t GetBits() const { return m_bits; }
+    std::uint16_t GetChannels() const { return m_channels; }
+    std::int32_t GetDataStart() const { return m_dataStart; }
+    std::int32_t GetDataEnd() const { return m_dataEnd; }
+    std::int32_t GetPosition() const { return m_position; }
+    std::int32_t GetReadVersion() const { return m_readVersion; }
+    std::int32_t GetWriteVersion() const { return m_writeVersion; }
+
+protected:
+    template <class... Args>
+    void Report(std::uint32_t messageId, const Args&... args) const {
+        ReportError(m_owner ? m_owner->GetOwnerWindow() : nullptr, messageId, args...);
+    }
+    // Makes buffer hold at least bytes (freed and allocated anew when smaller); false without memory.
+    static bool GrowBuffer(std::unique_ptr<std::uint8_t[]>& buffer, std::int32_t& capacity, std::int64_t bytes);
+    plat::BOOL IsCompressed() const { return m_state == kCompressed ? plat::TRUE : plat::FALSE; }
+    int ReadCompressed(std::uint8_t* buffer, std::uint32_t bytes);
+
+    std::int32_t m_state = kNotUsable;
+    std::string m_path;
+    std::string m_title;
+    std::string m_author;
+    std::string m_copyright;
+    plat::BOOL m_selectiveRecord = plat::FALSE;
+    plat::BOOL m_velluto = plat::TRUE;
+    plat::BOOL m_liveHeader = plat::FALSE;
+    std::uint16_t m_codecFlavor = 0;
+    char m_codecId[5] = {};
+    plat::BOOL m_sameFile = plat::FALSE;
+    plat::HMMIO m_mmio = nullptr;
+    CClipFile* m_compressedFile = nullptr;
+    std::int32_t m_writeVersion = 4;
+    std::int32_t m_readVersion = 0;
+    std::int32_t m_dataStart = 0;
+    std::int32_t m_position = 0;
+    std::int32_t m_dataEnd = 0;
+    std::uint16_t m_bits = 0;
+    std::uint16_t m_channels = 0;
+    std::uint32_t m_sampleRate = 0;
+    std::unique_ptr<std::uint8_t[]> m_unitBuffer;
+    std::unique_ptr<std::uint8_t[]> m_groupBuffer;
+    std::int32_t m_unitBufferCapacity = 0;
+    std::int32_t m_groupBufferCapacity = 0;
+    plat::BOOL m_endOfData = plat::FALSE;
+    plat::BOOL m_keepExisting = plat::FALSE;
+    plat::BOOL m_interleaved = plat::FALSE;
+    std::int32_t m_ratioNumerator = 1;
+    std::int32_t m_ratioDenominator = 1;
+    std::string m_tempPath;
+    CAudioFileOwner* m_owner = nullptr;
+    CEngineFrame* m_frame = nullptr;
+    CCodecDll* m_codec = nullptr;
+    std::int32_t m_progressColumns = 0;
+    std::int32_t m_progressTotal = 0;
+    std::int32_t m_codecPcmBytes = 0;
+    std::int32_t m_codecCodedBytes = 0;
+    std::uint16_t m_units = 1;
+    std::uint16_t m_unitBytes = 240;
+    std::uint32_t m_blockIndex = 0;
+    std::int32_t m_blocksPerGroup = 1;
+};

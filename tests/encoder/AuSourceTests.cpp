@@ -1,0 +1,60 @@
+// AU sources: always 8-bit mu-law, with the length checks of the header.
+#include "SourceTest.h"
+
+namespace {
+
+using AuSource = SourceTest;
+
+} // namespace
+
+TEST_F(AuSource, DecodedAsMuLaw) {
+    auto file = OpenBytes(AuFile(8000, 1, {0xFF, 0x80, 0x00, 0x7E, 0xFE}));
+    ASSERT_EQ(file->GetState(), CAudioFile::kMuLaw);
+    EXPECT_EQ(file->GetBits(), 8);
+    EXPECT_EQ(file->GetDataStart(), 24);
+    std::vector<std::int16_t> out(6, 99);
+    ASSERT_EQ(file->ReadSamples(out.data(), 6, file->GetDataStart(), plat::FALSE), 5);
+    EXPECT_EQ(out, (std::vector<std::int16_t>{0, 32124, -32124, -8, 8, 0}));
+}
+
+TEST_F(AuSource, DataOffsetPastTheHeaderIsHonoured) {
+    auto file = OpenBytes(AuFile(11025, 1, {0x80}, 32));
+    ASSERT_EQ(file->GetState(), CAudioFile::kMuLaw);
+    EXPECT_EQ(file->GetDataStart(), 32);
+    EXPECT_EQ(file->GetDataEnd(), 33);
+}
+
+namespace {
+
+struct LengthCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class AuLengths : public SourceTest, public ::testing::WithParamInterface<LengthCase> {};
+
+} // namespace
+
+TEST_P(AuLengths, ReportTheWrongLength) {
+    auto file = OpenBytes(GetParam().bytes);
+    EXPECT_EQ(file->GetState(), CAudioFile::kReported);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"The header of the source file reports the wrong length."});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, AuLengths,
+    ::testing::Values(LengthCase{"OffsetPastTheEnd", AuFile(8000, 1, {1, 2}, 4096)},
+                      LengthCase{"OffsetNearFourGigabytes", AuFile(8000, 1, {1, 2}, 0xFFFFFFF0u)},
+                      LengthCase{"DataPastTheEnd", AuFile(8000, 1, {1, 2}, 24, 3)},
+                      LengthCase{"SizeWrapsPastFourGigabytes", AuFile(8000, 1, {1, 2}, 24, 0xFFFFFFF0u)},
+                      LengthCase{"HeaderCutShort", Bytes().Tag(".snd").Be32(8).Be32(0).Get()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AuSource, StereoAndOddRatesAreRefused) {
+    EXPECT_EQ(OpenBytes(AuFile(8000, 2, {1}), false, "stereo.au")->GetState(), CAudioFile::kReported);
+    EXPECT_EQ(OpenBytes(AuFile(16000, 1, {1}), false, "rate.au")->GetState(), CAudioFile::kReported);
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"The source file is not monophonic.",
+                                                      "The source file uses an unsupported sampling rate."}));
+}

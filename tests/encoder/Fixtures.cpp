@@ -1,0 +1,108 @@
+#include "Fixtures.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qdencoder-XXXXXX").string();
+    m_path = ::mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    const std::string path = File(name);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes& Bytes::Tag(const char (&four)[5]) {
+    m_bytes.insert(m_bytes.end(), four, four + 4);
+    return *this;
+}
+
+Bytes& Bytes::Le16(std::uint16_t v) {
+    m_bytes.push_back(static_cast<std::uint8_t>(v));
+    m_bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    return *this;
+}
+
+Bytes& Bytes::Le32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) m_bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return *this;
+}
+
+Bytes& Bytes::Be32(std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) m_bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return *this;
+}
+
+Bytes& Bytes::Raw(const std::vector<std::uint8_t>& more) {
+    m_bytes.insert(m_bytes.end(), more.begin(), more.end());
+    return *this;
+}
+
+Bytes& Bytes::Fill(std::size_t n, std::uint8_t value) {
+    m_bytes.insert(m_bytes.end(), n, value);
+    return *this;
+}
+
+std::vector<std::uint8_t> Pcm16(const std::vector<std::int16_t>& samples) {
+    std::vector<std::uint8_t> out;
+    for (std::int16_t s : samples) {
+        const auto u = static_cast<std::uint16_t>(s);
+        out.push_back(static_cast<std::uint8_t>(u));
+        out.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    return out;
+}
+
+std::vector<std::string> ShownTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : plat::RecordedMessageBoxes().shown) texts.push_back(box.text);
+    return texts;
+}
+
+void ClearBoxes() { plat::RecordedMessageBoxes().Clear(); }
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    if (old) m_old = old;
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_had) {
+        ::setenv(m_name.c_str(), m_old.c_str(), 1);
+    } else {
+        ::unsetenv(m_name.c_str());
+    }
+}
+
+std::string InstallTestCodec(const std::filesystem::path& dir, const std::string& variant, const std::string& fileName) {
+    const std::filesystem::path target = dir / fileName;
+    std::error_code ignored;
+    // A new file, never one rewritten in place: the loader tells libraries apart by their files.
+    std::filesystem::remove(target, ignored);
+    std::filesystem::copy_file(std::filesystem::path(QD_TEST_CODEC_DIR) / (variant + ".so"), target);
+    return target.string();
+}
+
+std::string DeliveredCodecPath() {
+    const char* build = std::getenv("QD_BUILD_DIR");
+    if (build == nullptr) return {};
+    const std::filesystem::path path = std::filesystem::path(build) / "bin" / "qd3214_4.so";
+    return std::filesystem::exists(path) ? path.string() : std::string{};
+}
