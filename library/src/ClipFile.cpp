@@ -47,6 +47,13 @@ ClipError CClipFile::Text::AssignCounted(const std::uint8_t* bytes, std::uint8_t
 
 CClipFile::CClipFile() = default;
 
+void CClipFile::ResetSampleFormat() {
+    m_rateFixed = 0x1F400000;
+    m_rateFloat = 8000.0f;
+    m_bits = 16;
+    m_channels = 1;
+}
+
 CClipFile::~CClipFile() {
     delete m_stream;
     FreeBlockBuffers();

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::uint16_t kFixedBlockBytes = 24;
-constexpr std::uint32_t kRate8000 = 0x1F400000;
 constexpr std::uint32_t kDataLengthField = 18;
 
 } // namespace
@@ -20,10 +19,7 @@ constexpr std::uint32_t kDataLengthField = 18;
 CClipFile3::CClipFile3() {
     m_version = 3;
     m_revision = 0;
-    m_rateFixed = kRate8000;
-    m_rateFloat = 8000.0f;
-    m_bits = 16;
-    m_channels = 1;
+    ResetSampleFormat();
     m_granularity = 20;
     m_units = 12;
     m_unitBytes = 240;
@@ -67,11 +63,8 @@ std::uint8_t* CClipFile3::SerializeHeader(std::uint16_t& length, std::uint16_t n
 
 ClipError CClipFile3::ParseHeader(const std::uint8_t* header, std::uint16_t length, std::uint16_t native) {
     m_version = 3;
-    m_rateFixed = kRate8000;
-    m_rateFloat = 8000.0f;
+    ResetSampleFormat();
     m_codecId[0] = '\0';
-    m_channels = 1;
-    m_bits = 16;
     m_codecFlavor = 1;
 
     HeaderReader r(header, length, native != 0);
@@ -194,23 +187,8 @@ ClipError CClipFile3::ReadNextBlock(std::uint32_t startOffset) {
 }
 
 ClipError CClipFile3::SeekTime(std::uint32_t tenths, std::uint32_t& actualTenths) {
-    if (tenths >= m_duration) {
-        actualTenths = m_duration;
-        m_dataRemaining = 0;
-        m_bytesLeftInBlock = 0;
-        return CLIPERR_END;
-    }
+    if (tenths >= m_duration) return SeekPastEnd(actualTenths);
     const std::uint32_t offset = TimeToOffset(m_bytesPerMinute, tenths, actualTenths);
-    if (m_dataEnd <= offset) {
-        actualTenths = m_duration;
-        m_dataRemaining = 0;
-        m_bytesLeftInBlock = 0;
-        return CLIPERR_END;
-    }
-    m_dataRemaining = DataAfter(offset);
-    m_bytesLeftInBlock = 0;
-    const std::uint64_t target = std::uint64_t{m_dataStart} + offset;
-    if (m_stream == nullptr || target > INT32_MAX) return CLIPERR_IO;
-    if (const ClipError e = m_stream->Seek(static_cast<std::int32_t>(target), QD_SEEK_SET)) return e;
-    return ReadNextBlock(0);
+    if (m_dataEnd <= offset) return SeekPastEnd(actualTenths);
+    return SeekToDataOffset(offset);
 }

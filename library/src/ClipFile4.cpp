@@ -11,17 +11,13 @@
 namespace {
 
 constexpr std::uint16_t kFixedHeaderBytes = 49;
-constexpr std::uint32_t kRate8000 = 0x1F400000;
 
 } // namespace
 
 CClipFile4::CClipFile4() {
     m_version = 4;
     m_revision = 0;
-    m_rateFixed = kRate8000;
-    m_rateFloat = 8000.0f;
-    m_bits = 16;
-    m_channels = 1;
+    ResetSampleFormat();
     m_granularity = 0;
     m_units = 12;
     m_unitBytes = 228;
@@ -79,10 +75,7 @@ std::uint8_t* CClipFile4::SerializeHeader(std::uint16_t& length, std::uint16_t n
 }
 
 ClipError CClipFile4::ParseHeader(const std::uint8_t* header, std::uint16_t length, std::uint16_t native) {
-    m_rateFixed = kRate8000;
-    m_rateFloat = 8000.0f;
-    m_bits = 16;
-    m_channels = 1;
+    ResetSampleFormat();
     m_codecFlavor = 1;
     m_codecId[0] = '\0';
     m_interleaverId[0] = '\0';
@@ -271,28 +264,13 @@ ClipError CClipFile4::ReadNextBlock(std::uint32_t startOffset) {
 }
 
 ClipError CClipFile4::SeekTime(std::uint32_t tenths, std::uint32_t& actualTenths) {
-    if (tenths >= m_duration) {
-        actualTenths = m_duration;
-        m_dataRemaining = 0;
-        m_bytesLeftInBlock = 0;
-        return CLIPERR_END;
-    }
+    if (tenths >= m_duration) return SeekPastEnd(actualTenths);
     std::uint32_t offset = TimeToOffset(m_bytesPerMinute, tenths, actualTenths);
-    if (m_dataEnd <= offset) {
-        actualTenths = m_duration;
-        m_dataRemaining = 0;
-        m_bytesLeftInBlock = 0;
-        return CLIPERR_END;
-    }
+    if (m_dataEnd <= offset) return SeekPastEnd(actualTenths);
     if (m_interleaved) {
         offset = RoundToSeekUnit(offset);
         actualTenths = BytesToTime(offset, m_bytesPerMinute);
     }
-    m_dataRemaining = DataAfter(offset);
-    m_bytesLeftInBlock = 0;
     m_blockCounter = 2;
-    const std::uint64_t target = std::uint64_t{m_dataStart} + offset;
-    if (m_stream == nullptr || target > INT32_MAX) return CLIPERR_IO;
-    if (const ClipError e = m_stream->Seek(static_cast<std::int32_t>(target), QD_SEEK_SET)) return e;
-    return ReadNextBlock(0);
+    return SeekToDataOffset(offset);
 }

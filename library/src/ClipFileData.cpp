@@ -17,6 +17,22 @@ std::uint32_t CClipFile::DataAfter(std::uint32_t offset) const {
     return span > offset ? span - offset : 0;
 }
 
+ClipError CClipFile::SeekPastEnd(std::uint32_t& actualTenths) {
+    actualTenths = m_duration;
+    m_dataRemaining = 0;
+    m_bytesLeftInBlock = 0;
+    return CLIPERR_END;
+}
+
+ClipError CClipFile::SeekToDataOffset(std::uint32_t offset) {
+    m_dataRemaining = DataAfter(offset);
+    m_bytesLeftInBlock = 0;
+    const std::uint64_t target = std::uint64_t{m_dataStart} + offset;
+    if (m_stream == nullptr || target > INT32_MAX) return CLIPERR_IO;
+    if (const ClipError e = m_stream->Seek(static_cast<std::int32_t>(target), QD_SEEK_SET)) return e;
+    return ReadNextBlock(0);
+}
+
 std::int32_t CClipFile::WriteData(const void* data, std::uint32_t count) {
     if (m_stream == nullptr) return -1;
     const std::int32_t written = m_stream->Write(data, count);

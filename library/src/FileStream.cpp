@@ -107,13 +107,14 @@ std::int32_t CFileStream::Tell() {
     return static_cast<std::int32_t>(position);
 }
 
-std::int32_t CFileStream::Read(void* buffer, std::uint32_t count) {
+template <typename Buffer, typename Call>
+std::int32_t CFileStream::Transfer(Buffer buffer, std::uint32_t count, Call call) {
     if (!HasFile()) return -1;
     m_errorNumber = 0;
     if (count > INT32_MAX) count = INT32_MAX;
     ssize_t n;
     do {
-        n = ::read(m_handle, buffer, count);
+        n = call(m_handle, buffer, count);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         m_errorNumber = ErrorNumber();
@@ -122,19 +123,8 @@ std::int32_t CFileStream::Read(void* buffer, std::uint32_t count) {
     return static_cast<std::int32_t>(n);
 }
 
-std::int32_t CFileStream::Write(const void* buffer, std::uint32_t count) {
-    if (!HasFile()) return -1;
-    m_errorNumber = 0;
-    if (count > INT32_MAX) count = INT32_MAX;
-    ssize_t n;
-    do {
-        n = ::write(m_handle, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        m_errorNumber = ErrorNumber();
-        return -1;
-    }
-    return static_cast<std::int32_t>(n);
-}
+std::int32_t CFileStream::Read(void* buffer, std::uint32_t count) { return Transfer(buffer, count, ::read); }
+
+std::int32_t CFileStream::Write(const void* buffer, std::uint32_t count) { return Transfer(buffer, count, ::write); }
 
 std::uint16_t CFileStream::GetHandle() { return static_cast<std::uint16_t>(m_handle & 0xFFFF); }

@@ -69,6 +69,9 @@ public:
 
 private:
     bool HasFile() const { return m_handle >= 0; }
+    // A read or write of the runtime, retried when a signal interrupts it.
+    template <typename Buffer, typename Call>
+    std::int32_t Transfer(Buffer buffer, std::uint32_t count, Call call);
 
     std::int32_t m_handle = kNoFile;
     std::uint16_t m_errorNumber = 0;

@@ -147,6 +147,12 @@ protected:
     bool EnsureBlockBuffers(std::uint32_t bytes);
     void FreeBlockBuffers();
     void SetDataEnd();
+    // 8000 Hz, 16 bits, 1 channel: what every file holds unless its header says otherwise.
+    void ResetSampleFormat();
+    // A seek at or beyond the end: nothing is left to read, and the time is the duration.
+    ClipError SeekPastEnd(std::uint32_t& actualTenths);
+    // Positions the reader at an offset into the data and fills the block buffer there.
+    ClipError SeekToDataOffset(std::uint32_t offset);
     // Data bytes from offset (into the data) to the data end.
     std::uint32_t DataAfter(std::uint32_t offset) const;
 
