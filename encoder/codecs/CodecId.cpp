@@ -14,7 +14,8 @@ std::array<char, 4> CodecIdFromPath(std::string_view path) {
 
 bool SameCodecId(const char* a, const char* b) {
     for (int i = 0; i < 4; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        const int left = std::tolower(static_cast<unsigned char>(a[i]));
+        if (left != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     }
     return true;
 }

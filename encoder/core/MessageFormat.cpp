@@ -38,7 +38,9 @@ public:
     std::string Take() { return std::move(m_out); }
 
     // Widths and precisions beyond what can be shown are pointless and only cost time.
-    int Clamp(long long value) const { return static_cast<int>(std::min<long long>(value, static_cast<long long>(m_max) + 1)); }
+    int Clamp(long long value) const {
+        return static_cast<int>(std::min<long long>(value, static_cast<long long>(m_max) + 1));
+    }
 
     void Convert(const Spec& spec, const FormatArg& arg);
 

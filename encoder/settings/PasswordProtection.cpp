@@ -111,8 +111,8 @@ bool ProtectPassword(const std::string& plain, std::string& stored) {
     if (!GetKey(key, true)) return false;
     std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
     randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
-                          plain.size(), sealed.data(), key.bytes);
+    crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), sealed.data(), key.bytes);
     std::string text(sodium_base64_ENCODED_LEN(sealed.size(), kVariant), '\0');
     sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(), kVariant);
     text.resize(std::strlen(text.c_str()));
@@ -127,7 +127,8 @@ bool RecoverPassword(const std::string& stored, std::string& plain) {
     std::size_t length = 0;
     const char* end = nullptr;
     if (sodium_init() < 0 ||
-        sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length, &end, kVariant) != 0 ||
+        sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length, &end,
+                          kVariant) != 0 ||
         end != text.data() + text.size() || length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         return false;
     }

@@ -52,7 +52,8 @@ std::string CRegistrySettings::BuildKeyPath(plat::BOOL win32s) {
     path += product + "\\";
     std::string version = kVersion;
     if (const std::size_t first = version.find('.'); first != std::string::npos) {
-        if (const std::size_t second = version.find('.', first + 1); second != std::string::npos) version.resize(second);
+        const std::size_t second = version.find('.', first + 1);
+        if (second != std::string::npos) version.resize(second);
     }
     path += version + "\\Preferences";
     if (win32s) {

@@ -65,7 +65,8 @@ void CAudioFile::Open(plat::BOOL readWrite) {
     }
     if (readWrite && m_state == kCompressed) {
         delete m_compressedFile;
-        m_compressedFile = OpenFileWithMode(m_path.c_str(), QD_O_RDWR | QD_O_BINARY, static_cast<std::uint16_t>(m_writeVersion));
+        m_compressedFile =
+            OpenFileWithMode(m_path.c_str(), QD_O_RDWR | QD_O_BINARY, static_cast<std::uint16_t>(m_writeVersion));
         if (m_compressedFile == nullptr) {
             Report(IDS_CANNOT_CREATE_FILE, m_path);
             m_state = kReported;

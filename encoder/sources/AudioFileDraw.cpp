@@ -61,7 +61,8 @@ void CAudioFile::DrawSignal(signed char* columns, unsigned count, CProgressPanel
         return;
     }
 
-    std::uint64_t total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(m_dataEnd) - m_dataStart));
+    const std::int64_t dataBytes = static_cast<std::int64_t>(m_dataEnd) - m_dataStart;
+    std::uint64_t total = dataBytes > 0 ? static_cast<std::uint64_t>(dataBytes) : 0;
     if (!compressed && m_bits == 16) total /= 2;
     if (ratio) {
         const auto num = static_cast<std::uint64_t>(std::max(m_ratioNumerator, 1));

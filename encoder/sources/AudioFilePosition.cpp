@@ -22,7 +22,9 @@ int CAudioFile::GetProgressPos(int bytes) {
     if (at == 0) {
         at = static_cast<std::int64_t>(m_position) - m_dataStart;
         // Coded blocks gathered for the interleave group count as written.
-        if (m_codec != nullptr && m_blockIndex != 0) at += static_cast<std::int64_t>(m_codec->GetOutBlockBytes()) * m_blockIndex;
+        if (m_codec != nullptr && m_blockIndex != 0) {
+            at += static_cast<std::int64_t>(m_codec->GetOutBlockBytes()) * m_blockIndex;
+        }
     }
     const std::int64_t span = total / scale;
     const std::int64_t column = span != 0 ? at / scale * m_progressColumns / span : 0;

@@ -26,10 +26,9 @@ WaveParse ParseWaveHeader(plat::HMMIO file, std::int64_t fileLength, WaveHeader&
     if (plat::mmioDescend(file, &format, &riff, plat::MMIO_FINDCHUNK) != 0) return WaveParse::NotWave;
     // A chunk shorter than the 16 bytes read would lend them from whatever follows it.
     unsigned char fields[16];
-    if (format.cksize < sizeof fields ||
-        plat::mmioRead(file, reinterpret_cast<char*>(fields), sizeof fields) != static_cast<plat::LONG>(sizeof fields)) {
-        return WaveParse::NotWave;
-    }
+    if (format.cksize < sizeof fields) return WaveParse::NotWave;
+    constexpr auto kFieldBytes = static_cast<plat::LONG>(sizeof fields);
+    if (plat::mmioRead(file, reinterpret_cast<char*>(fields), kFieldBytes) != kFieldBytes) return WaveParse::NotWave;
     const std::int64_t formatEnd = static_cast<std::int64_t>(format.dwDataOffset) + format.cksize;
     if (formatEnd > INT32_MAX || plat::mmioSeek(file, static_cast<plat::LONG>(formatEnd), SEEK_SET) < 0 ||
         plat::mmioAscend(file, &format, 0) != 0) {

@@ -91,7 +91,8 @@ ScopedEnv::~ScopedEnv() {
     }
 }
 
-std::string InstallTestCodec(const std::filesystem::path& dir, const std::string& variant, const std::string& fileName) {
+std::string InstallTestCodec(const std::filesystem::path& dir, const std::string& variant,
+                             const std::string& fileName) {
     const std::filesystem::path target = dir / fileName;
     std::error_code ignored;
     // A new file, never one rewritten in place: the loader tells libraries apart by their files.

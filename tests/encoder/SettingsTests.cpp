@@ -11,6 +11,7 @@
 #include "settings/PasswordProtection.h"
 #include "settings/Preferences.h"
 #include "settings/RegistrySettings.h"
+#include "settings/TimeOutPreference.h"
 
 namespace {
 
@@ -201,4 +202,15 @@ TEST_F(Settings, KeyFileThatOthersMayReadIsNotUsed) {
     const std::string before = StoredBytes(Pref::Password);
     EXPECT_NE(m_settings.SetString(Pref::Password, "second"), 0);
     EXPECT_EQ(StoredBytes(Pref::Password), before);
+}
+
+TEST_F(Settings, TimeOutOutsideItsRangeIsTheDefault) {
+    EXPECT_EQ(ReadTimeOutPreference(m_settings), 3000u);
+    const std::pair<const char*, std::uint32_t> cases[] = {{"50", 3000},     {"99", 3000},   {"-5", 3000},
+                                                           {"300001", 3000}, {"100", 100},   {"300000", 300000},
+                                                           {"12345678", 3000}, {"4500", 4500}};
+    for (const auto& [stored, expected] : cases) {
+        StoreText(Pref::TimeOut, stored);
+        EXPECT_EQ(ReadTimeOutPreference(m_settings), expected) << stored;
+    }
 }

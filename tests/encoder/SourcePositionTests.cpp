@@ -40,7 +40,9 @@ TEST_F(SourcePosition, LengthAndPositionTimes) {
 TEST_F(SourcePosition, DrawSignalFillsEachColumnWithItsExtremes) {
     // 1000 samples: column c of 10 covers samples 100c to 100c + 99, a ramp from -25600 + 5120c.
     std::vector<std::int16_t> samples(1000);
-    for (int i = 0; i < 1000; ++i) samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(-25600 + 51 * i + i / 5);
+    for (int i = 0; i < 1000; ++i) {
+        samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(-25600 + 51 * i + i / 5);
+    }
     auto file = OpenBytes(WaveFile(1, 1, 8000, 16, Pcm16(samples)));
     std::vector<signed char> columns(2 * 12, 99);
     RecordingPanel panel;

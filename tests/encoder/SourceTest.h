@@ -32,8 +32,9 @@ protected:
 };
 
 // A canonical RIFF WAVE file: "fmt " of 16 bytes, then "data" claiming dataSize bytes (default: its own).
-inline std::vector<std::uint8_t> WaveFile(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
-                                          const std::vector<std::uint8_t>& data, std::int64_t dataSize = -1) {
+inline std::vector<std::uint8_t> WaveFile(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                                          std::uint16_t bits, const std::vector<std::uint8_t>& data,
+                                          std::int64_t dataSize = -1) {
     const auto claimed = static_cast<std::uint32_t>(dataSize < 0 ? static_cast<std::int64_t>(data.size()) : dataSize);
     const std::uint16_t align = static_cast<std::uint16_t>(channels * ((bits + 7) / 8));
     return Bytes()
@@ -44,8 +45,9 @@ inline std::vector<std::uint8_t> WaveFile(std::uint16_t tag, std::uint16_t chann
 }
 
 // An AU file: 24-byte header, encoding 1 (mu-law), then the data.
-inline std::vector<std::uint8_t> AuFile(std::uint32_t rate, std::uint32_t channels, const std::vector<std::uint8_t>& data,
-                                        std::uint32_t offset = 24, std::int64_t dataSize = -1) {
+inline std::vector<std::uint8_t> AuFile(std::uint32_t rate, std::uint32_t channels,
+                                        const std::vector<std::uint8_t>& data, std::uint32_t offset = 24,
+                                        std::int64_t dataSize = -1) {
     Bytes bytes;
     bytes.Tag(".snd").Be32(offset)
         .Be32(static_cast<std::uint32_t>(dataSize < 0 ? static_cast<std::int64_t>(data.size()) : dataSize))

@@ -16,8 +16,8 @@ TEST(StringTable, TextsKeepTheirBlanksAndLineBreaks) {
     EXPECT_STREQ(LoadString(IDS_ENCODING_TERMINATED), "Encoding process has been terminated ");
     EXPECT_STREQ(LoadString(IDS_NO_CODEC_PLUGINS), "Could not find any Quendel Encoder DLLs. ");
     EXPECT_STREQ(LoadString(IDS_TRANSMISSION_ERROR), "Error in  audio data transmission.");
-    EXPECT_STREQ(LoadString(IDS_NOT_PCM_WAVE),
-                 "Cannot open file.  Either the specified source file is damaged \nor it is not a PCM format .WAV file.");
+    EXPECT_STREQ(LoadString(IDS_NOT_PCM_WAVE), "Cannot open file.  Either the specified source file is damaged \n"
+                                               "or it is not a PCM format .WAV file.");
     EXPECT_STREQ(LoadString(IDS_IDLE_PROMPT), "\nFor Help, press F1");
 }
 

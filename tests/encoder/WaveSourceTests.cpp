@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"TwelveBits", 1, 1, 8000, 12, -1, CAudioFile::kReported,
                    "The source file uses an unsupported sample width."},
         HeaderCase{"FloatTag", 3, 1, 8000, 32, -1, CAudioFile::kReported,
-                   "Cannot open file.  Either the specified source file is damaged \nor it is not a PCM format .WAV file."},
+                   "Cannot open file.  Either the specified source file is damaged \n"
+                   "or it is not a PCM format .WAV file."},
         HeaderCase{"AdpcmTagFourBits", 2, 1, 8000, 4, -1, CAudioFile::kReported,
                    "The source file uses an unsupported sample width."},
         HeaderCase{"ChannelFieldLowByte", 1, 0x0101, 8000, 16, -1, CAudioFile::kPcm, nullptr}),

@@ -83,7 +83,8 @@ LONG ReadFile(HMMIO file, char* out, LONG bytes) {
 }  // namespace
 
 HMMIO mmioOpen(const char* fileName, MMIOINFO* info, DWORD flags) {
-  const bool writable = (flags & (MMIO_WRITE | MMIO_READWRITE)) != 0;
+  // Creating a file means writing it.
+  const bool writable = (flags & (MMIO_WRITE | MMIO_READWRITE | MMIO_CREATE)) != 0;
   if (!fileName) {
     if (!info || info->fccIOProc != FOURCC_MEM || info->cchBuffer < 0 || (!info->pchBuffer && info->cchBuffer > 0)) {
       Fail(info, MMIOERR_CANNOTOPEN);
@@ -102,7 +103,7 @@ HMMIO mmioOpen(const char* fileName, MMIOINFO* info, DWORD flags) {
   }
 
   int mode = O_RDONLY;
-  if (flags & MMIO_READWRITE) {
+  if (flags & (MMIO_READWRITE | MMIO_CREATE)) {
     mode = O_RDWR;
   } else if (flags & MMIO_WRITE) {
     mode = O_WRONLY;

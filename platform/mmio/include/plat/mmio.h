@@ -11,8 +11,10 @@ using FOURCC = DWORD;
 
 // Four characters in file order, as a little-endian 32-bit code.
 constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
-  return static_cast<FOURCC>(static_cast<unsigned char>(a)) | (static_cast<FOURCC>(static_cast<unsigned char>(b)) << 8) |
-         (static_cast<FOURCC>(static_cast<unsigned char>(c)) << 16) | (static_cast<FOURCC>(static_cast<unsigned char>(d)) << 24);
+  return static_cast<FOURCC>(static_cast<unsigned char>(a)) |
+         (static_cast<FOURCC>(static_cast<unsigned char>(b)) << 8) |
+         (static_cast<FOURCC>(static_cast<unsigned char>(c)) << 16) |
+         (static_cast<FOURCC>(static_cast<unsigned char>(d)) << 24);
 }
 
 inline constexpr FOURCC FOURCC_RIFF = mmioFOURCC('R', 'I', 'F', 'F');
