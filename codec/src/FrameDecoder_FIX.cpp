@@ -17,10 +17,11 @@ bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y
 {
     std::array<int16_t, kLpcOrder> state = mem;
     for (int n = 0; n < N; ++n) {
-        int64_t sum = 0;  // Q12 coefficients may exceed 16 bits; the sum may exceed 32
+        // Coefficients of 8.0 or more do not fit 16 bits, and ten products of them with 16-bit
+        // outputs can pass 32 bits on the way to a small sum: both kept wide, the sum in 64 bits.
+        int64_t sum = 0;
         for (int i = 0; i < kLpcOrder; ++i) sum += static_cast<int64_t>(c_Q12[i]) * state[i];
-        // Rounded for the same reason as the excitation: the recursion would integrate a truncation bias.
-        const int64_t out = ex[n] - ((sum + 2048) >> 12);
+        const int64_t out = ex[n] - (sum >> 12);
         if (out > INT16_MAX || out < INT16_MIN) {
             std::fill(y, y + N, int16_t{0});
             mem.fill(0);
@@ -167,8 +168,9 @@ void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12,
     const int16_t* x1_Q13 = tables_->codebook_Q13[0][sub.code1];
     const int16_t* x2_Q13 = tables_->codebook_Q13[1][sub.code2];
 
-    // Each vector's share of the residual-energy term, Q12. The products need more than 32 bits
-    // (a quiet pitch history at an onset makes sp_Q12 large): formed in 64 bits and saturated.
+    // Each vector's share of the residual-energy term, Q12. These products and the gains below
+    // pass 32 bits (a quiet pitch history at an onset makes 2^29 / root up to 2^25): formed in 64
+    // bits and saturated to 32, so that an extreme gain stays extreme instead of wrapping.
     const int32_t s1_Q12 = Saturate32((static_cast<int64_t>(tables_->codeScale[0][sub.code1] >> 4) * rs_Q12) >> 8);
     const int32_t s2_Q12 = Saturate32((static_cast<int64_t>(tables_->codeScale[1][sub.code2] >> 4) * rs_Q12) >> 8);
     int32_t sp_Q12 = 0;
@@ -188,11 +190,12 @@ void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12,
 
     int16_t ex_Q13[N];
     for (int n = 0; n < N; ++n) {
+        // 32-bit gains times 16-bit samples: 64-bit products.
         const int64_t sum = static_cast<int64_t>(gp_Q12) * b_Q13[n] + static_cast<int64_t>(g2_Q12) * x2_Q13[n] +
                             static_cast<int64_t>(g1_Q12) * x1_Q13[n];
-        // Rounded, not truncated: the pitch history feeds every excitation back, and a truncating
-        // shift would pile up as a growing offset. Saturated rather than wrapped.
-        ex_Q13[n] = Saturate16((sum + 2048) >> 12);
+        // Saturated rather than wrapped: a wrapped sample would flip its sign, a click that the
+        // pitch history would then repeat.
+        ex_Q13[n] = Saturate16(sum >> 12);
     }
     std::copy(pitchHistory_.begin() + N, pitchHistory_.end(), pitchHistory_.begin());
     std::copy(ex_Q13, ex_Q13 + N, pitchHistory_.end() - N);

@@ -20,25 +20,31 @@ void StepUpQ12(const LpcVectorQ12& k_Q12, LpcVectorQ12& a_Q12)
 
 int StepDownQ12(const LpcVectorQ12& c_Q12, LpcVectorQ12& k_Q12)
 {
-    constexpr int32_t kOne_Q12 = 4096;
+    constexpr int64_t kOne_Q12 = 4096;
     LpcVectorQ12 c = c_Q12;
+    int unstable = 0;
     for (int m = kLpcOrder; m >= 1; --m) {
-        const int32_t km = c[m - 1];
-        k_Q12[m - 1] = km;
-        // |k| >= 1 either way: the lower orders are not needed then.
-        if (km >= kOne_Q12 || km <= -kOne_Q12) return 1;
+        k_Q12[m - 1] = c[m - 1];
+        if (c[m - 1] >= kOne_Q12 || c[m - 1] < -kOne_Q12) unstable = 1;
         if (m == 1) break;
-        const int32_t d = kOne_Q12 - ((km * km) >> 12);  // at least 2 for |k| <= 4095
-        const int32_t r = 16777216 / d;
+        // Exactly +-1 would leave no divisor: the recursion steps just past it.
+        int64_t km = c[m - 1];
+        if (km == kOne_Q12) km = kOne_Q12 + 1;
+        if (km == -kOne_Q12) km = -kOne_Q12 - 1;
+        // Past an unstable order the coefficients grow without bound, and even stable ones near
+        // +-1 give 1/d up to 2^23: every product is formed in 64 bits and each new coefficient
+        // saturated to 32, where a wrap would turn a large value into a small one.
+        int64_t d = kOne_Q12 - ((km * km) >> 12);
+        if (d == 0) d = 1;
+        const int64_t r = 16777216 / d;
         LpcVectorQ12 lower = c;
         for (int j = 1; j < m; ++j) {
-            const int64_t reflected = (static_cast<int64_t>(km) * c[m - j - 1]) >> 12;
-            const int64_t diff = c[j - 1] - reflected;
+            const int64_t diff = c[j - 1] - ((km * c[m - j - 1]) >> 12);
             lower[j - 1] = Saturate32((r * diff) >> 12);
         }
         c = lower;
     }
-    return 0;
+    return unstable;
 }
 
 int64_t SqrtQ(int64_t x, const uint16_t* sqrt_Q10)
@@ -55,7 +61,7 @@ int32_t ResidualEnergyQ(int32_t e, const LpcVectorQ12& k_Q12, const uint16_t* sq
     int n = 0;
     for (int32_t k : k_Q12) {
         p = (((16777216 - static_cast<int64_t>(k) * k) >> 12) * p) >> 12;
-        if (p <= 0) return 0;
+        if (p <= 0) return 0;  // a reflection of -1.0 (never beyond: those sets are unstable)
         while (p < 16384) {
             p <<= 2;
             ++n;

@@ -23,7 +23,8 @@ constexpr int16_t Saturate16(int64_t v)
 // I: k_Q12[10]. O: a_Q12[10] (recursion kept in Q16).
 void StepUpQ12(const LpcVectorQ12& k_Q12, LpcVectorQ12& a_Q12);
 
-// I: c_Q12[10]. O: k_Q12[10], valid only when stable. Result 1 when unstable (some |k| >= 1), else 0.
+// I: c_Q12[10]. O: k_Q12[10], valid only when stable. Result 1 when unstable (some k at or above
+// 1.0 or below -1.0), else 0; all ten orders are always worked through.
 int StepDownQ12(const LpcVectorQ12& c_Q12, LpcVectorQ12& k_Q12);
 
 // Result about sqrt(x) * 4096 for x >= 0 (x below 2^40), from the floor(sqrt(i) * 1024) table.

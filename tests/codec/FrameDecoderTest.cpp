@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -183,6 +184,50 @@ TEST(FrameDecoder, OutputIsFourTimesTheFilterOutputSaturated)
     }
     EXPECT_TRUE(high);
     EXPECT_TRUE(low);
+}
+
+TEST(SynthesisFilterQ12, CoefficientsBeyond16BitsAndWideSumsAreExact)
+{
+    // A(z) = (1 + 1/z)^5 has coefficients up to 10.0 (40960 in Q12). Driven by the output of that
+    // FIR on a loud tone near 4 kHz, every product pair passes 2^31 on the way to a small sum;
+    // integer coefficients leave nothing to truncate, so the tone must come back exactly.
+    const int32_t binomial[6] = {1, 5, 10, 10, 5, 1};
+    LpcVectorQ12 c{};
+    for (int i = 1; i <= 5; ++i) c[i - 1] = binomial[i] * 4096;
+    std::array<int32_t, kSubframeSamples + kLpcOrder> tone;  // [n + 10] is y[n]
+    for (int n = -kLpcOrder; n < kSubframeSamples; ++n) {
+        tone[n + kLpcOrder] = static_cast<int32_t>(std::lrint(30000.0 * std::cos(M_PI * n * 41.0 / 40.0)));
+    }
+    int16_t ex[kSubframeSamples];
+    for (int n = 0; n < kSubframeSamples; ++n) {
+        int32_t sum = 0;
+        for (int i = 0; i <= 5; ++i) sum += binomial[i] * tone[n + kLpcOrder - i];
+        ASSERT_LE(std::abs(sum), 32767);
+        ex[n] = static_cast<int16_t>(sum);
+    }
+    std::array<int16_t, kLpcOrder> mem;
+    for (int i = 0; i < kLpcOrder; ++i) mem[i] = static_cast<int16_t>(tone[kLpcOrder - 1 - i]);
+    int16_t y[kSubframeSamples];
+    ASSERT_TRUE(SynthesisFilterQ12(ex, c, y, mem));
+    for (int n = 0; n < kSubframeSamples; ++n) EXPECT_EQ(y[n], tone[n + kLpcOrder]) << n;
+}
+
+TEST(FrameDecoder, ExcitationBeyond16BitsSaturatesWithItsSign)
+{
+    // An onset: the pitch history is silent but for its newest sample, so the pitch vector's
+    // normalisation turns that one sample into a huge gain. Lag 20 puts it at n = 19 and 39.
+    const LpcVectorQ12 noFilter{};
+    FrameDecoder d(kDecoderTables);
+    d.Reset();
+    d.PitchHistory().back() = 1;
+    FrameDecoder::SubframeParams sub{1, 0, 0, kGainRows - 1};
+    int16_t out[kSubframeSamples];
+    d.SynthesizeSubframe(noFilter, 16345, sub, out);
+    const auto& h = d.PitchHistory();
+    for (int n : {19, 39}) {
+        EXPECT_EQ(h[146 - kSubframeSamples + n], 32767) << n;
+        EXPECT_EQ(out[n], 32767) << n;
+    }
 }
 
 TEST(SynthesisFilterQ12, OverflowSilencesTheSubframeAndClearsTheMemory)

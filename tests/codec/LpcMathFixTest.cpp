@@ -60,6 +60,27 @@ TEST(StepUpQ12, FollowsTheFloatRecursion)
     }
 }
 
+TEST(StepUpQ12, ExtremeLevelsKeepCoefficientsBeyond16Bits)
+{
+    // Alternating extreme levels give |a| up to about 40: Q16 values near 2^21 whose products with
+    // k pass 32 bits, and Q12 results far outside 16 bits.
+    LpcVector k;
+    for (int t = 1; t <= kLpcOrder; ++t) {
+        const QuantTable& table = ReflectionTable(t);
+        k[t - 1] = table.Level(t % 2 ? 0 : table.levels - 1);
+    }
+    LpcVector a;
+    StepUpLpc(k, a);
+    LpcVectorQ12 aQ;
+    StepUpQ12(ToQ12(k), aQ);
+    int32_t largest = 0;
+    for (int i = 0; i < kLpcOrder; ++i) {
+        EXPECT_NEAR(aQ[i], a[i] * 4096.0, 8.0 + std::fabs(a[i]) * 8) << i;
+        largest = std::max(largest, std::abs(aQ[i]));
+    }
+    EXPECT_GT(largest, 40 * 4096 * 9 / 10);
+}
+
 // Double-precision step-down of the same Q12 coefficients.
 LpcVector StepDownReference(const LpcVectorQ12& aQ)
 {
@@ -96,18 +117,26 @@ TEST(StepDownQ12, FollowsTheDoubleRecursion)
     EXPECT_LT(totalError / (200 * kLpcOrder), 8.0);
 }
 
-TEST(StepDownQ12, UnstableWhenAReflectionReachesOne)
+TEST(StepDownQ12, UnstableAtOrAboveOneOrBelowMinusOne)
 {
+    // -1.0 itself counts as stable; the recursion then steps past it with -4097 (no zero divisor).
     struct Case {
-        int32_t a10;
+        int order;  // 1-based position of the one non-zero coefficient
+        int32_t value;
         int unstable;
     };
-    const Case cases[] = {{4095, 0}, {4096, 1}, {5000, 1}, {-4095, 0}, {-4096, 1}, {-4097, 1}};
+    const Case cases[] = {{10, 4095, 0},  {10, 4096, 1},  {10, 5000, 1}, {10, -4095, 0},
+                          {10, -4096, 0}, {10, -4097, 1}, {9, 4096, 1},  {9, -4096, 0},
+                          {1, -4096, 0},  {1, 4096, 1}};
     for (const Case& c : cases) {
         LpcVectorQ12 a{};
-        a[9] = c.a10;
+        a[c.order - 1] = c.value;
         LpcVectorQ12 k;
-        EXPECT_EQ(StepDownQ12(a, k), c.unstable) << c.a10;
+        EXPECT_EQ(StepDownQ12(a, k), c.unstable) << "a" << c.order << " = " << c.value;
+        if (!c.unstable) {
+            // A single coefficient is its own reflection; the orders below it are zero.
+            for (int i = 0; i < kLpcOrder; ++i) EXPECT_EQ(k[i], i == c.order - 1 ? c.value : 0) << i;
+        }
     }
     // Instability at a lower order, with large coefficients that must not overflow.
     LpcVectorQ12 a = {-30000, 32000, -30000, 25000, -20000, 15000, -9000, 5000, -2000, 4000};
@@ -129,9 +158,11 @@ TEST(ResidualEnergyQ, MatchesTheDoubleProduct)
     }
     LpcVectorQ12 zero{};
     EXPECT_EQ(ResidualEnergyQ(4096, zero, SqrtTable()), 4096);
-    LpcVectorQ12 one{};
-    one[0] = 4096;
-    EXPECT_EQ(ResidualEnergyQ(4096, one, SqrtTable()), 0);
+    for (int32_t unit : {4096, -4096}) {
+        LpcVectorQ12 one{};
+        one[3] = unit;
+        EXPECT_EQ(ResidualEnergyQ(4096, one, SqrtTable()), 0) << unit;
+    }
 }
 
 }  // namespace
