@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "player/PlayBlock.h"
+#include "player/PlayConversion.h"
 #include "player/PlayFormat.h"
 #include "plat/types.h"
 #include "plat/wave.h"
@@ -88,9 +89,8 @@ private:
     CPlayBlock* FindFreeSlot();
     plat::BOOL QueueSlot(CPlayBlock* slot);
     plat::BOOL IsStalled() const;
-    // Blocks that Write would complete with bytes more.
-    int BlocksCompletedBy(std::uint32_t convertedBytes) const;
-    const std::uint8_t* ConvertForDevice(const void* data, std::uint32_t* bytes);
+    // How the next bytes of PCM reach the device; allocates the conversion buffer on first need.
+    CPlayConversion PlanForDevice(std::uint32_t bytes);
 
     CInternalWindow* m_owner;
     CPlayFormat m_format;
@@ -105,6 +105,7 @@ private:
     std::uint8_t* m_staging = nullptr;
     int m_staged = 0;
     int m_sourceRate = 8000;
-    plat::DWORD m_progressTick = 0;  // when a block last came back, or playback began
+    std::uint32_t m_completions = 0;  // blocks returned since construction
+    plat::DWORD m_progressTick = 0;   // when a block last came back, or playback began
     plat::DWORD m_stallTimeoutMs = kDefaultStallTimeoutMs;
 };
