@@ -8,17 +8,59 @@ namespace {
 
 constexpr int N = kSubframeSamples;
 constexpr float kStartGainScore = -50.0f;
+constexpr int kLanes = 8;  // partial sums and side-by-side vectors, for the vector units
 
-float Dot(const float* x, const float* y)
+// Sum of 40 products in eight running partial sums (single precision), so that it vectorises.
+inline float Dot(const float* x, const float* y)
 {
-    double sum = 0.0;
-    for (int n = 0; n < N; ++n) sum += static_cast<double>(x[n]) * y[n];
-    return static_cast<float>(sum);
+    float acc[kLanes] = {};
+    for (int n = 0; n < N; n += kLanes) {
+        for (int k = 0; k < kLanes; ++k) acc[k] += x[n + k] * y[n + k];
+    }
+    return ((acc[0] + acc[4]) + (acc[2] + acc[6])) + ((acc[1] + acc[5]) + (acc[3] + acc[7]));
 }
 
+// c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike.
+inline void DotAndEnergy(const float* t, const float* z, float& c, float& g)
+{
+    float ac[kLanes] = {}, ag[kLanes] = {};
+    for (int n = 0; n < N; n += kLanes) {
+        for (int k = 0; k < kLanes; ++k) {
+            ac[k] += t[n + k] * z[n + k];
+            ag[k] += z[n + k] * z[n + k];
+        }
+    }
+    c = ((ac[0] + ac[4]) + (ac[2] + ac[6])) + ((ac[1] + ac[5]) + (ac[3] + ac[7]));
+    g = ((ag[0] + ag[4]) + (ag[2] + ag[6])) + ((ag[1] + ag[5]) + (ag[3] + ag[7]));
+}
+
+// The seven basis vectors through 1/Aw(z) from a zero state, all seven at once: the recursion is
+// serial in time, but the vectors are independent of one another.
 void FilterBasis(const float basis[kBasisVectors][N], const LpcVector& aw, BasisSet& q)
 {
-    for (int j = 0; j < kBasisVectors; ++j) FilterAllPole(basis[j], aw, q[j].data(), nullptr);
+    float y[kLpcOrder + N][kLanes] = {};  // rows 0..9: the zero state
+    for (int n = 0; n < N; ++n) {
+        float sum[kLanes];
+        for (int k = 0; k < kLanes; ++k) sum[k] = k < kBasisVectors ? basis[k][n] : 0.0f;
+        for (int i = 0; i < kLpcOrder; ++i) {
+            const float* past = y[kLpcOrder + n - 1 - i];
+            for (int k = 0; k < kLanes; ++k) sum[k] -= aw[i] * past[k];
+        }
+        for (int k = 0; k < kLanes; ++k) y[kLpcOrder + n][k] = sum[k];
+    }
+    for (int j = 0; j < kBasisVectors; ++j) {
+        for (int n = 0; n < N; ++n) q[j][n] = y[kLpcOrder + n][j];
+    }
+}
+
+// x = sum of +-v_j with the signs of codeword c.
+void SignedSum(const BasisSet& v, int c, float* x)
+{
+    for (int n = 0; n < N; ++n) x[n] = 0.0f;
+    for (int j = 0; j < kBasisVectors; ++j) {
+        const float sign = (c >> j & 1) ? 1.0f : -1.0f;
+        for (int n = 0; n < N; ++n) x[n] += sign * v[j][n];
+    }
 }
 
 }  // namespace
@@ -47,16 +89,19 @@ GrayWalk BuildGrayWalk()
 
 void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem)
 {
-    float state[kLpcOrder] = {};
-    if (mem) std::copy(mem, mem + kLpcOrder, state);
+    // buf[10 + n] is y[n] and buf[9 - i] the memory's y[-1 - i]: no shifting per sample.
+    float buf[kLpcOrder + N];
+    for (int i = 0; i < kLpcOrder; ++i) buf[kLpcOrder - 1 - i] = mem ? mem[i] : 0.0f;
     for (int n = 0; n < N; ++n) {
         float sum = x[n];
-        for (int i = 0; i < kLpcOrder; ++i) sum -= aw[i] * state[i];
-        std::copy_backward(state, state + kLpcOrder - 1, state + kLpcOrder);
-        state[0] = sum;
+        const float* past = buf + kLpcOrder + n - 1;
+        for (int i = 0; i < kLpcOrder; ++i) sum -= aw[i] * past[-i];
+        buf[kLpcOrder + n] = sum;
         y[n] = sum;
     }
-    if (mem) std::copy(state, state + kLpcOrder, mem);
+    if (mem) {
+        for (int i = 0; i < kLpcOrder; ++i) mem[i] = buf[kLpcOrder + N - 1 - i];
+    }
 }
 
 int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
@@ -160,11 +205,14 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
     }
     auto e = [this](int m) { return history_[kExcitationHistory + m]; };  // e(-1) is the newest
 
-    float y[N] = {};
+    // The filtered candidate of lag L sits at y[0..39] with y = buffer + base, and base moves one
+    // place down per lag: the update's shift by one sample then costs nothing.
+    float buffer[kMaxLag - kMinLag + N] = {};
+    float* y = buffer + (kMaxLag - kMinLag);
     for (int n = 0; n < N; ++n) {
         float sum = 0.0f;
-        for (int j = 0; j < kMinLag; ++j) {
-            if (n - j >= 0 && n - j < kImpulseLength) sum += e(j - kMinLag) * h[n - j];
+        for (int j = std::max(0, n - (kImpulseLength - 1)); j <= std::min(n, kMinLag - 1); ++j) {
+            sum += e(j - kMinLag) * h[n - j];
         }
         y[n] = sum;
     }
@@ -172,11 +220,16 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
     int bestLag = 0;
     float bestC = 0.0f;
     float bestG = 1.0f;
+    float repeated[N];
     for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
-        float z[N];
-        for (int n = 0; n < N; ++n) z[n] = (lag < N && n >= lag) ? y[n] + y[n - lag] : y[n];
-        const float c = Dot(t, z);
-        const float g = Dot(z, z);
+        const float* z = y;
+        if (lag < N) {
+            std::copy(y, y + lag, repeated);
+            for (int n = lag; n < N; ++n) repeated[n] = y[n] + y[n - lag];
+            z = repeated;
+        }
+        float c, g;
+        DotAndEnergy(t, z, c, g);
         if (c > 0.0f && c * c * bestG > bestC * bestC * g) {
             bestLag = lag;
             bestC = c;
@@ -184,7 +237,7 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
         }
         if (lag < kMaxLag) {
             const float next = e(-(lag + 1));
-            for (int n = N - 1; n >= 1; --n) y[n] = y[n - 1];
+            --y;
             y[0] = h[0] * next;
             for (int n = 1; n < kImpulseLength - 1; ++n) y[n] += h[n] * next;
         }
@@ -201,13 +254,14 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
                                       ParamWriter& params)
 {
     // Weighted speech: A(z) then 1/Aw(z), then the target without the ringing of earlier subframes.
+    float input[kLpcOrder + N];  // the memory's last inputs, oldest first, then the subframe
+    for (int i = 0; i < kLpcOrder; ++i) input[kLpcOrder - 1 - i] = inverseMem_[i];
+    std::copy(speech, speech + N, input + kLpcOrder);
     float residual[N];
     for (int n = 0; n < N; ++n) {
         float sum = speech[n];
-        for (int i = 0; i < kLpcOrder; ++i) {
-            const float past = n - 1 - i >= 0 ? speech[n - 1 - i] : inverseMem_[i - n];
-            sum += filter.a[i] * past;
-        }
+        const float* past = input + kLpcOrder + n - 1;
+        for (int i = 0; i < kLpcOrder; ++i) sum += filter.a[i] * past[-i];
         residual[n] = sum;
     }
     for (int i = 0; i < kLpcOrder; ++i) inverseMem_[i] = speech[N - 1 - i];
@@ -232,28 +286,28 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
         FilterAllPole(b, filter.aw, bf, nullptr);
     }
 
-    BasisSet q;
-    FilterBasis(tables_->basis[0], filter.aw, q);
+    // Filtering is linear: x1' and x2' are the signed sums of the filtered basis vectors, kept
+    // aside before the orthogonalisation.
+    BasisSet filtered, q;
+    FilterBasis(tables_->basis[0], filter.aw, filtered);
+    q = filtered;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     const int c1 = SearchCodebook(t, q, walk_);
-    float x1[N], x1o[N] = {};
+    float x1[N], x1o[N];
     CodewordVector(tables_->basis[0], c1, x1);
-    for (int j = 0; j < kBasisVectors; ++j) {
-        const float sign = (c1 >> j & 1) ? 1.0f : -1.0f;
-        for (int n = 0; n < N; ++n) x1o[n] += sign * q[j][n];
-    }
+    SignedSum(q, c1, x1o);
+    float* x1f = trace.code1Filtered.data();
+    SignedSum(filtered, c1, x1f);
 
-    FilterBasis(tables_->basis[1], filter.aw, q);
+    FilterBasis(tables_->basis[1], filter.aw, filtered);
+    q = filtered;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     OrthogonalizeBasis(x1o, q);
     const int c2 = SearchCodebook(t, q, walk_);
     float x2[N];
     CodewordVector(tables_->basis[1], c2, x2);
-
-    float* x1f = trace.code1Filtered.data();
     float* x2f = trace.code2Filtered.data();
-    FilterAllPole(x1, filter.aw, x1f, nullptr);
-    FilterAllPole(x2, filter.aw, x2f, nullptr);
+    SignedSum(filtered, c2, x2f);
 
     const float gb = lag > 0 ? GainScale(b, filter.rs) : 0.0f;
     const float g1 = GainScale(x1, filter.rs);

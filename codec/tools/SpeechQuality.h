@@ -9,6 +9,7 @@ namespace qdcodec {
 // The coder's delay at 8000 Hz: one sample of prefilter and 65 of analysis look-ahead.
 constexpr int kCodecDelay8k = 66;
 
+// A figure in dB averaged over segments (also the log-spectral distance's frames).
 struct SegmentalSnrResult {
     double sumDb = 0.0;  // sum of the per-segment figures
     int segments = 0;    // segments counted
@@ -20,6 +21,13 @@ struct SegmentalSnrResult {
 // -10..35 dB.
 SegmentalSnrResult SegmentalSnr(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
                                 int delay = kCodecDelay8k);
+
+// Mean log-spectral distance in dB over 256-sample Hann frames (hop 128) of `reference` whose level
+// reaches -50 dBFS, compared with decoded[n + delay]: the RMS over bins 1 to 127 (31 Hz to 3.97 kHz at
+// 8000 Hz) of the difference of the two power spectra in dB, each floored 50 dB below the
+// reference frame's mean bin power. Phase plays no part.
+SegmentalSnrResult LogSpectralDistance(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
+                                       int delay = kCodecDelay8k);
 
 // The input as the coder sees it: through the encoder's fixed high-pass filter, whose phase alone
 // keeps a waveform comparison with the raw input near 0 dB for typical speech.

@@ -25,6 +25,7 @@
 #include "ExcitationTables.h"
 #include "FrameDecoder_FIX.h"
 #include "SpeechEncoder_FLP.h"
+#include "SpeechCorpus.h"
 #include "SpeechQuality.h"
 #include "WavFile.h"
 
@@ -38,13 +39,10 @@ constexpr int kBookSize = kBasisVectors * N;  // unknowns per codebook
 constexpr double kCodewordEnergy = 0.04;       // mean codeword energy after normalisation
 
 struct Options {
-    std::string sounds = "/usr/share/asterisk/sounds";
-    std::vector<std::string> languages = {"en", "es"};
-    int holdEvery = 10;   // every holdEvery-th file (sorted per language) is kept for validation
+    CorpusOptions corpus;
     int iterations = 6;
     int lloydIterations = 10;
     int threads = 8;
-    int limit = 0;        // files per language, 0 = all (for quick trials)
     uint32_t seed = 1;
     std::string out;
 };
@@ -68,48 +66,6 @@ struct Random {
         return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
     }
 };
-
-struct SpeechFile {
-    std::string name;  // relative to the sounds directory
-    std::vector<int16_t> samples;
-};
-
-struct Corpus {
-    std::vector<SpeechFile> training;
-    std::vector<SpeechFile> validation;
-};
-
-Corpus LoadCorpus(const Options& opt)
-{
-    Corpus corpus;
-    for (const std::string& lang : opt.languages) {
-        const fs::path root = fs::path(opt.sounds) / lang;
-        std::vector<std::string> names;
-        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink);
-             it != fs::recursive_directory_iterator(); ++it) {
-            if (it->is_directory() && it->path().filename() == "silence") {
-                it.disable_recursion_pending();  // no speech there
-                continue;
-            }
-            if (it->is_regular_file() && it->path().extension() == ".wav") {
-                names.push_back(fs::relative(it->path(), opt.sounds).string());
-            }
-        }
-        std::sort(names.begin(), names.end());
-        if (opt.limit > 0 && static_cast<int>(names.size()) > opt.limit) names.resize(opt.limit);
-        for (size_t i = 0; i < names.size(); ++i) {
-            PcmSignal signal;
-            std::string error;
-            if (!ReadWav((fs::path(opt.sounds) / names[i]).string(), signal, error) || signal.sampleRate != 8000) {
-                std::fprintf(stderr, "skipping %s: %s\n", names[i].c_str(), error.empty() ? "not 8000 Hz" : error.c_str());
-                continue;
-            }
-            SpeechFile file{names[i], std::move(signal.samples)};
-            (i % opt.holdEvery == 0 ? corpus.validation : corpus.training).push_back(std::move(file));
-        }
-    }
-    return corpus;
-}
 
 size_t TotalSamples(const std::vector<SpeechFile>& files)
 {
@@ -488,11 +444,17 @@ void InitialTables(ExcitationTables& tables, Random& rng)
 }
 
 // Round trip of the validation files through the float encoder and the integer decoder.
-SegmentalSnrResult Validate(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads)
+struct Validation {
+    SegmentalSnrResult snr;  // against the high-passed input
+    SegmentalSnrResult lsd;  // against the input
+};
+
+// Round trip of the validation files through the float encoder and the integer decoder.
+Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads)
 {
     auto decoderTables = std::make_unique<DecoderTables>();
     DeriveDecoderTables(tables, *decoderTables);
-    std::vector<SegmentalSnrResult> results(files.size());
+    std::vector<Validation> results(files.size());
     ForEachFile(files.size(), threads, [&](size_t i, int) {
         auto encoder = std::make_unique<SpeechEncoder>();
         encoder->Init(8000, tables);
@@ -504,12 +466,15 @@ SegmentalSnrResult Validate(const std::vector<SpeechFile>& files, const Excitati
         for (size_t f = 0; f * kFrameBytes < frames.size(); ++f) {
             decoder.DecodeOneFrame(&frames[f * kFrameBytes], &decoded[f * kFrameSamples]);
         }
-        results[i] = SegmentalSnr(HighPassReference(files[i].samples), decoded);
+        results[i].snr = SegmentalSnr(HighPassReference(files[i].samples), decoded);
+        results[i].lsd = LogSpectralDistance(files[i].samples, decoded);
     });
-    SegmentalSnrResult total;
+    Validation total;
     for (const auto& r : results) {
-        total.sumDb += r.sumDb;
-        total.segments += r.segments;
+        total.snr.sumDb += r.snr.sumDb;
+        total.snr.segments += r.snr.segments;
+        total.lsd.sumDb += r.lsd.sumDb;
+        total.lsd.segments += r.lsd.segments;
     }
     return total;
 }
@@ -558,21 +523,21 @@ bool ParseOptions(int argc, char** argv, Options& opt)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--sounds") opt.sounds = value();
+        if (arg == "--sounds") opt.corpus.sounds = value();
         else if (arg == "--languages") {
-            opt.languages.clear();
+            opt.corpus.languages.clear();
             std::stringstream ss(value());
-            for (std::string l; std::getline(ss, l, ',');) opt.languages.push_back(l);
-        } else if (arg == "--hold-every") opt.holdEvery = std::stoi(value());
+            for (std::string l; std::getline(ss, l, ',');) opt.corpus.languages.push_back(l);
+        } else if (arg == "--hold-every") opt.corpus.holdEvery = std::stoi(value());
         else if (arg == "--iterations") opt.iterations = std::stoi(value());
         else if (arg == "--lloyd-iterations") opt.lloydIterations = std::stoi(value());
         else if (arg == "--threads") opt.threads = std::stoi(value());
-        else if (arg == "--limit") opt.limit = std::stoi(value());
+        else if (arg == "--limit") opt.corpus.limit = std::stoi(value());
         else if (arg == "--seed") opt.seed = static_cast<uint32_t>(std::stoul(value()));
         else if (arg == "--out") opt.out = value();
         else return false;
     }
-    return !opt.out.empty() && opt.holdEvery >= 2 && opt.threads >= 1 && opt.iterations >= 0;
+    return !opt.out.empty() && opt.corpus.holdEvery >= 2 && opt.threads >= 1 && opt.iterations >= 0;
 }
 
 }  // namespace
@@ -590,7 +555,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
 
     const auto started = std::chrono::steady_clock::now();
-    const Corpus corpus = LoadCorpus(opt);
+    const SpeechCorpus corpus = LoadSpeechCorpus(opt.corpus);
     std::printf("training: %zu files, %.1f min; validation: %zu files, %.1f min\n", corpus.training.size(),
                 TotalSamples(corpus.training) / 8000.0 / 60.0, corpus.validation.size(),
                 TotalSamples(corpus.validation) / 8000.0 / 60.0);
@@ -600,10 +565,10 @@ int main(int argc, char** argv)
     auto tables = std::make_unique<ExcitationTables>();
     InitialTables(*tables, rng);
     auto report = [&](const char* stage, int iteration) {
-        const SegmentalSnrResult v = Validate(corpus.validation, *tables, opt.threads);
+        const Validation v = Validate(corpus.validation, *tables, opt.threads);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("iteration %d %-8s validation segSNR %.2f dB (%d segments)  [%.0f s]\n", iteration, stage,
-                    v.Mean(), v.segments, seconds);
+        std::printf("iteration %d %-8s validation segSNR %.2f dB, LSD %.2f dB (%d segments)  [%.0f s]\n", iteration,
+                    stage, v.snr.Mean(), v.lsd.Mean(), v.snr.segments, seconds);
         std::fflush(stdout);
         return v;
     };
@@ -629,17 +594,18 @@ int main(int argc, char** argv)
         report("gains", it);
     }
     SortGainRows(tables->gains);
-    const SegmentalSnrResult final = report("final", opt.iterations);
+    const Validation final = report("final", opt.iterations);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char summary[256];
     std::snprintf(summary, sizeof summary,
-                  "%zu training files (%s), every %d-th file per language held aside; validation segSNR %.2f dB",
+                  "%zu training files (%s), every %d-th file per language held aside; validation segSNR %.2f dB "
+                  "(high-passed input), LSD %.2f dB",
                   corpus.training.size(), [&] {
                       static std::string langs;
-                      for (const auto& l : opt.languages) langs += (langs.empty() ? "" : ",") + l;
+                      for (const auto& l : opt.corpus.languages) langs += (langs.empty() ? "" : ",") + l;
                       return langs.c_str();
-                  }(), opt.holdEvery, final.Mean());
+                  }(), opt.corpus.holdEvery, final.snr.Mean(), final.lsd.Mean());
     std::ofstream out(opt.out, std::ios::binary);
     out << TablesSource(*tables, command, summary);
     std::printf("wrote %s in %.0f s\n", opt.out.c_str(), seconds);

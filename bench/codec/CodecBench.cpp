@@ -1,0 +1,433 @@
+// codec_bench: our codec plug-in beside Speex narrow band at 8 kbit/s and GSM 06.10 on the same
+// speech in one run. Prints a Markdown report: segmental SNR and log-spectral distance of the
+// decoded speech against the input (delay-aligned), clean and with 5 % and 10 % of frames lost,
+// encoder and decoder speed as multiples of real time on one core, allocations in the frame
+// loops, and our codec at the 11025, 22050 and 44100 Hz inputs that sox makes from the same speech.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "GsmCodec.h"
+#include "PluginCodec.h"
+#include "SpeechCorpus.h"
+#include "SpeechQuality.h"
+#include "SpeexCodec.h"
+#include "WavFile.h"
+
+namespace fs = std::filesystem;
+using namespace qdbench;
+using qdcodec::SegmentalSnrResult;
+
+namespace {
+
+constexpr int kMaxDelay = 480;
+constexpr double kLossRates[] = {0.0, 0.05, 0.10};
+constexpr int kLossCount = 3;
+
+struct Options {
+    std::string plugin;
+    qdcodec::CorpusOptions corpus;
+    std::string extra;  // a directory of further speech files (any rate), measured on their own
+    int repeats = 3;    // timed passes; the fastest counts
+    unsigned seed = 1;
+};
+
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+struct Coded {
+    std::vector<uint8_t> frames;
+    int count = 0;
+};
+
+struct Timing {
+    double seconds = 1e30;  // fastest pass
+    uint64_t allocations = 0;
+    long frames = 0;
+};
+
+// Encodes every signal (padded to whole frames); `timing` keeps the fastest of `repeats` passes.
+std::vector<Coded> EncodeAll(BenchCodec& codec, int rate, const std::vector<std::vector<int16_t>>& signals,
+                             int repeats, Timing& timing)
+{
+    std::vector<Coded> coded(signals.size());
+    for (int pass = 0; pass < repeats; ++pass) {
+        double seconds = 0.0;
+        uint64_t allocations = 0;
+        long frames = 0;
+        for (size_t f = 0; f < signals.size(); ++f) {
+            if (!codec.BeginEncode(rate)) return {};
+            const size_t step = static_cast<size_t>(codec.InputSamplesPerFrame());
+            const size_t bytes = static_cast<size_t>(codec.FrameBytes());
+            std::vector<int16_t> input = signals[f];
+            input.resize((input.size() + step - 1) / step * step);
+            Coded& c = coded[f];
+            c.count = static_cast<int>(input.size() / step);
+            c.frames.assign(static_cast<size_t>(c.count) * bytes, 0);
+            StartCountingAllocations();
+            const double start = ThreadSeconds();
+            for (int i = 0; i < c.count; ++i) codec.EncodeFrame(&input[i * step], &c.frames[i * bytes]);
+            seconds += ThreadSeconds() - start;
+            allocations += StopCountingAllocations();
+            frames += c.count;
+            codec.EndEncode();
+        }
+        timing.seconds = std::min(timing.seconds, seconds);
+        timing.allocations = allocations;
+        timing.frames = frames;
+    }
+    return coded;
+}
+
+// The same random losses for every codec: file f, rate r.
+std::vector<bool> LossPattern(int frames, size_t file, int rateIndex, unsigned seed, double rate)
+{
+    uint64_t state = (seed * 1000003ull + file) * 31ull + static_cast<uint64_t>(rateIndex) + 1;
+    std::vector<bool> lost(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        lost[static_cast<size_t>(i)] = static_cast<double>(state >> 11) / 9007199254740992.0 < rate;
+    }
+    return lost;
+}
+
+std::vector<int16_t> DecodeOne(BenchCodec& codec, const Coded& c, const std::vector<bool>& lost, double* seconds,
+                               uint64_t* allocations)
+{
+    const size_t bytes = static_cast<size_t>(codec.FrameBytes());
+    std::vector<int16_t> out(static_cast<size_t>(c.count + 3) * 160);
+    std::vector<int16_t> block((kBlockFrames + 3) * 160);
+    codec.BeginDecode();
+    size_t written = 0;
+    bool flags[kBlockFrames];
+    StartCountingAllocations();
+    const double start = ThreadSeconds();
+    for (int first = 0; first < c.count; first += kBlockFrames) {
+        const int n = std::min(kBlockFrames, c.count - first);
+        for (int i = 0; i < n; ++i) flags[i] = lost[static_cast<size_t>(first + i)];
+        const int samples = codec.DecodeBlock(&c.frames[static_cast<size_t>(first) * bytes], n, flags, block.data());
+        std::copy_n(block.begin(), samples, out.begin() + static_cast<long>(written));
+        written += static_cast<size_t>(samples);
+    }
+    if (seconds) *seconds += ThreadSeconds() - start;
+    const uint64_t counted = StopCountingAllocations();
+    if (allocations) *allocations += counted;
+    codec.EndDecode();
+    out.resize(written);
+    return out;
+}
+
+// The delay that best lines up decoded with reference over all files (normalised correlation).
+int BestDelay(const std::vector<std::vector<int16_t>>& reference, const std::vector<std::vector<int16_t>>& decoded)
+{
+    std::vector<double> corr(kMaxDelay + 1, 0.0), energy(kMaxDelay + 1, 0.0);
+    for (size_t f = 0; f < reference.size(); ++f) {
+        const auto& r = reference[f];
+        const auto& d = decoded[f];
+        for (int delay = 0; delay <= kMaxDelay; ++delay) {
+            double c = 0.0, e = 0.0;
+            for (size_t n = 0; n < r.size() && n + static_cast<size_t>(delay) < d.size(); ++n) {
+                const double y = d[n + static_cast<size_t>(delay)];
+                c += r[n] * y;
+                e += y * y;
+            }
+            corr[delay] += c;
+            energy[delay] += e;
+        }
+    }
+    int best = 0;
+    double bestScore = -1e300;
+    for (int delay = 0; delay <= kMaxDelay; ++delay) {
+        const double score = corr[delay] / std::sqrt(std::max(energy[delay], 1.0));
+        if (score > bestScore) {
+            bestScore = score;
+            best = delay;
+        }
+    }
+    return best;
+}
+
+struct Quality {
+    SegmentalSnrResult snr, lsd;
+    void Add(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay)
+    {
+        const SegmentalSnrResult s = qdcodec::SegmentalSnr(reference, decoded, delay);
+        const SegmentalSnrResult l = qdcodec::LogSpectralDistance(reference, decoded, delay);
+        snr.sumDb += s.sumDb;
+        snr.segments += s.segments;
+        lsd.sumDb += l.sumDb;
+        lsd.segments += l.segments;
+    }
+};
+
+struct CodecResult {
+    std::string name;
+    std::string concealment;
+    int bitRate = 0;
+    int delay = 0;
+    int delayHighPassed = 0;
+    Quality raw[kLossCount];
+    Quality highPassed[kLossCount];  // against the input through our codec's fixed high-pass filter
+    bool hasHighPassed = false;
+    Timing encode, decode;
+};
+
+double Seconds(const std::vector<std::vector<int16_t>>& signals)
+{
+    double n = 0.0;
+    for (const auto& s : signals) n += static_cast<double>(s.size());
+    return n / 8000.0;
+}
+
+// Codes every signal and measures it against `reference` (the same speech at the codec's output rate).
+CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<int16_t>>& input,
+                    const std::vector<std::vector<int16_t>>& reference, bool highPassed, int lossRates,
+                    const Options& opt)
+{
+    CodecResult result;
+    result.name = codec.Name();
+    result.concealment = codec.Concealment();
+    const std::vector<Coded> coded = EncodeAll(codec, rate, input, opt.repeats, result.encode);
+    result.bitRate = codec.BitRate();
+    std::vector<std::vector<int16_t>> clean(coded.size());
+    for (int pass = 0; pass < opt.repeats; ++pass) {
+        double seconds = 0.0;
+        uint64_t allocations = 0;
+        long frames = 0;
+        for (size_t f = 0; f < coded.size(); ++f) {
+            clean[f] = DecodeOne(codec, coded[f], std::vector<bool>(static_cast<size_t>(coded[f].count)), &seconds,
+                                 &allocations);
+            frames += coded[f].count;
+        }
+        result.decode.seconds = std::min(result.decode.seconds, seconds);
+        result.decode.allocations = allocations;
+        result.decode.frames = frames;
+    }
+    std::vector<std::vector<int16_t>> hp;
+    result.delay = BestDelay(reference, clean);
+    if (highPassed) {
+        for (const auto& r : reference) hp.push_back(qdcodec::HighPassReference(r));
+        result.delayHighPassed = BestDelay(hp, clean);
+        result.hasHighPassed = true;
+    }
+    for (int l = 0; l < lossRates; ++l) {
+        for (size_t f = 0; f < coded.size(); ++f) {
+            const std::vector<int16_t> decoded =
+                l == 0 ? clean[f]
+                       : DecodeOne(codec, coded[f], LossPattern(coded[f].count, f, l, opt.seed, kLossRates[l]),
+                                   nullptr, nullptr);
+            result.raw[l].Add(reference[f], decoded, result.delay);
+            if (highPassed) result.highPassed[l].Add(hp[f], decoded, result.delayHighPassed);
+        }
+    }
+    return result;
+}
+
+std::string Fixed(double v, int digits = 2)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates)
+{
+    std::printf("| codec | bit/s | reference | delay | segSNR 0 %% | segSNR 5 %% | segSNR 10 %% | LSD 0 %% | LSD 5 %% | LSD 10 %% |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const CodecResult& r : results) {
+        for (int hp = 0; hp < (r.hasHighPassed ? 2 : 1); ++hp) {
+            const Quality* q = hp ? r.highPassed : r.raw;
+            std::printf("| %s | %d | %s | %d |", r.name.c_str(), r.bitRate, hp ? "high-passed input" : "input",
+                        hp ? r.delayHighPassed : r.delay);
+            for (int l = 0; l < kLossCount; ++l) std::printf(" %s |", l < lossRates ? Fixed(q[l].snr.Mean()).c_str() : "");
+            for (int l = 0; l < kLossCount; ++l) std::printf(" %s |", l < lossRates ? Fixed(q[l].lsd.Mean()).c_str() : "");
+            std::printf("\n");
+        }
+    }
+}
+
+void PrintSpeedTable(const std::vector<CodecResult>& results, double audioSeconds)
+{
+    std::printf("| codec | encoder (x real time) | decoder (x real time) | allocations per frame, encoder / decoder |\n");
+    std::printf("|---|---|---|---|\n");
+    for (const CodecResult& r : results) {
+        auto perFrame = [](const Timing& t) {
+            if (!AllocationsCounted()) return std::string("not counted");
+            return Fixed(static_cast<double>(t.allocations) / std::max(t.frames, 1L), 3);
+        };
+        std::printf("| %s | %.0f | %.0f | %s / %s |\n", r.name.c_str(), audioSeconds / r.encode.seconds,
+                    audioSeconds / r.decode.seconds, perFrame(r.encode).c_str(), perFrame(r.decode).c_str());
+    }
+}
+
+// Runs sox; false when it fails.
+bool Sox(const std::string& in, const std::string& out, const std::string& rate)
+{
+    const std::string command = "sox -q -D '" + in + "' -b 16 '" + out + "' rate -v " + rate;
+    return std::system(command.c_str()) == 0;
+}
+
+bool ReadSamples(const std::string& path, std::vector<int16_t>& samples)
+{
+    qdcodec::PcmSignal signal;
+    std::string error;
+    if (!qdcodec::ReadWav(path, signal, error)) {
+        std::fprintf(stderr, "codec_bench: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    samples = std::move(signal.samples);
+    return true;
+}
+
+std::string DefaultPluginPath(const char* argv0)
+{
+    std::error_code ec;
+    const fs::path exe = fs::canonical("/proc/self/exe", ec);
+    return (ec ? fs::path(argv0).parent_path() : exe.parent_path()).append("qd3214_4.so").string();
+}
+
+bool ParseOptions(int argc, char** argv, Options& opt)
+{
+    opt.plugin = DefaultPluginPath(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value) return false;
+        ++i;
+        if (arg == "--plugin") opt.plugin = value;
+        else if (arg == "--sounds") opt.corpus.sounds = value;
+        else if (arg == "--hold-every") opt.corpus.holdEvery = std::atoi(value);
+        else if (arg == "--limit") opt.corpus.limit = std::atoi(value);
+        else if (arg == "--extra") opt.extra = value;
+        else if (arg == "--repeats") opt.repeats = std::max(1, std::atoi(value));
+        else if (arg == "--seed") opt.seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        else return false;
+    }
+    return opt.corpus.holdEvery >= 2;
+}
+
+std::vector<CodecResult> PeerResults(BenchCodec& ours, const std::vector<std::vector<int16_t>>& speech,
+                                     const Options& opt)
+{
+    std::vector<CodecResult> results;
+    results.push_back(Measure(ours, 8000, speech, speech, true, kLossCount, opt));
+    SpeexCodec speexPlain(false), speexEnhanced(true);
+    GsmCodec gsm;
+    for (BenchCodec* codec : std::initializer_list<BenchCodec*>{&speexPlain, &speexEnhanced, &gsm}) {
+        results.push_back(Measure(*codec, 8000, speech, speech, true, kLossCount, opt));
+    }
+    return results;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options opt;
+    if (!ParseOptions(argc, argv, opt)) {
+        std::fprintf(stderr,
+                     "usage: codec_bench [--plugin PATH] [--sounds DIR] [--hold-every 10] [--limit N]\n"
+                     "                   [--extra DIR] [--repeats 3] [--seed 1]\n");
+        return 2;
+    }
+    PluginCodec ours;
+    std::string error;
+    if (!ours.Load(opt.plugin, error)) {
+        std::fprintf(stderr, "codec_bench: cannot load %s: %s\n", opt.plugin.c_str(), error.c_str());
+        return 1;
+    }
+    const qdcodec::SpeechCorpus corpus = qdcodec::LoadSpeechCorpus(opt.corpus);
+    std::vector<std::vector<int16_t>> speech;
+    for (const auto& f : corpus.validation) speech.push_back(f.samples);
+    if (speech.empty()) {
+        std::fprintf(stderr, "codec_bench: no validation speech under %s\n", opt.corpus.sounds.c_str());
+        return 1;
+    }
+    const double seconds = Seconds(speech);
+
+    std::printf("## Validation speech: %zu held-aside prompts (%.1f min), 8000 Hz\n\n", speech.size(), seconds / 60.0);
+    const std::vector<CodecResult> results = PeerResults(ours, speech, opt);
+    PrintQualityTable(results, kLossCount);
+    std::printf("\nLosses: the same random 20 ms frames for every codec (seed %u). Concealment:\n", opt.seed);
+    for (const CodecResult& r : results) std::printf("- %s: %s.\n", r.name.c_str(), r.concealment.c_str());
+    std::printf("\n");
+    PrintSpeedTable(results, seconds);
+    std::fflush(stdout);
+
+    // The higher input rates, made with sox from the same speech. At all three the codec takes
+    // 1760 samples at 88200 Hz per frame and keeps every eleventh: its output is 8018.18 Hz speech
+    // read as 8000 Hz, so the reference is the speech resampled to 8018.18 Hz.
+    char dirTemplate[] = "/tmp/codec_bench.XXXXXX";
+    const char* work = mkdtemp(dirTemplate);
+    if (!work) return 1;
+    std::vector<std::string> originals;
+    for (size_t f = 0; f < corpus.validation.size(); ++f) {
+        const std::string path = std::string(work) + "/" + std::to_string(f) + ".wav";
+        qdcodec::PcmSignal signal{8000, corpus.validation[f].samples};
+        qdcodec::WriteWav(path, signal);
+        originals.push_back(path);
+    }
+    std::vector<std::vector<int16_t>> reference8018(speech.size());
+    bool soxOk = true;
+    for (size_t f = 0; f < originals.size() && soxOk; ++f) {
+        const std::string out = originals[f] + ".8018.wav";
+        soxOk = Sox(originals[f], out, "8018.181818") && ReadSamples(out, reference8018[f]);
+    }
+    std::printf("\n## Our codec at every input rate (the same speech, made with sox), no losses\n\n");
+    std::printf("| input rate | reference | delay | segSNR | LSD | segSNR against the high-passed reference | encoder (x real time) |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("| 8000 | input | %d | %s | %s | %s | %.0f |\n", results[0].delay, Fixed(results[0].raw[0].snr.Mean()).c_str(),
+                Fixed(results[0].raw[0].lsd.Mean()).c_str(), Fixed(results[0].highPassed[0].snr.Mean()).c_str(),
+                seconds / results[0].encode.seconds);
+    for (int rate : {11025, 22050, 44100}) {
+        std::vector<std::vector<int16_t>> input(originals.size());
+        for (size_t f = 0; f < originals.size() && soxOk; ++f) {
+            const std::string out = originals[f] + "." + std::to_string(rate) + ".wav";
+            soxOk = Sox(originals[f], out, std::to_string(rate)) && ReadSamples(out, input[f]);
+        }
+        if (!soxOk) break;
+        const CodecResult r = Measure(ours, rate, input, reference8018, true, 1, opt);
+        std::printf("| %d | speech at 8018.18 Hz | %d | %s | %s | %s | %.0f |\n", rate, r.delay,
+                    Fixed(r.raw[0].snr.Mean()).c_str(), Fixed(r.raw[0].lsd.Mean()).c_str(),
+                    Fixed(r.highPassed[0].snr.Mean()).c_str(), seconds / r.encode.seconds);
+        std::fflush(stdout);
+    }
+    if (!soxOk) std::printf("\n(sox failed: no figures for the higher rates)\n");
+
+    if (!opt.extra.empty()) {
+        std::vector<std::vector<int16_t>> extra;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(opt.extra)) {
+            if (entry.path().extension() == ".wav") names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        for (size_t f = 0; f < names.size() && soxOk; ++f) {
+            const std::string out = std::string(work) + "/extra" + std::to_string(f) + ".wav";
+            std::vector<int16_t> samples;
+            soxOk = Sox(names[f], out, "8000") && ReadSamples(out, samples);
+            extra.push_back(std::move(samples));
+        }
+        if (soxOk && !extra.empty()) {
+            std::printf("\n## Further speech: %zu files of %s (%.1f min), 8000 Hz\n\n", extra.size(), opt.extra.c_str(),
+                        Seconds(extra) / 60.0);
+            const std::vector<CodecResult> more = PeerResults(ours, extra, opt);
+            PrintQualityTable(more, kLossCount);
+        }
+    }
+    fs::remove_all(work);
+    return 0;
+}
