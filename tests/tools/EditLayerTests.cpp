@@ -217,7 +217,7 @@ TEST_F(EditLayer, ProgressAndStop) {
 // Over many writes, every percentage is reported once, in order, from the first piece on.
 TEST_F(EditLayer, ProgressOverManyWrites) {
     V3Clip big = Source3();
-    big.data = Pattern(400000, 5);
+    big.data = Pattern(2600000, 5);
     dir.Write("a.qd", Build(big));
     g_reported.clear();
     g_answer = 1;
@@ -229,7 +229,7 @@ TEST_F(EditLayer, ProgressOverManyWrites) {
     std::vector<std::uint16_t> every(101);
     for (std::uint16_t p = 0; p <= 100; ++p) every[p] = p;
     EXPECT_EQ(g_reported, every);
-    EXPECT_EQ(dir.Read("b.qd"), Output3(Slice(big.data, 600, 400000)));
+    EXPECT_EQ(dir.Read("b.qd"), Output3(Slice(big.data, 600, 2600000)));
 }
 
 TEST_F(EditLayer, DestinationKeepsOnlyFlagsTheSourceHas) {

@@ -9,7 +9,7 @@
 namespace {
 
 // Output is gathered into writes of about this size.
-constexpr std::uint32_t kWriteBytes = 128 * 1024;
+constexpr std::uint32_t kWriteBytes = 1024 * 1024;
 
 std::uint16_t Fail(std::uint32_t code) {
     g_editLastError = code;

@@ -9,7 +9,7 @@
 
 class CReadAheadStream : public CByteStream {
 public:
-    static constexpr std::uint32_t kBufferBytes = 128 * 1024;
+    static constexpr std::uint32_t kBufferBytes = 1024 * 1024;
 
     // Takes the stream it reads; null when memory runs out (the inner stream is then deleted).
     static CByteStream* Wrap(CByteStream* inner);
