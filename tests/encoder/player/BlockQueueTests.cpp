@@ -121,10 +121,10 @@ TEST_F(PlayerTest, ARefusedBlockFailsPlaybackInsteadOfAskingForTheSameBytesAgain
 
 TEST_F(PlayerTest, ADeviceThatStopsReturningBlocksFailsPlayback) {
     player->SetStallTimeout(60);
+    const DWORD start = GetTickCount();
     FillAllBlocks();
     const auto next = Bytes(Ramp(2048));
     EXPECT_EQ(WriteBytes(next), CWavePlayer::kAllBlocksQueued);
-    const DWORD start = GetTickCount();
     int result = CWavePlayer::kAllBlocksQueued;
     while (result == CWavePlayer::kAllBlocksQueued && GetTickCount() - start < 5000) {
         ASSERT_TRUE(player->WaitForCompletion(20));

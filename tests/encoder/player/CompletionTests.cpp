@@ -147,8 +147,8 @@ TEST_F(PlayerTest, DrainWaitsUntilNothingIsQueued) {
 
 TEST_F(PlayerTest, DrainGivesUpOnAStalledDeviceWithoutSpinning) {
     player->SetStallTimeout(150);
-    QueueBlocks(*player, 2);
     const DWORD start = GetTickCount();
+    QueueBlocks(*player, 2);
     const double cpu = CpuMs();
     EXPECT_EQ(player->Drain(), TRUE);
     const DWORD took = GetTickCount() - start;
