@@ -42,7 +42,6 @@ class EventPump : public QObject {
 
 std::mutex g_pumpMutex;
 QPointer<EventPump> g_pump;
-bool g_wakeMissed = false;
 
 EventPump* Pump() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -147,7 +146,6 @@ void MessageCore::ArmTimer() {
 
 void MessageCore::DispatchBatch() {
   if (Suppressed()) {
-    g_wakeMissed = true;
     ArmTimer();
     return;
   }
@@ -182,10 +180,9 @@ void MessageCore::EndSuppress() {
     std::lock_guard lock(mutex);
     more = !posted.empty() || quitPending;
   }
-  if (g_wakeMissed || more) {
-    g_wakeMissed = false;
-    RequestWake();
-  }
+  // A wake that came while dispatch was held off matters only for messages still waiting;
+  // timers are armed again below. Waking for nothing would make a waiting loop spin.
+  if (more) RequestWake();
   ArmTimer();
 }
 

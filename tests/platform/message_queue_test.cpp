@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "plat/message_queue.h"
@@ -286,6 +287,22 @@ TEST_F(MessageQueueTest, GetMessageWaitsForTheNextTimer) {
   KillTimer(w, 2);
   PostQuitMessage(0);
   EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+}
+
+// Waiting for a timer after messages went through must sleep, not spin the processor.
+TEST_F(MessageQueueTest, GetMessageSleepsWhileWaitingAfterAPost) {
+  HWND w = windows.Create();
+  PostMessage(w, WM_USER + 1, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+  DispatchMessage(&msg);
+  SetTimer(w, 3, 200, nullptr);
+  const std::clock_t cpuStart = std::clock();
+  ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  EXPECT_LT(cpuMs, 100.0);
+  KillTimer(w, 3);
 }
 
 }  // namespace
