@@ -15,6 +15,7 @@
 
 class CClipFile;
 class CCodecDll;
+class CDestinationOwner;
 class CEngineFrame;
 class CProgressPanel;
 
@@ -40,11 +41,23 @@ public:
     // each a sample divided by 256 toward zero); columns holds 2 x (first + count) bytes. With reopen, a file
     // that is not open is opened for reading and writing first.
     virtual void DrawSignal(signed char* columns, unsigned count, CProgressPanel* panel, int first, plat::BOOL reopen);
+    // write: the destination is created (or truncated) and gets its first header; otherwise a source goes
+    // back to its data start. Either way no coded block is gathered afterwards.
+    virtual void Start(plat::BOOL write);
+    // write: a destination that Start created is finished (chunk closed, data length patched, chunk table
+    // written for version 4, header rewritten) and opened again for reading. A failed step is reported and
+    // leaves state 7.
+    virtual void Finish(plat::BOOL write);
+    // Creates the destination when needed and writes its header; final rewrites the header of a finished file
+    // in place. A failure is reported and leaves state 7.
+    virtual void WriteHeader(plat::BOOL final);
     // Origin 0 from the start, 1 from the current position, 2 from the end. A compressed file can only be
     // rewound. The new position, or -1.
     virtual int Seek(int offset, int origin);
     // Bytes read (short at the end of the data, which sets the end-of-data flag), 0 or -1.
     virtual int Read(void* buffer, int bytes);
+    // Bytes written. A write that moves fewer bytes than asked is reported and leaves state 7.
+    virtual int Write(const void* buffer, int bytes);
 
     void Open(plat::BOOL readWrite);
     void Reopen(plat::BOOL readWrite) { Open(readWrite); }
@@ -67,6 +80,16 @@ public:
     // The samples one ReadSamples of codedBytes may decode to, by the codec's contract.
     std::size_t GetDecodeCapacity(unsigned codedBytes) const;
 
+    // Before a run into this destination: asks before an existing file is replaced or the source rewritten,
+    // settles the description, and for the same file creates the temporary file. FALSE cancels the run.
+    plat::BOOL PrepareDestination();
+    // Codes whole blocks of data (raw: data is one block of coded bytes, copied) and writes each group as it
+    // completes, interleaved when the destination is. The coded bytes produced, or -1.
+    int EncodeAndWrite(const void* data, int bytes, plat::BOOL raw);
+    // Decodes the block just coded (bytes > 0: a copied block of that many bytes) into out, which holds size
+    // bytes. The PCM bytes decoded; 0 when nothing can be.
+    int DecodeBlock(std::int16_t* out, int size, int bytes);
+
     void SetProgressRange(int total, int columns);
     // The panel column of a byte count (0: the current position, with the coded blocks still gathered).
     int GetProgressPos(int bytes);
@@ -81,6 +104,12 @@ public:
     std::uint32_t GetSampleRate() const { return m_sampleRate; }
     int GetProgressTotal() const { return m_progressTotal; }
     std::string GetTempFilePath() const { return m_tempPath; }
+
+    plat::BOOL IsSameFile() const { return m_sameFile; }
+    void SetSameFile(plat::BOOL sameFile) { m_sameFile = sameFile; }
+    void SetLiveHeader(plat::BOOL live) { m_liveHeader = live; }
+    // A copy takes the interleaving of the compressed file it copies.
+    void SetInterleaved(plat::BOOL interleaved) { m_interleaved = interleaved; }
 
     std::int32_t GetState() const { return m_state; }
     void SetState(std::int32_t state) { m_state = state; }
@@ -111,6 +140,16 @@ protected:
     static bool GrowBuffer(std::unique_ptr<std::uint8_t[]>& buffer, std::int32_t& capacity, std::int64_t bytes);
     plat::BOOL IsCompressed() const { return m_state == kCompressed ? plat::TRUE : plat::FALSE; }
     int ReadCompressed(std::uint8_t* buffer, std::uint32_t bytes);
+    // Destination helpers.
+    plat::BOOL IsFlavorOne() const;
+    void TakeDescriptionFrom(const CDestinationOwner& view);
+    plat::BOOL CreateTemporaryDestination(const CDestinationOwner& view);
+    plat::BOOL AskFileExists(CDestinationOwner& view);
+    void CreateDestinationFile(const CDestinationOwner* view);
+    void WriteHeaderFields(const CDestinationOwner* view, plat::BOOL final);
+    plat::BOOL FinishFile();
+    // Reports 1056 for the file (once per run) and enters state 7.
+    void WriteFailed();
 
     std::int32_t m_state = kNotUsable;
     std::string m_path;
@@ -154,4 +193,11 @@ protected:
     std::uint16_t m_unitBytes = 240;
     std::uint32_t m_blockIndex = 0;
     std::int32_t m_blocksPerGroup = 1;
+    // Start created this destination and Finish has not finished it yet.
+    plat::BOOL m_writing = plat::FALSE;
+    // A failed write of this destination has been reported (one message per run).
+    plat::BOOL m_writeFailureReported = plat::FALSE;
+    // Decoded samples of one block, sized by the decoder's contract.
+    std::unique_ptr<std::int16_t[]> m_decodeBuffer;
+    std::size_t m_decodeBufferSamples = 0;
 };

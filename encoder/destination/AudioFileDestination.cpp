@@ -1,0 +1,261 @@
+// The writing half of the audio file object: preparing an existing destination, creating the file, its
+// header, finishing it and writing coded bytes.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "codecs/CodecDll.h"
+#include "core/StringIds.h"
+#include "core/StringTable.h"
+#include "destination/DestinationOwner.h"
+#include "destination/FileExistsDlg.h"
+#include "destination/SameFileRewrite.h"
+#include "plat/message_box.h"
+#include "qdclip/ClipFile.h"
+#include "sources/AudioFile.h"
+
+namespace {
+
+constexpr char kFlavorOneId[] = "lpcJ";
+constexpr char kLiveTag[] = "LIVE";
+// As long as the live tag, so the final header keeps its length.
+constexpr char kFinishedLiveTag[] = "    ";
+constexpr std::uint8_t kLiveStreamType = 2;
+
+bool ExistsOnDisk(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+plat::BOOL CAudioFile::IsFlavorOne() const {
+    return (m_codec ? m_codec->GetFlavor() : m_codecFlavor) == 1 ? plat::TRUE : plat::FALSE;
+}
+
+void CAudioFile::TakeDescriptionFrom(const CDestinationOwner& view) {
+    const CDescription d = view.GetDescription();
+    m_title = d.title;
+    m_author = d.author;
+    m_copyright = d.copyright;
+    m_selectiveRecord = d.selectiveRecord;
+    m_velluto = d.velluto;
+}
+
+void CAudioFile::WriteFailed() {
+    if (!m_writeFailureReported) Report(IDS_CANNOT_WRITE_FILE, m_path);
+    m_writeFailureReported = plat::TRUE;
+    m_state = kReported;
+}
+
+plat::BOOL CAudioFile::PrepareDestination() {
+    auto* view = dynamic_cast<CDestinationOwner*>(m_owner);
+    if (view == nullptr) return plat::FALSE;
+    // A file that has had its message still exists: it is asked about like any other file, never replaced
+    // unasked.
+    if (m_state == kReported) m_state = ExistsOnDisk(m_path) ? kNotUsable : kNotFound;
+    if (m_state == kNotFound) return plat::TRUE;
+
+    if (m_sameFile || m_state != kCompressed) {
+        const std::uint32_t question = m_sameFile ? IDS_CHANGE_SOURCE_DESCRIPTION : IDS_REPLACE_DESTINATION;
+        if (!view->IsBatchMode() &&
+            plat::MessageBox(view->GetOwnerWindow(), LoadString(question), LoadString(IDS_APP_TITLE),
+                             plat::MB_YESNO | plat::MB_ICONEXCLAMATION) != plat::IDYES) {
+            return plat::FALSE;
+        }
+        TakeDescriptionFrom(*view);
+        return m_sameFile ? CreateTemporaryDestination(*view) : plat::TRUE;
+    }
+    return AskFileExists(*view);
+}
+
+plat::BOOL CAudioFile::CreateTemporaryDestination(const CDestinationOwner& view) {
+    Close();
+    const CCodecDll* codec = view.GetChosenCodec();
+    m_writeVersion = codec && codec->GetFlavor() == 1 ? 3 : 4;
+    m_dataStart = m_dataEnd = m_position = 0;
+    m_tempPath = CreateTemporaryFileBeside(m_path);
+    if (!m_tempPath.empty()) {
+        m_compressedFile = CreateFileForWriting(m_tempPath.c_str(), static_cast<std::uint16_t>(m_writeVersion));
+    }
+    if (m_compressedFile == nullptr) {
+        const std::string shown = m_tempPath.empty()
+                                      ? (std::filesystem::path(m_path).parent_path() / "tmpenc.tmp").string()
+                                      : m_tempPath;
+        RemoveTemporaryFile(m_tempPath);
+        m_tempPath.clear();
+        Report(IDS_CANNOT_CREATE_FILE, shown);
+        return plat::FALSE;
+    }
+    return plat::TRUE;
+}
+
+plat::BOOL CAudioFile::AskFileExists(CDestinationOwner& view) {
+    const CDescription form = view.GetDescription();
+    const bool differs = m_title != form.title || m_author != form.author || m_copyright != form.copyright;
+    const CCodecDll* chosen = view.GetChosenCodec();
+    const char* oldCompression = nullptr;
+    if (chosen && chosen->GetFlavor() != m_codecFlavor && m_codec) oldCompression = m_codec->GetName().c_str();
+
+    CFileExistsDlg dialog(&view, this, differs ? plat::TRUE : plat::FALSE, plat::TRUE, oldCompression);
+    if (!view.IsBatchMode() && dialog.DoModal() != plat::IDOK) return plat::FALSE;
+    if (differs) {
+        if (dialog.m_descriptionChoice == 0) {
+            view.CopyDescriptionFrom(this);
+        } else {
+            TakeDescriptionFrom(view);
+        }
+    }
+    return plat::TRUE;
+}
+
+void CAudioFile::Start(plat::BOOL write) {
+    if (write) {
+        m_state = kCompressed;
+        m_writeFailureReported = plat::FALSE;
+        WriteHeader(plat::FALSE);
+        m_writing = m_state == kCompressed && m_compressedFile != nullptr ? plat::TRUE : plat::FALSE;
+        if (m_keepExisting) Seek(0, SEEK_END);
+    } else {
+        Seek(m_dataStart, SEEK_SET);
+    }
+    m_blockIndex = 0;
+}
+
+void CAudioFile::CreateDestinationFile(const CDestinationOwner* view) {
+    Close();
+    if (!m_path.empty()) m_writeVersion = IsFlavorOne() ? 3 : 4;
+    m_compressedFile = CreateFileForWriting(m_path.c_str(), static_cast<std::uint16_t>(m_writeVersion));
+    m_dataStart = m_dataEnd = m_position = 0;
+    if (m_compressedFile == nullptr) {
+        Report(IDS_CANNOT_CREATE_FILE, m_path);
+        m_state = kReported;
+        return;
+    }
+    m_state = kCompressed;
+    if (view) TakeDescriptionFrom(*view);
+}
+
+void CAudioFile::WriteHeader(plat::BOOL final) {
+    const auto* view = dynamic_cast<const CDestinationOwner*>(m_owner);
+    const bool keep = m_compressedFile != nullptr && m_state == kCompressed && (m_keepExisting || m_sameFile);
+    if (!keep) {
+        CreateDestinationFile(view);
+        if (m_state == kReported) return;
+    }
+    if (!final && !m_keepExisting) {
+        // A new file (the temporary one of a rewrite too) holds the codec's decoded output.
+        m_dataStart = 0;
+        m_bits = 16;
+        m_sampleRate = 8000;
+        m_channels = 1;
+    }
+    if (!final && m_compressedFile->WriteFileStart() != CLIPERR_NONE) {
+        WriteFailed();
+        return;
+    }
+    WriteHeaderFields(view, final);
+    if (m_state == kReported) return;
+    if (m_compressedFile->WriteHeader() != CLIPERR_NONE || m_compressedFile->SeekToDataStart() != CLIPERR_NONE) {
+        WriteFailed();
+        return;
+    }
+    std::uint32_t actual = 0;
+    m_compressedFile->SeekTime(0, actual);
+    m_dataStart = 0;
+}
+
+void CAudioFile::WriteHeaderFields(const CDestinationOwner* view, plat::BOOL final) {
+    CClipFile& file = *m_compressedFile;
+    file.SetCodec(m_codecFlavor, m_codecFlavor == 1 ? kFlavorOneId : m_codecId);
+    file.SetGranularity(static_cast<std::uint32_t>(m_codecCodedBytes > 0 ? m_codecCodedBytes : 0));
+    file.SetTitle(m_title.c_str());
+    file.SetAuthor(m_author.c_str());
+    file.SetCopyright(m_copyright.c_str());
+    if (m_liveHeader) {
+        file.SetStreamTag(final ? kFinishedLiveTag : kLiveTag);
+        file.SetStreamType(final ? 0 : kLiveStreamType);
+    } else {
+        file.SetStreamTag("");
+        file.SetStreamType(0);
+    }
+    file.SetFlags(static_cast<std::uint8_t>((m_selectiveRecord ? CLIPFLAG_SELECTIVE_RECORD : 0) |
+                                            (m_velluto ? CLIPFLAG_VELLUTO : 0)));
+    file.SetRateFixed(m_sampleRate * 65536u);
+    const auto numerator = static_cast<std::uint32_t>(m_ratioNumerator > 0 ? m_ratioNumerator : 1);
+    const auto denominator = static_cast<std::uint32_t>(m_ratioDenominator > 0 ? m_ratioDenominator : 1);
+    const std::uint32_t bytesPerMinute = m_sampleRate * 120u / numerator * denominator;
+    file.SetBytesPerMinute(bytesPerMinute);
+    file.SetBytesPerMinute2(bytesPerMinute);
+    file.SetBits(m_bits);
+    file.SetChannels(m_channels);
+
+    // The final header describes the data as it was written.
+    if (!final) {
+        if (view) m_interleaved = view->GetInterleaveFlag();
+        if (m_codecFlavor != 2 && m_codecFlavor != 3) m_interleaved = plat::FALSE;
+    }
+    if (m_interleaved) {
+        file.SetInterleaved(1);
+        if (!final && file.SetInterleaver(m_codecFlavor == 2 ? "Int4" : "Int5") != CLIPERR_NONE) {
+            // The library has no interleaver for this codec: the data goes in playing order.
+            m_interleaved = plat::FALSE;
+            file.SetInterleaved(0);
+            file.SetInterleaver("Int0");
+        }
+    }
+    if (m_interleaved) {
+        std::uint8_t flag = 0;
+        file.GetInterleaveParams(m_units, m_unitBytes, flag);
+    } else {
+        file.SetInterleaved(0);
+    }
+    file.SetReservedWord(0);
+    if (!final && file.GetVersion() >= 4 && file.BeginChunk(kChunkTagQd4) != CLIPERR_NONE) WriteFailed();
+}
+
+int CAudioFile::Write(const void* buffer, int bytes) {
+    if (buffer == nullptr || bytes <= 0) return 0;
+    int written = -1;
+    if (m_state == kCompressed) {
+        if (m_compressedFile) written = m_compressedFile->WriteData(buffer, static_cast<std::uint32_t>(bytes));
+    } else if (m_mmio) {
+        written = plat::mmioWrite(m_mmio, static_cast<const char*>(buffer), bytes);
+    }
+    if (written != bytes) WriteFailed();
+    if (written > 0) m_position += written;
+    return written;
+}
+
+plat::BOOL CAudioFile::FinishFile() {
+    CClipFile& file = *m_compressedFile;
+    bool ok = true;
+    if (file.GetVersion() >= 4) {
+        ok = file.EndChunk() == CLIPERR_NONE;
+        ok = file.PatchDataLength() == CLIPERR_NONE && ok;
+        ok = ok && file.WriteChunkTable() == CLIPERR_NONE;
+    } else {
+        ok = file.PatchDataLength() == CLIPERR_NONE;
+    }
+    m_dataEnd = static_cast<std::int32_t>(file.GetBytesWritten());
+    ok = file.SeekToHeaderStart() == CLIPERR_NONE && ok;
+    if (!ok) return plat::FALSE;
+    m_keepExisting = plat::TRUE;
+    WriteHeader(plat::TRUE);
+    m_keepExisting = plat::FALSE;
+    return m_state != kReported ? plat::TRUE : plat::FALSE;
+}
+
+void CAudioFile::Finish(plat::BOOL write) {
+    if (!write || m_compressedFile == nullptr || !m_writing) return;
+    m_writing = plat::FALSE;
+    // After a failed write (its message shown) the file is still finished with what it holds.
+    const bool failedBefore = m_state == kReported;
+    m_state = kCompressed;
+    const plat::BOOL finished = FinishFile();
+    if (!finished) WriteFailed();
+    delete m_compressedFile;
+    m_compressedFile = nullptr;
+    OpenCompressed();
+    if (failedBefore || !finished) m_state = kReported;
+}
