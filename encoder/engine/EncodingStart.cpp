@@ -35,10 +35,13 @@ CEncodingEngine::~CEncodingEngine() {
 }
 
 void CEncodingEngine::OnStartEncoding() {
-    if (m_encoding) return;
-    if (m_finishing) {
-        // The last run is still ending: the request is refused, and the frame leaves its run state.
-        m_view.GetRunFrame().SendStopEncoding();
+    if (m_encoding || m_finishing) {
+        // A request that reaches the view while its run ends is refused, and the frame leaves the run state
+        // it entered for it; a run still going on is not disturbed.
+        if (m_finishing || m_stopRun) {
+            m_view.GetRunFrame().SendStopEncoding();
+            if (!m_encoding) m_view.GetRunFrame().SetStopRequested(plat::FALSE);
+        }
         return;
     }
     if (!m_view.ReadForm()) {

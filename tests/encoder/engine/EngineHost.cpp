@@ -124,7 +124,7 @@ FakeEngineView::FakeEngineView(FakeRunFrame& frame) : frame(frame) {
 FakeEngineView::~FakeEngineView() {
     plat::SetWindowLongPtr(window, plat::GWLP_USERDATA, 0);
     plat::DestroyWindow(window);
-    frame.runView = nullptr;
+    if (frame.runView == &engine) frame.runView = nullptr;
 }
 
 void FakeEngineView::CopyDescriptionFrom(CAudioFile* file) {
@@ -210,6 +210,15 @@ bool EngineTest::RunUntil(const std::function<bool()>& until, int limitMs) {
         WaitAndDispatchMessages(50);
     }
     return false;
+}
+
+bool EngineTest::FinishRun(int limitMs) {
+    const plat::DWORD start = plat::GetTickCount();
+    while (m_view->engine.IsEncoding()) {
+        if (plat::GetTickCount() - start >= static_cast<plat::DWORD>(limitMs)) return false;
+        WaitAndDispatchMessages(50);
+    }
+    return true;
 }
 
 bool EngineTest::Run(int limitMs) {

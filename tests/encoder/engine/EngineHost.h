@@ -182,6 +182,8 @@ protected:
     bool Run(int limitMs = 60000);
     // Starts a run and dispatches messages until until() holds or the run has ended.
     bool RunUntil(const std::function<bool()>& until, int limitMs = 60000);
+    // Dispatches messages until the run going on has ended.
+    bool FinishRun(int limitMs = 60000);
     std::string File(const std::string& name) const { return m_dir.File(name); }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         return m_dir.Write(name, bytes);

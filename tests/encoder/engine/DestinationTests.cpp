@@ -1,0 +1,128 @@
+// A destination that already exists: the questions, batch mode, the file-exists dialog and its description
+// choice; and a destination whose start failed is left as it was.
+#include <gtest/gtest.h>
+
+#include "EngineHost.h"
+#include "RunFiles.h"
+#include "core/StringIds.h"
+#include "core/StringTable.h"
+#include "destination/FileExistsDlg.h"
+#include "plat/message_box.h"
+
+namespace {
+
+class ExistingDestination : public EngineTest {
+protected:
+    ExistingDestination() {
+        m_view->codec = Codec("28_8");
+        m_view->SetFiles(Write("in.wav", Wave16(FrameSteps(20), 8000)), File("out.qd"));
+    }
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> out;
+        for (const auto& box : plat::RecordedMessageBoxes().shown) out.push_back(box.caption);
+        return out;
+    }
+};
+
+TEST_F(ExistingDestination, AnotherKindOfFileIsReplacedOnlyWhenTheUserSaysYes) {
+    const std::vector<std::uint8_t> text(100, 'x');
+    Write("out.qd", text);
+    plat::RecordedMessageBoxes().answers = {plat::IDNO};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{LoadString(IDS_REPLACE_DESTINATION)});
+    EXPECT_EQ(Captions(), std::vector<std::string>{LoadString(IDS_APP_TITLE)});
+    EXPECT_EQ(ReadFileBytes(File("out.qd")), text);
+    EXPECT_FALSE(m_frame.encoding);
+
+    ClearBoxes();
+    plat::RecordedMessageBoxes().answers = {plat::IDYES};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts().size(), 1u);
+    EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+    EXPECT_EQ(ReadClip(File("out.qd")).dataLength, 20u * 38u);
+}
+
+TEST_F(ExistingDestination, BatchModeReplacesWithoutAsking) {
+    Write("out.qd", std::vector<std::uint8_t>(100, 'x'));
+    m_frame.batchMode = plat::TRUE;
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(ReadClip(File("out.qd")).dataLength, 20u * 38u);
+}
+
+// A damaged WAV file has shown its message when the destination was opened; it is still asked about.
+TEST_F(ExistingDestination, AFileThatHasHadItsMessageIsNotReplacedUnasked) {
+    auto damaged = Wave16(FrameSteps(2), 8000);
+    damaged.resize(damaged.size() - 100);  // the data chunk claims more than the file holds
+    Write("out.qd", damaged);
+    plat::RecordedMessageBoxes().answers = {plat::IDOK, plat::IDNO};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{LoadString(IDS_WRONG_LENGTH), LoadString(IDS_REPLACE_DESTINATION)}));
+    EXPECT_EQ(ReadFileBytes(File("out.qd")), damaged);
+}
+
+TEST_F(ExistingDestination, ACompressedFileAsksThroughTheDialog) {
+    const std::vector<std::uint8_t> frames(380, 7);
+    WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8", frames);
+    const auto before = ReadFileBytes(File("out.qd"));
+    int shown = 0;
+    SetFileExistsPresenter([&](CFileExistsDlg& dialog) {
+        ++shown;
+        // Same description, same codec: the plain question.
+        EXPECT_FALSE(dialog.ShowsCompression());
+        EXPECT_FALSE(dialog.ShowsDescription());
+        EXPECT_FALSE(dialog.ShowsContentsChoice());
+        EXPECT_EQ(dialog.m_prompt, LoadString(IDS_REPLACE_EXISTING));
+        EXPECT_EQ(dialog.m_path, File("out.qd"));
+        EXPECT_EQ(dialog.GetParent(), m_view.get());
+        return plat::IDCANCEL;
+    });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(ReadFileBytes(File("out.qd")), before);
+    EXPECT_FALSE(m_frame.encoding);
+}
+
+TEST_F(ExistingDestination, TheDescriptionChoiceDecidesWhatTheNewFileCarries) {
+    for (const int choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        m_view->destination.reset();
+        m_view->description = {"New Title", "New Author", "New Copyright", plat::FALSE, plat::TRUE};
+        WriteClip(File("out.qd"), {"Old Title", "Old Author", "Old Copyright"}, 1, "lpcJ",
+                  std::vector<std::uint8_t>(200, 3), 20);
+        std::string compression;
+        SetFileExistsPresenter([&](CFileExistsDlg& dialog) {
+            EXPECT_TRUE(dialog.ShowsDescription());
+            EXPECT_TRUE(dialog.DescriptionChoiceMoved());
+            EXPECT_EQ(dialog.m_title, "Old Title");
+            compression = dialog.m_compressionName;
+            dialog.m_descriptionChoice = choice;
+            return plat::IDOK;
+        });
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+        // The old file was made with flavor 1: its codec's name shows when there is such a plug-in.
+        EXPECT_EQ(compression, Delivered() ? Delivered()->GetName() : "");
+        const auto clip = ReadClip(File("out.qd"));
+        EXPECT_EQ(clip.flavor, 2);
+        EXPECT_EQ(clip.title, choice == 0 ? "Old Title" : "New Title");
+        EXPECT_EQ(clip.copyright, choice == 0 ? "Old Copyright" : "New Copyright");
+        EXPECT_EQ(m_view->description.title, choice == 0 ? "Old Title" : "New Title");
+    }
+}
+
+// A codec plug-in replaced on disk by one of another flavor fails its encoder's start: the run ends before
+// the destination was started, and the existing file keeps every byte.
+TEST_F(ExistingDestination, AStartThatFailsLeavesTheExistingFileAsItWas) {
+    WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8", std::vector<std::uint8_t>(380, 9));
+    const auto before = ReadFileBytes(File("out.qd"));
+    SetFileExistsPresenter([](CFileExistsDlg&) { return plat::IDOK; });
+    InstallTestCodec(m_plugins.Path(), "codec_flavor7", "qd3228_8.so");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{LoadString(IDS_NO_ENCODER)});
+    EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+    EXPECT_EQ(ReadFileBytes(File("out.qd")), before);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Re-encoding a compressed file onto itself: recognised by device and inode, written to a uniquely named
+// temporary file beside it, put in its place by one rename, and the source untouched until then.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "EngineHost.h"
+#include "RunFiles.h"
+#include "core/StringIds.h"
+#include "core/StringTable.h"
+#include "destination/FileExistsDlg.h"
+#include "plat/message_box.h"
+
+namespace {
+
+class SameFile : public EngineTest {
+protected:
+    SameFile() {
+        m_view->codec = Codec("28_8");
+        m_view->description = {"Rewritten", "New Author", "New Copyright", plat::FALSE, plat::TRUE};
+        WriteClip(File("talk.qd"), {"Old", "Old Author", "Old Copyright"}, 2, "28_8", Frames(kFrames));
+        m_original = ReadFileBytes(File("talk.qd"));
+        // A file of the old fixed temporary name is somebody else's and stays as it is.
+        Write("tmpenc.tmp", {1, 2, 3});
+    }
+    static std::vector<std::uint8_t> Frames(std::size_t n) {
+        std::vector<std::uint8_t> out;
+        for (std::size_t f = 0; f < n; ++f) out.insert(out.end(), 38, static_cast<std::uint8_t>(f * 7));
+        return out;
+    }
+    static ino_t Inode(const std::string& path) {
+        struct stat s {};
+        return ::stat(path.c_str(), &s) == 0 ? s.st_ino : 0;
+    }
+    // Nothing but the test's own files is left in the directory.
+    void ExpectNoTemporaryLeft() {
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "talk.qd" || name == "tmpenc.tmp" || name == "link.qd" || name == "TALK.qd") << name;
+        }
+        EXPECT_EQ(ReadFileBytes(File("tmpenc.tmp")), (std::vector<std::uint8_t>{1, 2, 3}));
+    }
+
+    static constexpr std::size_t kFrames = 3000;
+    std::vector<std::uint8_t> m_original;
+};
+
+TEST_F(SameFile, AnotherSpellingOfThePathRewritesTheFileInPlace) {
+    std::filesystem::create_symlink(File("talk.qd"), File("link.qd"));
+    const ino_t before = Inode(File("talk.qd"));
+    m_view->SetFiles(File("talk.qd"), File("link.qd"));
+    plat::RecordedMessageBoxes().answers = {plat::IDYES};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{LoadString(IDS_CHANGE_SOURCE_DESCRIPTION)});
+    EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+    const auto clip = ReadClip(File("talk.qd"));
+    EXPECT_EQ(clip.title, "Rewritten");
+    EXPECT_EQ(clip.data, Frames(kFrames));
+    // A new file took the old one's place; the link still leads to it.
+    EXPECT_NE(Inode(File("talk.qd")), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(File("link.qd")));
+    EXPECT_EQ(ReadClip(File("link.qd")).title, "Rewritten");
+    ExpectNoTemporaryLeft();
+    // Both objects are open again on the new file.
+    EXPECT_EQ(m_view->source->GetState(), CAudioFile::kCompressed);
+    EXPECT_EQ(m_view->source->GetTitle(), "Rewritten");
+}
+
+TEST_F(SameFile, NamesThatDifferOnlyInCaseAreTwoFiles) {
+    WriteClip(File("TALK.qd"), {"Rewritten", "New Author", "New Copyright"}, 2, "28_8", Frames(3));
+    m_view->SetFiles(File("talk.qd"), File("TALK.qd"));
+    int dialogs = 0;
+    SetFileExistsPresenter([&](CFileExistsDlg&) {
+        ++dialogs;
+        return plat::IDOK;
+    });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(ReadFileBytes(File("talk.qd")), m_original);
+    EXPECT_EQ(ReadClip(File("TALK.qd")).data, Frames(kFrames));
+}
+
+TEST_F(SameFile, TheUserCanKeepTheFileAsItIs) {
+    m_view->SetFiles(File("talk.qd"), File("talk.qd"));
+    plat::RecordedMessageBoxes().answers = {plat::IDNO};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFileBytes(File("talk.qd")), m_original);
+    ExpectNoTemporaryLeft();
+}
+
+TEST_F(SameFile, ARunThatDoesNotCompleteLeavesTheSourceAsItWas) {
+    m_view->SetFiles(File("talk.qd"), File("talk.qd"));
+    plat::RecordedMessageBoxes().answers = {plat::IDYES};
+    ASSERT_TRUE(RunUntil([&] { return m_view->source->GetPosition() > 38 * 40; }));
+    m_frame.OnStopEncoding();
+    ASSERT_TRUE(FinishRun());
+    EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+    EXPECT_EQ(ReadFileBytes(File("talk.qd")), m_original);
+    ExpectNoTemporaryLeft();
+}
+
+// The source's place is taken by a directory while the run goes on: the rename fails, 1060 names the
+// source, and the coded result stays in the temporary file.
+TEST_F(SameFile, AFailedRenameKeepsTheResultInTheTemporaryFile) {
+    m_view->SetFiles(File("talk.qd"), File("talk.qd"));
+    plat::RecordedMessageBoxes().answers = {plat::IDYES};
+    ASSERT_TRUE(RunUntil([&] { return m_view->source->GetPosition() > 38 * 40; }));
+    std::filesystem::remove(File("talk.qd"));
+    std::filesystem::create_directory(File("talk.qd"));
+    Write("talk.qd/inside", {0});
+    ASSERT_TRUE(FinishRun());
+    EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+    const auto shown = ShownTexts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Could not rewrite file " + File("talk.qd") + ".");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("tmpenc", 0) == 0 && name != "tmpenc.tmp") left.push_back(entry.path().string());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(ReadClip(left[0]).data, Frames(kFrames));
+}
+
+} // namespace
