@@ -161,6 +161,65 @@ int BestDelay(const std::vector<std::vector<int16_t>>& reference, const std::vec
     return best;
 }
 
+// decoded delayed by `fraction` of a sample (-0.5..0.5) by a Hann-windowed sinc of 33 taps.
+std::vector<int16_t> FractionalShift(const std::vector<int16_t>& x, double fraction)
+{
+    if (fraction == 0.0) return x;
+    constexpr int kHalf = 16;
+    double taps[2 * kHalf + 1];
+    for (int k = -kHalf; k <= kHalf; ++k) {
+        const double t = k + fraction;  // y[n] = sum x[n - k] h(k), h centred at -fraction
+        const double sinc = std::fabs(t) < 1e-12 ? 1.0 : std::sin(M_PI * t) / (M_PI * t);
+        const double window = 0.5 + 0.5 * std::cos(M_PI * t / (kHalf + 1));
+        taps[k + kHalf] = sinc * window;
+    }
+    std::vector<int16_t> y(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        double sum = 0.0;
+        for (int k = -kHalf; k <= kHalf; ++k) {
+            const long i = static_cast<long>(n) - k;
+            if (i >= 0 && i < static_cast<long>(x.size())) sum += x[static_cast<size_t>(i)] * taps[k + kHalf];
+        }
+        y[n] = static_cast<int16_t>(std::lrint(std::clamp(sum, -32768.0, 32767.0)));
+    }
+    return y;
+}
+
+// The delay, in whole samples and a tenth-sample fraction, that best lines up decoded with
+// reference: codecs fed at 22050 or 44100 Hz delay by fractions of an 8 kHz sample, which a whole-
+// sample alignment would count as coding error.
+struct Alignment {
+    int delay = 0;
+    double fraction = 0.0;
+    double Total() const { return delay - fraction; }
+};
+
+Alignment BestAlignment(const std::vector<std::vector<int16_t>>& reference,
+                        const std::vector<std::vector<int16_t>>& decoded)
+{
+    Alignment best;
+    best.delay = BestDelay(reference, decoded);
+    double bestScore = -1e300;
+    for (int tenth = -5; tenth <= 5; ++tenth) {
+        double corr = 0.0, energy = 0.0;
+        for (size_t f = 0; f < reference.size(); ++f) {
+            const std::vector<int16_t> shifted = FractionalShift(decoded[f], tenth / 10.0);
+            const auto& r = reference[f];
+            for (size_t n = 0; n < r.size() && n + static_cast<size_t>(best.delay) < shifted.size(); ++n) {
+                const double y = shifted[n + static_cast<size_t>(best.delay)];
+                corr += r[n] * y;
+                energy += y * y;
+            }
+        }
+        const double score = corr / std::sqrt(std::max(energy, 1.0));
+        if (score > bestScore) {
+            bestScore = score;
+            best.fraction = tenth / 10.0;
+        }
+    }
+    return best;
+}
+
 struct Quality {
     SegmentalSnrResult snr, lsd;
     void Add(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay)
@@ -178,8 +237,8 @@ struct CodecResult {
     std::string name;
     std::string concealment;
     int bitRate = 0;
-    int delay = 0;
-    int delayHighPassed = 0;
+    Alignment delay;
+    Alignment delayHighPassed;
     Quality raw[kLossCount];
     Quality highPassed[kLossCount];  // against the input through our codec's fixed high-pass filter
     bool hasHighPassed = false;
@@ -218,10 +277,10 @@ CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<i
         result.decode.frames = frames;
     }
     std::vector<std::vector<int16_t>> hp;
-    result.delay = BestDelay(reference, clean);
+    result.delay = BestAlignment(reference, clean);
     if (highPassed) {
         for (const auto& r : reference) hp.push_back(qdcodec::HighPassReference(r));
-        result.delayHighPassed = BestDelay(hp, clean);
+        result.delayHighPassed = BestAlignment(hp, clean);
         result.hasHighPassed = true;
     }
     for (int l = 0; l < lossRates; ++l) {
@@ -230,8 +289,11 @@ CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<i
                 l == 0 ? clean[f]
                        : DecodeOne(codec, coded[f], LossPattern(coded[f].count, f, l, opt.seed, kLossRates[l]),
                                    nullptr, nullptr);
-            result.raw[l].Add(reference[f], decoded, result.delay);
-            if (highPassed) result.highPassed[l].Add(hp[f], decoded, result.delayHighPassed);
+            result.raw[l].Add(reference[f], FractionalShift(decoded, result.delay.fraction), result.delay.delay);
+            if (highPassed) {
+                result.highPassed[l].Add(hp[f], FractionalShift(decoded, result.delayHighPassed.fraction),
+                                         result.delayHighPassed.delay);
+            }
         }
     }
     return result;
@@ -251,8 +313,8 @@ void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates)
     for (const CodecResult& r : results) {
         for (int hp = 0; hp < (r.hasHighPassed ? 2 : 1); ++hp) {
             const Quality* q = hp ? r.highPassed : r.raw;
-            std::printf("| %s | %d | %s | %d |", r.name.c_str(), r.bitRate, hp ? "high-passed input" : "input",
-                        hp ? r.delayHighPassed : r.delay);
+            std::printf("| %s | %d | %s | %.1f |", r.name.c_str(), r.bitRate, hp ? "high-passed input" : "input",
+                        (hp ? r.delayHighPassed : r.delay).Total());
             for (int l = 0; l < kLossCount; ++l) std::printf(" %s |", l < lossRates ? Fixed(q[l].snr.Mean()).c_str() : "");
             for (int l = 0; l < kLossCount; ++l) std::printf(" %s |", l < lossRates ? Fixed(q[l].lsd.Mean()).c_str() : "");
             std::printf("\n");
@@ -390,7 +452,7 @@ int main(int argc, char** argv)
     std::printf("\n## Our codec at every input rate (the same speech, made with sox), no losses\n\n");
     std::printf("| input rate | reference | delay | segSNR | LSD | segSNR against the high-passed reference | encoder (x real time) |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
-    std::printf("| 8000 | input | %d | %s | %s | %s | %.0f |\n", results[0].delay, Fixed(results[0].raw[0].snr.Mean()).c_str(),
+    std::printf("| 8000 | input | %.1f | %s | %s | %s | %.0f |\n", results[0].delay.Total(), Fixed(results[0].raw[0].snr.Mean()).c_str(),
                 Fixed(results[0].raw[0].lsd.Mean()).c_str(), Fixed(results[0].highPassed[0].snr.Mean()).c_str(),
                 seconds / results[0].encode.seconds);
     for (int rate : {11025, 22050, 44100}) {
@@ -401,7 +463,7 @@ int main(int argc, char** argv)
         }
         if (!soxOk) break;
         const CodecResult r = Measure(ours, rate, input, reference8018, true, 1, opt);
-        std::printf("| %d | speech at 8018.18 Hz | %d | %s | %s | %s | %.0f |\n", rate, r.delay,
+        std::printf("| %d | speech at 8018.18 Hz | %.1f | %s | %s | %s | %.0f |\n", rate, r.delay.Total(),
                     Fixed(r.raw[0].snr.Mean()).c_str(), Fixed(r.raw[0].lsd.Mean()).c_str(),
                     Fixed(r.highPassed[0].snr.Mean()).c_str(), seconds / r.encode.seconds);
         std::fflush(stdout);

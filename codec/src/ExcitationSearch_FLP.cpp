@@ -36,12 +36,13 @@ inline void DotAndEnergy(const float* t, const float* z, float& c, float& g)
 
 // The seven basis vectors through 1/Aw(z) from a zero state, all seven at once: the recursion is
 // serial in time, but the vectors are independent of one another.
-void FilterBasis(const float basis[kBasisVectors][N], const LpcVector& aw, BasisSet& q)
+void FilterBasis(const BasisLanes& basis, const LpcVector& aw, BasisSet& q)
 {
+    static_assert(kBasisLanes == kLanes);
     float y[kLpcOrder + N][kLanes] = {};  // rows 0..9: the zero state
     for (int n = 0; n < N; ++n) {
         float sum[kLanes];
-        for (int k = 0; k < kLanes; ++k) sum[k] = k < kBasisVectors ? basis[k][n] : 0.0f;
+        for (int k = 0; k < kLanes; ++k) sum[k] = basis[n][k];
         for (int i = 0; i < kLpcOrder; ++i) {
             const float* past = y[kLpcOrder + n - 1 - i];
             for (int k = 0; k < kLanes; ++k) sum[k] -= aw[i] * past[k];
@@ -186,6 +187,11 @@ int SearchGainTable(const GainTable& table, bool lagPresent, float gb, float g1,
 void ExcitationSearch::Init(const ExcitationTables& tables)
 {
     tables_ = &tables;
+    for (int b = 0; b < 2; ++b) {
+        for (int n = 0; n < N; ++n) {
+            for (int k = 0; k < kBasisLanes; ++k) basisLanes_[b][n][k] = k < kBasisVectors ? tables.basis[b][k][n] : 0.0f;
+        }
+    }
     gainTable_ = BuildGainTable(tables.gains);
     walk_ = BuildGrayWalk();
     history_.fill(0.0f);
@@ -289,7 +295,7 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
     // Filtering is linear: x1' and x2' are the signed sums of the filtered basis vectors, kept
     // aside before the orthogonalisation.
     BasisSet filtered, q;
-    FilterBasis(tables_->basis[0], filter.aw, filtered);
+    FilterBasis(basisLanes_[0], filter.aw, filtered);
     q = filtered;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     const int c1 = SearchCodebook(t, q, walk_);
@@ -299,7 +305,7 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
     float* x1f = trace.code1Filtered.data();
     SignedSum(filtered, c1, x1f);
 
-    FilterBasis(tables_->basis[1], filter.aw, filtered);
+    FilterBasis(basisLanes_[1], filter.aw, filtered);
     q = filtered;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     OrthogonalizeBasis(x1o, q);

@@ -17,6 +17,10 @@ constexpr int kExcitationHistory = kMaxLag;  // 146
 using Vector40 = std::array<float, kSubframeSamples>;
 using BasisSet = std::array<Vector40, kBasisVectors>;
 using GainRow = std::array<float, kGainTerms>;
+// A codebook's seven vectors side by side, sample by sample (the eighth lane zero), so that the
+// search filters them all in one pass.
+constexpr int kBasisLanes = 8;
+using BasisLanes = std::array<std::array<float, kBasisLanes>, kSubframeSamples>;
 using GainTable = std::array<GainRow, kGainRows>;
 
 struct GrayStep {
@@ -89,6 +93,7 @@ private:
     void AdaptiveVector(int lag, float* b) const;
 
     const ExcitationTables* tables_ = nullptr;
+    std::array<BasisLanes, 2> basisLanes_{};
     GainTable gainTable_{};
     GrayWalk walk_{};
     std::array<float, kExcitationHistory> history_{};  // oldest first, [145] newest

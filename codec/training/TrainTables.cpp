@@ -4,8 +4,10 @@
 // Closed loop: every pass encodes the training speech with the encoder's own searches. The basis
 // vectors are then re-solved by least squares on the weighted error with the chosen signs and gains
 // held fixed; the gain triples by generalised Lloyd iterations (nearest row by the encoder's gain
-// search, centroid by the weighted-error minimum of each row's subframes). Deterministic for a given
-// command line: fixed file order, fixed thread partition, a seeded generator of our own.
+// search, centroid by the weighted-error minimum of each row's subframes). Each subframe's error is
+// divided by the square root of its target energy, halfway between weighing all subframes alike
+// and letting the loudest dominate. Deterministic for a given command line: fixed file order,
+// fixed thread partition, a seeded generator of our own.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -42,6 +44,7 @@ struct Options {
     CorpusOptions corpus;
     int iterations = 6;
     int lloydIterations = 10;
+    double levelWeighting = 0.5;
     int threads = 8;
     uint32_t seed = 1;
     std::string out;
@@ -104,7 +107,11 @@ void EncodeFile(SpeechEncoder& encoder, const std::vector<int16_t>& samples, std
 // Statistics of one closed-loop pass.
 class PassStats : public SubframeObserver {
 public:
-    explicit PassStats(const ExcitationTables& tables) : tables_(tables)
+    // Every subframe's error counts divided by its target's energy (floored at that of a -50 dBFS
+    // subframe) to the power levelWeighting: 0 weighs errors as they are, so that loud subframes
+    // dominate; 1 weighs each subframe alike, as the segmental measures do.
+    PassStats(const ExcitationTables& tables, double levelWeighting)
+        : tables_(tables), levelWeighting_(levelWeighting)
     {
         for (int b = 0; b < 2; ++b) {
             w_[b].assign(static_cast<size_t>(kCodewords) * N * N, 0.0);
@@ -133,6 +140,8 @@ public:
         targetEnergy_ += targetEnergy;
         error_ += error;
         ++subframes_;
+        constexpr double kQuietSubframe = N * (100.0 / 32768.0) * (100.0 / 32768.0);
+        const double weight = std::pow(targetEnergy + kQuietSubframe, -levelWeighting_);
 
         // H'H of the lower-triangular convolution by the impulse response, by prefix sums per lag.
         const float* h = tr.impulse.data();
@@ -149,8 +158,8 @@ public:
                 hth[a][a + d] = hth[a + d][a] = prefix[N - 1 - (a + d)];
             }
         }
-        Accumulate(0, tr.code1, g1, hth, h, t1);
-        Accumulate(1, tr.code2, g2, hth, h, t2);
+        Accumulate(0, tr.code1, g1, weight, hth, h, t1);
+        Accumulate(1, tr.code2, g2, weight, hth, h, t2);
 
         std::array<float, kGainTerms> terms = {
             tr.gb * tr.corr.tb,         tr.g1 * tr.corr.t1,         tr.g2 * tr.corr.t2,
@@ -158,6 +167,7 @@ public:
             tr.gb * tr.gb * tr.corr.bb, tr.g1 * tr.g1 * tr.corr.x11, tr.g2 * tr.g2 * tr.corr.x22};
         if (tr.lag == 0) terms[0] = terms[3] = terms[4] = terms[6] = 0.0f;
         gainTerms_.push_back(terms);
+        weights_.push_back(static_cast<float>(weight));
     }
 
     void Add(const PassStats& o)
@@ -167,6 +177,7 @@ public:
             for (size_t i = 0; i < v_[b].size(); ++i) v_[b][i] += o.v_[b][i];
         }
         gainTerms_.insert(gainTerms_.end(), o.gainTerms_.begin(), o.gainTerms_.end());
+        weights_.insert(weights_.end(), o.weights_.begin(), o.weights_.end());
         targetEnergy_ += o.targetEnergy_;
         error_ += o.error_;
         subframes_ += o.subframes_;
@@ -177,13 +188,15 @@ public:
     const std::vector<double>& W(int b) const { return w_[b]; }
     const std::vector<double>& V(int b) const { return v_[b]; }
     const std::vector<std::array<float, kGainTerms>>& GainTerms() const { return gainTerms_; }
+    const std::vector<float>& Weights() const { return weights_; }
 
 private:
-    void Accumulate(int book, int code, double gain, const double (&hth)[N][N], const float* h, const double* t)
+    void Accumulate(int book, int code, double gain, double weight, const double (&hth)[N][N], const float* h,
+                    const double* t)
     {
         if (gain == 0.0) return;
         double* w = &w_[book][static_cast<size_t>(code) * N * N];
-        const double g2 = gain * gain;
+        const double g2 = weight * gain * gain;
         for (int a = 0; a < N; ++a) {
             for (int b = 0; b < N; ++b) w[a * N + b] += g2 * hth[a][b];
         }
@@ -191,11 +204,13 @@ private:
         for (int a = 0; a < N; ++a) {
             double sum = 0.0;
             for (int n = a; n < N; ++n) sum += h[n - a] * t[n];
-            v[a] += gain * sum;
+            v[a] += weight * gain * sum;
         }
     }
 
     const ExcitationTables& tables_;
+    double levelWeighting_;
+    std::vector<float> weights_;
     std::vector<double> w_[2];
     std::vector<double> v_[2];
     std::vector<std::array<float, kGainTerms>> gainTerms_;
@@ -205,17 +220,18 @@ private:
 };
 
 // One closed-loop pass over the training files with the given tables.
-std::unique_ptr<PassStats> RunPass(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads)
+std::unique_ptr<PassStats> RunPass(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads,
+                                   double levelWeighting)
 {
     std::vector<std::unique_ptr<PassStats>> perThread;
-    for (int t = 0; t < threads; ++t) perThread.push_back(std::make_unique<PassStats>(tables));
+    for (int t = 0; t < threads; ++t) perThread.push_back(std::make_unique<PassStats>(tables, levelWeighting));
     ForEachFile(files.size(), threads, [&](size_t i, int t) {
         auto encoder = std::make_unique<SpeechEncoder>();
         encoder->Init(8000, tables);
         encoder->SetObserver(perThread[t].get());
         EncodeFile(*encoder, files[i].samples, nullptr);
     });
-    auto total = std::make_unique<PassStats>(tables);
+    auto total = std::make_unique<PassStats>(tables, levelWeighting);
     for (auto& s : perThread) total->Add(*s);
     return total;
 }
@@ -321,6 +337,7 @@ int NearestRow(const GainTable& table, const std::array<float, kGainTerms>& term
 double TrainGains(const PassStats& stats, float gains[kGainRows][3], int iterations, int threads, Random& rng)
 {
     const auto& terms = stats.GainTerms();
+    const auto& weights = stats.Weights();
     double meanScore = 0.0;
     for (int it = 0; it < iterations; ++it) {
         const GainTable table = BuildGainTable(gains);
@@ -339,18 +356,19 @@ double TrainGains(const PassStats& stats, float gains[kGainRows][3], int iterati
                 const size_t end = std::min(terms.size(), begin + chunk);
                 for (size_t i = begin; i < end; ++i) {
                     const auto& tr = terms[i];
+                    const double w = weights[i];
                     float score;
                     const int row = NearestRow(table, tr, score);
                     Cell& cell = cells[t][row];
-                    cell.c[0] += tr[0];
-                    cell.c[1] += tr[1];
-                    cell.c[2] += tr[2];
-                    cell.r[0][0] += tr[6];
-                    cell.r[1][1] += tr[7];
-                    cell.r[2][2] += tr[8];
-                    cell.r[0][1] += tr[3];
-                    cell.r[0][2] += tr[4];
-                    cell.r[1][2] += tr[5];
+                    cell.c[0] += w * tr[0];
+                    cell.c[1] += w * tr[1];
+                    cell.c[2] += w * tr[2];
+                    cell.r[0][0] += w * tr[6];
+                    cell.r[1][1] += w * tr[7];
+                    cell.r[2][2] += w * tr[8];
+                    cell.r[0][1] += w * tr[3];
+                    cell.r[0][2] += w * tr[4];
+                    cell.r[1][2] += w * tr[5];
                     ++cell.count;
                     cell.score += score;
                 }
@@ -533,6 +551,7 @@ bool ParseOptions(int argc, char** argv, Options& opt)
         else if (arg == "--lloyd-iterations") opt.lloydIterations = std::stoi(value());
         else if (arg == "--threads") opt.threads = std::stoi(value());
         else if (arg == "--limit") opt.corpus.limit = std::stoi(value());
+        else if (arg == "--level-weighting") opt.levelWeighting = std::stod(value());
         else if (arg == "--seed") opt.seed = static_cast<uint32_t>(std::stoul(value()));
         else if (arg == "--out") opt.out = value();
         else return false;
@@ -548,7 +567,8 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
                      "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es] [--hold-every 10]\n"
-                     "               [--iterations 6] [--lloyd-iterations 10] [--threads 8] [--limit N] [--seed 1]\n");
+                     "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
+                     "               [--limit N] [--seed 1]\n");
         return 2;
     }
     std::string command = "qdtrain";
@@ -577,7 +597,7 @@ int main(int argc, char** argv)
     // Untrained basis vectors make poor gain statistics: the first gains come from the initial grid.
     for (int it = 1; it <= opt.iterations; ++it) {
         {
-            const auto stats = RunPass(corpus.training, *tables, opt.threads);
+            const auto stats = RunPass(corpus.training, *tables, opt.threads, opt.levelWeighting);
             for (int b = 0; b < 2; ++b) {
                 if (!SolveBasis(*stats, b, tables->basis[b])) std::fprintf(stderr, "codebook %d not solved\n", b + 1);
             }
@@ -586,7 +606,7 @@ int main(int argc, char** argv)
         }
         report("basis", it);
         {
-            const auto stats = RunPass(corpus.training, *tables, opt.threads);
+            const auto stats = RunPass(corpus.training, *tables, opt.threads, opt.levelWeighting);
             const double score = TrainGains(*stats, tables->gains, opt.lloydIterations, opt.threads, rng);
             std::printf("iteration %d pass: weighted SNR %.2f dB, mean gain score %.6f\n", it,
                         stats->WeightedSnrDb(), score);
