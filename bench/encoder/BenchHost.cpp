@@ -36,11 +36,14 @@ BenchView::~BenchView() { plat::DestroyWindow(m_window); }
 
 void BenchView::CommitSourcePath() {
     if (!m_source) m_source = std::make_unique<CAudioFile>(m_settings.sourcePath.c_str(), this, plat::FALSE);
-    if (m_source->GetState() == CAudioFile::kNotFound || m_source->GetState() == CAudioFile::kReported) m_source.reset();
+    const std::int32_t state = m_source->GetState();
+    if (state == CAudioFile::kNotFound || state == CAudioFile::kReported) m_source.reset();
 }
 
 plat::BOOL BenchView::CommitDestinationPath() {
-    if (!m_destination) m_destination = std::make_unique<CAudioFile>(m_settings.destinationPath.c_str(), this, plat::TRUE);
+    if (!m_destination) {
+        m_destination = std::make_unique<CAudioFile>(m_settings.destinationPath.c_str(), this, plat::TRUE);
+    }
     return plat::TRUE;
 }
 

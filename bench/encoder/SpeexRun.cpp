@@ -18,13 +18,17 @@ struct WaveInput {
     std::uint32_t bytesLeft = 0;
 };
 
-std::uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 bool OpenWave(const std::string& path, WaveInput& in) {
     in.file = std::fopen(path.c_str(), "rb");
     if (!in.file) return false;
     unsigned char riff[12];
-    if (std::fread(riff, 1, 12, in.file) != 12 || std::memcmp(riff, "RIFF", 4) || std::memcmp(riff + 8, "WAVE", 4)) return false;
+    if (std::fread(riff, 1, 12, in.file) != 12 || std::memcmp(riff, "RIFF", 4) || std::memcmp(riff + 8, "WAVE", 4)) {
+        return false;
+    }
     unsigned char chunk[8];
     while (std::fread(chunk, 1, 8, in.file) == 8) {
         const std::uint32_t size = Le32(chunk + 4);
@@ -65,7 +69,9 @@ public:
                 m_taps[k * (2 * m_half) + static_cast<std::size_t>(t)] = static_cast<float>(sinc * window);
                 sum += sinc * window;
             }
-            for (int t = 0; t < 2 * m_half; ++t) m_taps[k * (2 * m_half) + static_cast<std::size_t>(t)] /= static_cast<float>(sum);
+            for (int t = 0; t < 2 * m_half; ++t) {
+                m_taps[k * (2 * m_half) + static_cast<std::size_t>(t)] /= static_cast<float>(sum);
+            }
         }
         m_history.assign(static_cast<std::size_t>(2 * m_half), 0.0f);
     }

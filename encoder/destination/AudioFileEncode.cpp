@@ -10,7 +10,7 @@
 #include "sources/AudioFile.h"
 
 int CAudioFile::EncodeAndWrite(const void* data, int bytes, plat::BOOL raw) {
-    if (m_state != kCompressed || m_compressedFile == nullptr) return -1;
+    if (m_state != kCompressed) return -1;
     if (data == nullptr || bytes <= 0) return 0;
     std::int32_t in = bytes;
     std::int32_t out = bytes;
@@ -23,6 +23,7 @@ int CAudioFile::EncodeAndWrite(const void* data, int bytes, plat::BOOL raw) {
     std::int64_t group = out;
     std::int64_t interleavedBytes = 0;
     if (m_interleaved) {
+        if (m_compressedFile == nullptr) return -1;
         group = m_compressedFile->GetSeekUnit();
         interleavedBytes = m_compressedFile->GetBlockBytes();
         if (group == 0 || group % out != 0 || interleavedBytes < group) return -1;
@@ -40,7 +41,8 @@ int CAudioFile::EncodeAndWrite(const void* data, int bytes, plat::BOOL raw) {
     const std::uint8_t* end = p + bytes;
     int blocks = 0;
     for (; end - p >= in; p += in) {
-        std::uint8_t* slot = m_unitBuffer.get() + static_cast<std::size_t>(m_blockIndex) * static_cast<std::size_t>(out);
+        std::uint8_t* slot =
+            m_unitBuffer.get() + static_cast<std::size_t>(m_blockIndex) * static_cast<std::size_t>(out);
         if (raw) {
             std::memcpy(slot, p, static_cast<std::size_t>(out));
         } else {

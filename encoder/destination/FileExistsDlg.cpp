@@ -79,6 +79,9 @@ std::string FitPathToWidth(const std::string& path, int width, const std::functi
         }
     }
     // A cut at the first or second character leaves room for fewer than three dots.
-    if (cut && dots < 3) out.replace(0, std::min<std::size_t>(3, out.size()), std::string(std::min<std::size_t>(3, out.size()), '.'));
+    if (cut && dots < 3) {
+        const std::size_t n = std::min<std::size_t>(3, out.size());
+        out.replace(0, n, std::string(n, '.'));
+    }
     return out;
 }

@@ -29,9 +29,11 @@ plat::LRESULT CEncodingEngine::OnRecorderBufferReady(plat::WPARAM, plat::LPARAM)
 }
 
 plat::BOOL CEncodingEngine::GetInterleaveFlag() const {
-    const CRunSettings settings = m_encoding || m_preparingRun ? m_run : m_view.GetRunSettings();
+    const CRunSettings settings = m_encoding ? m_run : m_view.GetRunSettings();
     CAudioFile* source = Source();
-    if (settings.sourceIsFile && source && source->GetState() == CAudioFile::kCompressed) return source->IsInterleaved();
+    if (settings.sourceIsFile && source && source->GetState() == CAudioFile::kCompressed) {
+        return source->IsInterleaved();
+    }
     CAudioFile* destination = Destination();
     return destination ? destination->IsInterleaved() : plat::FALSE;
 }

@@ -74,7 +74,9 @@ void CEncodingEngine::OnStartEncoding() {
     CRunFields& fields = m_view.GetRunFields();
     CSignalPanel* input = m_view.GetInputPanel();
     CSignalPanel* output = DisplayOn() ? m_view.GetOutputPanel() : nullptr;
-    if (m_run.sourceIsFile && input) fields.position = input->AddField(LoadString(IDS_FIELD_CURRENT_POSITION), kZeroPosition);
+    if (m_run.sourceIsFile && input) {
+        fields.position = input->AddField(LoadString(IDS_FIELD_CURRENT_POSITION), kZeroPosition);
+    }
     if (CSignalPanel* panel = TimePanel()) {
         fields.encodingTime = panel->AddField(LoadString(IDS_FIELD_ENCODING_TIME), kZeroTime);
     }
@@ -249,7 +251,9 @@ bool CEncodingEngine::StartObjects(std::int32_t inBytes, std::int32_t outBytes) 
     }
     const int range = static_cast<int>(total > INT32_MAX ? INT32_MAX : total);
     if (DisplayOn()) {
-        if (CSignalPanel* output = m_view.GetOutputPanel()) destination->SetProgressRange(range, output->GetColumnCount());
+        if (CSignalPanel* output = m_view.GetOutputPanel()) {
+            destination->SetProgressRange(range, output->GetColumnCount());
+        }
     } else if (m_run.sourceIsFile) {
         if (CSignalPanel* input = m_view.GetInputPanel()) source->SetProgressRange(0, input->GetColumnCount());
     }

@@ -13,5 +13,4 @@ inline constexpr plat::UINT WM_RECORDER_BUFFER_READY = plat::WM_USER + 5;
 
 // Child windows of the encoding view.
 inline constexpr int kInputPanelId = 2503;
-inline constexpr int kOutputPanelId = 2504;
 inline constexpr int kSourceFileTabId = 1011;

@@ -57,7 +57,8 @@ TEST_F(ExistingDestination, AFileThatHasHadItsMessageIsNotReplacedUnasked) {
     Write("out.qd", damaged);
     plat::RecordedMessageBoxes().answers = {plat::IDOK, plat::IDNO};
     ASSERT_TRUE(Run());
-    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{LoadString(IDS_WRONG_LENGTH), LoadString(IDS_REPLACE_DESTINATION)}));
+    const std::vector<std::string> expected{LoadString(IDS_WRONG_LENGTH), LoadString(IDS_REPLACE_DESTINATION)};
+    EXPECT_EQ(ShownTexts(), expected);
     EXPECT_EQ(ReadFileBytes(File("out.qd")), damaged);
 }
 

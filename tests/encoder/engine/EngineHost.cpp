@@ -212,9 +212,9 @@ bool EngineTest::RunUntil(const std::function<bool()>& until, int limitMs) {
     return false;
 }
 
-bool EngineTest::FinishRun(int limitMs) {
+bool EngineTest::DispatchUntil(const std::function<bool()>& until, int limitMs) {
     const plat::DWORD start = plat::GetTickCount();
-    while (m_view->engine.IsEncoding()) {
+    while (m_view->engine.IsEncoding() && !(until && until())) {
         if (plat::GetTickCount() - start >= static_cast<plat::DWORD>(limitMs)) return false;
         WaitAndDispatchMessages(50);
     }

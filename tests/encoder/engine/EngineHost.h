@@ -98,7 +98,7 @@ public:
     std::function<void()> onPump;
 };
 
-class FakeEngineView : public CEngineView {
+class FakeEngineView final : public CEngineView {
 public:
     explicit FakeEngineView(FakeRunFrame& frame);
     ~FakeEngineView();
@@ -124,8 +124,8 @@ public:
     void UpdateControls() override {}
     void CommitSourcePath() override;
     plat::BOOL CommitDestinationPath() override;
-    plat::BOOL OpenLiveSource() override { return plat::FALSE; }
-    plat::BOOL OpenServerDestination() override { return plat::FALSE; }
+    plat::BOOL OpenLiveSource() override { return openLive ? openLive() : plat::FALSE; }
+    plat::BOOL OpenServerDestination() override { return openServer ? openServer() : plat::FALSE; }
     void SetDrawingSignal(plat::BOOL) override {}
     void ResetSourceItems() override {}
     void ResetDestinationItems(plat::BOOL) override {}
@@ -155,6 +155,9 @@ public:
     std::unique_ptr<CAudioFile> destination;
     // Makes the source object for a path (default: a plain audio file).
     std::function<std::unique_ptr<CAudioFile>(const std::string&, CAudioFileOwner*)> makeSource;
+    // Make the live source and the server destination (default: refused).
+    std::function<plat::BOOL()> openLive;
+    std::function<plat::BOOL()> openServer;
     mutable FakePanel input;
     mutable FakePanel output;
     CRunFields fields;
@@ -182,8 +185,9 @@ protected:
     bool Run(int limitMs = 60000);
     // Starts a run and dispatches messages until until() holds or the run has ended.
     bool RunUntil(const std::function<bool()>& until, int limitMs = 60000);
-    // Dispatches messages until the run going on has ended.
-    bool FinishRun(int limitMs = 60000);
+    // Dispatches messages until the run going on has ended, or until until() holds.
+    bool DispatchUntil(const std::function<bool()>& until, int limitMs = 60000);
+    bool FinishRun(int limitMs = 60000) { return DispatchUntil({}, limitMs); }
     std::string File(const std::string& name) const { return m_dir.File(name); }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         return m_dir.Write(name, bytes);

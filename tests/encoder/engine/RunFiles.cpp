@@ -119,7 +119,8 @@ void WriteClip(const std::string& path, const ClipDescription& description, std:
     }
     ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
     ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
-    ASSERT_EQ(file->WriteData(data.data(), static_cast<std::uint32_t>(data.size())), static_cast<std::int32_t>(data.size()));
+    const auto size = static_cast<std::uint32_t>(data.size());
+    ASSERT_EQ(file->WriteData(data.data(), size), static_cast<std::int32_t>(size));
     if (version == 4) {
         ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
     }
@@ -163,7 +164,8 @@ ClipContents ReadClip(const std::string& path) {
     file->SeekTime(0, actual);
     std::vector<std::uint8_t> piece(4096);
     while (clip.data.size() < clip.dataLength) {
-        std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(piece.size(), clip.dataLength - clip.data.size()));
+        const std::size_t left = clip.dataLength - clip.data.size();
+        auto count = static_cast<std::uint32_t>(std::min<std::size_t>(piece.size(), left));
         std::uint32_t tenths = 0;
         if (file->ReadFrameTimed(piece.data(), count, tenths) != CLIPERR_NONE || count == 0) break;
         clip.data.insert(clip.data.end(), piece.begin(), piece.begin() + count);

@@ -215,7 +215,8 @@ TEST_F(WholeRun, OutputSizeCountsThePaddedLastBlock) {
         m_view->destination.reset();
         m_view->output = FakePanel();
         const auto samples = FrameSteps(4);
-        const std::vector<std::int16_t> part(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(c.dataBytes * 8 / static_cast<std::size_t>(c.bits)));
+        const auto count = static_cast<std::ptrdiff_t>(c.dataBytes * 8 / static_cast<std::size_t>(c.bits));
+        const std::vector<std::int16_t> part(samples.begin(), samples.begin() + count);
         const auto clip = RunInto(Write("short.wav", c.bits == 16 ? Wave16(part, 8000) : Wave8(part, 8000)));
         ExpectFinished();
         EXPECT_EQ(clip.dataLength, c.coded);
