@@ -47,6 +47,7 @@ protected:
 
 TEST_F(SameFile, AnotherSpellingOfThePathRewritesTheFileInPlace) {
     std::filesystem::create_symlink(File("talk.qd"), File("link.qd"));
+    std::filesystem::permissions(File("talk.qd"), std::filesystem::perms(0640));
     const ino_t before = Inode(File("talk.qd"));
     m_view->SetFiles(File("talk.qd"), File("link.qd"));
     plat::RecordedMessageBoxes().answers = {plat::IDYES};
@@ -56,8 +57,9 @@ TEST_F(SameFile, AnotherSpellingOfThePathRewritesTheFileInPlace) {
     const auto clip = ReadClip(File("talk.qd"));
     EXPECT_EQ(clip.title, "Rewritten");
     EXPECT_EQ(clip.data, Frames(kFrames));
-    // A new file took the old one's place; the link still leads to it.
+    // A new file with the old one's access rights took its place; the link still leads to it.
     EXPECT_NE(Inode(File("talk.qd")), before);
+    EXPECT_EQ(std::filesystem::status(File("talk.qd")).permissions(), std::filesystem::perms(0640));
     EXPECT_TRUE(std::filesystem::is_symlink(File("link.qd")));
     EXPECT_EQ(ReadClip(File("link.qd")).title, "Rewritten");
     ExpectNoTemporaryLeft();
