@@ -308,15 +308,20 @@ std::string Fixed(double v, int digits = 2)
 
 void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates)
 {
-    std::printf("| codec | bit/s | reference | delay | segSNR 0 %% | segSNR 5 %% | segSNR 10 %% | LSD 0 %% | LSD 5 %% | LSD 10 %% |\n");
+    std::printf("| codec | bit/s | reference | delay | segSNR 0 %% | segSNR 5 %% | segSNR 10 %% "
+                "| LSD 0 %% | LSD 5 %% | LSD 10 %% |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const CodecResult& r : results) {
         for (int hp = 0; hp < (r.hasHighPassed ? 2 : 1); ++hp) {
             const Quality* q = hp ? r.highPassed : r.raw;
             std::printf("| %s | %d | %s | %.1f |", r.name.c_str(), r.bitRate, hp ? "high-passed input" : "input",
                         (hp ? r.delayHighPassed : r.delay).Total());
-            for (int l = 0; l < kLossCount; ++l) std::printf(" %s |", l < lossRates ? Fixed(q[l].snr.Mean()).c_str() : "");
-            for (int l = 0; l < kLossCount; ++l) std::printf(" %s |", l < lossRates ? Fixed(q[l].lsd.Mean()).c_str() : "");
+            for (int l = 0; l < kLossCount; ++l) {
+                std::printf(" %s |", l < lossRates ? Fixed(q[l].snr.Mean()).c_str() : "");
+            }
+            for (int l = 0; l < kLossCount; ++l) {
+                std::printf(" %s |", l < lossRates ? Fixed(q[l].lsd.Mean()).c_str() : "");
+            }
             std::printf("\n");
         }
     }
@@ -324,7 +329,8 @@ void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates)
 
 void PrintSpeedTable(const std::vector<CodecResult>& results, double audioSeconds)
 {
-    std::printf("| codec | encoder (x real time) | decoder (x real time) | allocations per frame, encoder / decoder |\n");
+    std::printf("| codec | encoder (x real time) | decoder (x real time) "
+                "| allocations per frame, encoder / decoder |\n");
     std::printf("|---|---|---|---|\n");
     for (const CodecResult& r : results) {
         auto perFrame = [](const Timing& t) {
@@ -450,9 +456,11 @@ int main(int argc, char** argv)
         soxOk = Sox(originals[f], out, "8018.181818") && ReadSamples(out, reference8018[f]);
     }
     std::printf("\n## Our codec at every input rate (the same speech, made with sox), no losses\n\n");
-    std::printf("| input rate | reference | delay | segSNR | LSD | segSNR against the high-passed reference | encoder (x real time) |\n");
+    std::printf("| input rate | reference | delay | segSNR | LSD | segSNR against the high-passed reference "
+                "| encoder (x real time) |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
-    std::printf("| 8000 | input | %.1f | %s | %s | %s | %.0f |\n", results[0].delay.Total(), Fixed(results[0].raw[0].snr.Mean()).c_str(),
+    std::printf("| 8000 | input | %.1f | %s | %s | %s | %.0f |\n", results[0].delay.Total(),
+                Fixed(results[0].raw[0].snr.Mean()).c_str(),
                 Fixed(results[0].raw[0].lsd.Mean()).c_str(), Fixed(results[0].highPassed[0].snr.Mean()).c_str(),
                 seconds / results[0].encode.seconds);
     for (int rate : {11025, 22050, 44100}) {

@@ -189,7 +189,9 @@ void ExcitationSearch::Init(const ExcitationTables& tables)
     tables_ = &tables;
     for (int b = 0; b < 2; ++b) {
         for (int n = 0; n < N; ++n) {
-            for (int k = 0; k < kBasisLanes; ++k) basisLanes_[b][n][k] = k < kBasisVectors ? tables.basis[b][k][n] : 0.0f;
+            for (int k = 0; k < kBasisLanes; ++k) {
+                basisLanes_[b][n][k] = k < kBasisVectors ? tables.basis[b][k][n] : 0.0f;
+            }
         }
     }
     gainTable_ = BuildGainTable(tables.gains);

@@ -33,7 +33,8 @@ SpeechCorpus LoadSpeechCorpus(const CorpusOptions& options)
             PcmSignal signal;
             std::string error;
             if (!ReadWav((fs::path(options.sounds) / names[i]).string(), signal, error) || signal.sampleRate != 8000) {
-                std::fprintf(stderr, "skipping %s: %s\n", names[i].c_str(), error.empty() ? "not 8000 Hz" : error.c_str());
+                std::fprintf(stderr, "skipping %s: %s\n", names[i].c_str(),
+                             error.empty() ? "not 8000 Hz" : error.c_str());
                 continue;
             }
             SpeechFile file{names[i], std::move(signal.samples)};

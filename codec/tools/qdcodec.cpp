@@ -176,7 +176,8 @@ int DecodeCommand(const Args& args)
             if (nextUniform() * 100.0 >= args.lossPercent) mask |= 1u << i;
         }
         uint16_t outBytes = 0;
-        plugin.decode(&frames[first * kFrameBytes], static_cast<uint32_t>(n * kFrameBytes), out.data(), &outBytes, mask);
+        plugin.decode(&frames[first * kFrameBytes], static_cast<uint32_t>(n * kFrameBytes), out.data(), &outBytes,
+                      mask);
         output.samples.insert(output.samples.end(), out.begin(), out.begin() + outBytes / 2);
     }
     plugin.freeDecoder();

@@ -619,8 +619,8 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char summary[256];
     std::snprintf(summary, sizeof summary,
-                  "%zu training files (%s), every %d-th file per language held aside; validation segSNR %.2f dB "
-                  "(high-passed input), LSD %.2f dB",
+                  "%zu training files (%s), every %d-th file per language held aside; validation:\n"
+                  "// segmental SNR %.2f dB against the high-passed input, log-spectral distance %.2f dB",
                   corpus.training.size(), [&] {
                       static std::string langs;
                       for (const auto& l : opt.corpus.languages) langs += (langs.empty() ? "" : ",") + l;

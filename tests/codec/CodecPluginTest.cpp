@@ -17,9 +17,9 @@
 
 namespace {
 
-// What the committed tables reach through the decoder's own arithmetic (about 1 dB and 6 dB).
-constexpr double kVowelSnrDb = 0.5;
-constexpr double kVowelSnrWithoutOffsetDb = 5.0;
+// What the committed tables reach through the decoder's own arithmetic (1.6 dB and 7.0 dB).
+constexpr double kVowelSnrDb = 1.0;
+constexpr double kVowelSnrWithoutOffsetDb = 6.0;
 
 std::string PluginPath()
 {
@@ -147,7 +147,8 @@ TEST_F(CodecPlugin, InitEncoderRates)
 
 TEST_F(CodecPlugin, InitDecoderTakesOnly8000HzMono16Bit)
 {
-    const DecoderFormat cases[] = {{8000, 16, 1, 0}, {8000, 16, 1, 77}, {11025, 16, 1, 0}, {8000, 8, 1, 0}, {8000, 16, 2, 0}};
+    const DecoderFormat cases[] = {
+        {8000, 16, 1, 0}, {8000, 16, 1, 77}, {11025, 16, 1, 0}, {8000, 8, 1, 0}, {8000, 16, 2, 0}};
     const int32_t results[] = {0, 0, -1, -1, -1};
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(initDecoder(&cases[i]), results[i]) << i;
 }
