@@ -19,7 +19,7 @@ std::uint64_t FormatArg::AsUnsigned() const {
 
 namespace {
 
-// One conversion specification as written, already checked.
+// One conversion (such as "%-5d") as written, already checked.
 struct Spec {
     std::string flags;
     int width = -1;
