@@ -208,28 +208,32 @@ EditNode* CEditor::FindForText(EditHandle handle) {
     return node;
 }
 
-std::uint16_t CEditor::SetTitle(EditHandle handle, const char* text) {
+std::uint16_t CEditor::SetText(EditHandle handle, const char* text, TextSetter setter) {
     g_editLastError = 0;
     EditNode* node = FindForText(handle);
     if (node == nullptr) return 0;
-    node->file->SetTitle(text != nullptr ? text : "");
+    ((*node->file).*setter)(text != nullptr ? text : "");
     return 1;
+}
+
+std::uint16_t CEditor::GetText(EditHandle handle, char* buffer, std::uint16_t size, TextGetter getter) {
+    g_editLastError = 0;
+    EditNode* node = Find(handle);
+    if (node == nullptr) return 0;
+    if (buffer != nullptr && size != 0) ((*node->file).*getter)(buffer, size);
+    return 1;
+}
+
+std::uint16_t CEditor::SetTitle(EditHandle handle, const char* text) {
+    return SetText(handle, text, &CClipFile::SetTitle);
 }
 
 std::uint16_t CEditor::SetAuthor(EditHandle handle, const char* text) {
-    g_editLastError = 0;
-    EditNode* node = FindForText(handle);
-    if (node == nullptr) return 0;
-    node->file->SetAuthor(text != nullptr ? text : "");
-    return 1;
+    return SetText(handle, text, &CClipFile::SetAuthor);
 }
 
 std::uint16_t CEditor::SetCopyright(EditHandle handle, const char* text) {
-    g_editLastError = 0;
-    EditNode* node = FindForText(handle);
-    if (node == nullptr) return 0;
-    node->file->SetCopyright(text != nullptr ? text : "");
-    return 1;
+    return SetText(handle, text, &CClipFile::SetCopyright);
 }
 
 std::uint16_t CEditor::SetFlags(EditHandle handle, std::uint8_t flags) {
@@ -242,27 +246,15 @@ std::uint16_t CEditor::SetFlags(EditHandle handle, std::uint8_t flags) {
 }
 
 std::uint16_t CEditor::GetTitle(EditHandle handle, char* buffer, std::uint16_t size) {
-    g_editLastError = 0;
-    EditNode* node = Find(handle);
-    if (node == nullptr) return 0;
-    if (buffer != nullptr && size != 0) node->file->GetTitle(buffer, size);
-    return 1;
+    return GetText(handle, buffer, size, &CClipFile::GetTitle);
 }
 
 std::uint16_t CEditor::GetAuthor(EditHandle handle, char* buffer, std::uint16_t size) {
-    g_editLastError = 0;
-    EditNode* node = Find(handle);
-    if (node == nullptr) return 0;
-    if (buffer != nullptr && size != 0) node->file->GetAuthor(buffer, size);
-    return 1;
+    return GetText(handle, buffer, size, &CClipFile::GetAuthor);
 }
 
 std::uint16_t CEditor::GetCopyright(EditHandle handle, char* buffer, std::uint16_t size) {
-    g_editLastError = 0;
-    EditNode* node = Find(handle);
-    if (node == nullptr) return 0;
-    if (buffer != nullptr && size != 0) node->file->GetCopyright(buffer, size);
-    return 1;
+    return GetText(handle, buffer, size, &CClipFile::GetCopyright);
 }
 
 std::uint16_t CEditor::GetFlags(EditHandle handle, std::uint8_t* flags) {

@@ -63,6 +63,10 @@ private:
     EditNode* Find(EditHandle handle);
     // The node of a handle in mode 1, where its texts may still change.
     EditNode* FindForText(EditHandle handle);
+    using TextSetter = ClipError (CClipFile::*)(const char*);
+    using TextGetter = void (CClipFile::*)(char*, std::uint16_t);
+    std::uint16_t SetText(EditHandle handle, const char* text, TextSetter setter);
+    std::uint16_t GetText(EditHandle handle, char* buffer, std::uint16_t size, TextGetter getter);
     EditNode* AddNode(std::unique_ptr<CClipFile> file, std::uint16_t mode);
     bool IsOpenFile(const char* path, bool writing) const;
     // Writes the first header of a created file; false when a write failed.
