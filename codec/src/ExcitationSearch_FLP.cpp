@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qdcodec {
 namespace {
@@ -10,28 +11,51 @@ constexpr int N = kSubframeSamples;
 constexpr float kStartGainScore = -50.0f;
 constexpr int kLanes = 8;  // partial sums and side-by-side vectors, for the vector units
 
+// Four single-precision lanes; plain per-lane arithmetic, so the sums round as the scalar ones.
+typedef float F4 __attribute__((vector_size(16)));
+
+inline F4 Load4(const float* p)
+{
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline F4 Splat(float x) { return F4{x, x, x, x}; }
+
+// The eight partial sums (lo: 0..3, hi: 4..7) added in a fixed order.
+inline float Sum8(F4 lo, F4 hi)
+{
+    const F4 s = lo + hi;
+    return (s[0] + s[2]) + (s[1] + s[3]);
+}
+
 // Sum of 40 products in eight running partial sums (single precision), so that it vectorises.
 inline float Dot(const float* x, const float* y)
 {
-    float acc[kLanes] = {};
+    F4 lo{}, hi{};
     for (int n = 0; n < N; n += kLanes) {
-        for (int k = 0; k < kLanes; ++k) acc[k] += x[n + k] * y[n + k];
+        lo += Load4(x + n) * Load4(y + n);
+        hi += Load4(x + n + 4) * Load4(y + n + 4);
     }
-    return ((acc[0] + acc[4]) + (acc[2] + acc[6])) + ((acc[1] + acc[5]) + (acc[3] + acc[7]));
+    return Sum8(lo, hi);
 }
 
-// c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike.
-inline void DotAndEnergy(const float* t, const float* z, float& c, float& g)
+// c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike; t given as ten lane groups.
+inline void DotAndEnergy(const F4* t, const float* z, float& c, float& g)
 {
-    float ac[kLanes] = {}, ag[kLanes] = {};
-    for (int n = 0; n < N; n += kLanes) {
-        for (int k = 0; k < kLanes; ++k) {
-            ac[k] += t[n + k] * z[n + k];
-            ag[k] += z[n + k] * z[n + k];
-        }
+    F4 cLo{}, cHi{}, gLo{}, gHi{};
+    for (int k = 0; k < N / 4; k += 2) {
+        const F4 a = Load4(z + 4 * k), b = Load4(z + 4 * k + 4);
+        cLo += t[k] * a;
+        cHi += t[k + 1] * b;
+        gLo += a * a;
+        gHi += b * b;
     }
-    c = ((ac[0] + ac[4]) + (ac[2] + ac[6])) + ((ac[1] + ac[5]) + (ac[3] + ac[7]));
-    g = ((ag[0] + ag[4]) + (ag[2] + ag[6])) + ((ag[1] + ag[5]) + (ag[3] + ag[7]));
+    c = Sum8(cLo, cHi);
+    g = Sum8(gLo, gHi);
 }
 
 // The seven basis vectors through 1/Aw(z) from a zero state, all seven at once: the recursion is
@@ -39,18 +63,27 @@ inline void DotAndEnergy(const float* t, const float* z, float& c, float& g)
 void FilterBasis(const BasisLanes& basis, const LpcVector& aw, BasisSet& q)
 {
     static_assert(kBasisLanes == kLanes);
-    float y[kLpcOrder + N][kLanes] = {};  // rows 0..9: the zero state
+    F4 lo[kLpcOrder + N] = {}, hi[kLpcOrder + N] = {};  // rows 0..9: the zero state
+    F4 a[kLpcOrder];
+    for (int i = 0; i < kLpcOrder; ++i) a[i] = Splat(aw[i]);
     for (int n = 0; n < N; ++n) {
-        float sum[kLanes];
-        for (int k = 0; k < kLanes; ++k) sum[k] = basis[n][k];
+        F4 sumLo = Load4(basis[n].data()), sumHi = Load4(basis[n].data() + 4);
         for (int i = 0; i < kLpcOrder; ++i) {
-            const float* past = y[kLpcOrder + n - 1 - i];
-            for (int k = 0; k < kLanes; ++k) sum[k] -= aw[i] * past[k];
+            sumLo -= a[i] * lo[kLpcOrder + n - 1 - i];
+            sumHi -= a[i] * hi[kLpcOrder + n - 1 - i];
         }
-        for (int k = 0; k < kLanes; ++k) y[kLpcOrder + n][k] = sum[k];
+        lo[kLpcOrder + n] = sumLo;
+        hi[kLpcOrder + n] = sumHi;
     }
-    for (int j = 0; j < kBasisVectors; ++j) {
-        for (int n = 0; n < N; ++n) q[j][n] = y[kLpcOrder + n][j];
+    for (int n = 0; n < N; ++n) {
+        const F4 l = lo[kLpcOrder + n], h = hi[kLpcOrder + n];
+        q[0][n] = l[0];
+        q[1][n] = l[1];
+        q[2][n] = l[2];
+        q[3][n] = l[3];
+        q[4][n] = h[0];
+        q[5][n] = h[1];
+        q[6][n] = h[2];
     }
 }
 
@@ -107,6 +140,7 @@ void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem)
 
 int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
 {
+    static constexpr float kSign[2] = {1.0f, -1.0f};
     float r[kBasisVectors];
     float d[kBasisVectors][kBasisVectors] = {};
     float c = 0.0f;
@@ -131,12 +165,12 @@ int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
     for (const GrayStep& step : walk) {
         const int code = step.code;
         const int b = step.bit;
-        const bool bitSet = code >> b & 1;
-        c += bitSet ? r[b] : -r[b];
-        for (int u = 0; u < kBasisVectors; ++u) {
-            if (u == b) continue;
-            g += ((code >> u & 1) == (code >> b & 1)) ? d[u][b] : -d[u][b];
-        }
+        const int bitSet = code >> b & 1;
+        c += kSign[bitSet ^ 1] * r[b];
+        // Bit u of differ: vector u's sign differs from vector b's. d[b][b] is zero, and adding a
+        // zero leaves g as it is (g never is -0), so no vector needs skipping.
+        const int differ = code ^ -bitSet;
+        for (int u = 0; u < kBasisVectors; ++u) g += kSign[differ >> u & 1] * d[u][b];
         if (c * c * bestG > bestC * bestC * g) {
             best = code;
             bestC = c;
@@ -173,12 +207,19 @@ int SearchGainTable(const GainTable& table, bool lagPresent, float gb, float g1,
 
     int best = 0;
     float bestScore = kStartGainScore;
-    for (int row = 0; row < kGainRows; ++row) {
-        float score = 0.0f;
-        for (int i = 0; i < kGainTerms; ++i) score += terms[i] * table[row][i];
-        if (score > bestScore) {
-            bestScore = score;
-            best = row;
+    // Four rows side by side; each row's score is still summed term by term.
+    static_assert(kGainRows % 4 == 0);
+    for (int row = 0; row < kGainRows; row += 4) {
+        F4 score{};
+        for (int i = 0; i < kGainTerms; ++i) {
+            const F4 column = {table[row][i], table[row + 1][i], table[row + 2][i], table[row + 3][i]};
+            score += Splat(terms[i]) * column;
+        }
+        for (int j = 0; j < 4; ++j) {
+            if (score[j] > bestScore) {
+                bestScore = score[j];
+                best = row + j;
+            }
         }
     }
     return best;
@@ -225,6 +266,13 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
         y[n] = sum;
     }
 
+    F4 tv[N / 4];
+    for (int k = 0; k < N / 4; ++k) tv[k] = Load4(t + 4 * k);
+    constexpr int kUpdated = kImpulseLength - 1;  // y[0..19] change per lag
+    static_assert(kUpdated % 4 == 0);
+    F4 hv[kUpdated / 4];
+    for (int k = 0; k < kUpdated / 4; ++k) hv[k] = Load4(h + 4 * k);
+
     int bestLag = 0;
     float bestC = 0.0f;
     float bestG = 1.0f;
@@ -237,7 +285,7 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
             z = repeated;
         }
         float c, g;
-        DotAndEnergy(t, z, c, g);
+        DotAndEnergy(tv, z, c, g);
         if (c > 0.0f && c * c * bestG > bestC * bestC * g) {
             bestLag = lag;
             bestC = c;
@@ -246,8 +294,9 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
         if (lag < kMaxLag) {
             const float next = e(-(lag + 1));
             --y;
-            y[0] = h[0] * next;
-            for (int n = 1; n < kImpulseLength - 1; ++n) y[n] += h[n] * next;
+            const F4 nv = Splat(next);
+            for (int k = 0; k < kUpdated / 4; ++k) Store4(y + 4 * k, Load4(y + 4 * k) + hv[k] * nv);
+            y[0] = h[0] * next;  // a new sample, not a sum
         }
     }
     return bestLag;
