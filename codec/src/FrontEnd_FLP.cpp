@@ -1,6 +1,7 @@
 #include "FrontEnd_FLP.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qdcodec {
 namespace {
@@ -52,6 +53,17 @@ constexpr RateConstants kRates[] = {
     {44100, 880, 101, 2, 17, kHalf44100},
 };
 
+constexpr int kMaxPrefilterTaps = 101;
+
+typedef double D2 __attribute__((vector_size(16)));
+
+inline D2 Load2(const double* p)
+{
+    D2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 const RateConstants* FindRate(int sampleRate)
 {
     for (const auto& r : kRates) {
@@ -62,7 +74,7 @@ const RateConstants* FindRate(int sampleRate)
 
 // Full prefilter of `taps` taps from its first half (the middle tap included for odd lengths).
 struct Prefilters {
-    std::array<float, 101> taps[4]{};
+    std::array<float, kMaxPrefilterTaps> taps[4]{};
     Prefilters()
     {
         for (int r = 0; r < 4; ++r) {
@@ -122,12 +134,30 @@ void FrontEnd::ConvertRate(const int16_t* input, float* out)
     const int p = prefilterTaps_;
     const int n = inputSamples_;
     std::copy(input, input + n, inputHistory_.begin() + p);
-    for (int i = 0; i < n; ++i) {
-        double sum = 0.0;
-        const int16_t* x = &inputHistory_[p + i];
+    // Each output still sums its taps one by one in double; four outputs run side by side, two
+    // to a vector, so that the long sums overlap instead of waiting on one another.
+    double xd[std::tuple_size_v<decltype(inputHistory_)>];
+    for (int i = 0; i < p + n; ++i) xd[i] = inputHistory_[i];
+    double taps[kMaxPrefilterTaps];
+    for (int k = 0; k < p; ++k) taps[k] = prefilter_[k];
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        D2 lo{}, hi{};
+        const double* x = xd + p + i;
         for (int k = 0; k < p; ++k) {
-            sum += static_cast<double>(prefilter_[k]) * x[-k];
+            const D2 c = {taps[k], taps[k]};
+            lo += c * Load2(x - k);
+            hi += c * Load2(x - k + 2);
         }
+        prefiltered_[i] = kInputScale * static_cast<float>(lo[0]);
+        prefiltered_[i + 1] = kInputScale * static_cast<float>(lo[1]);
+        prefiltered_[i + 2] = kInputScale * static_cast<float>(hi[0]);
+        prefiltered_[i + 3] = kInputScale * static_cast<float>(hi[1]);
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        const double* x = xd + p + i;
+        for (int k = 0; k < p; ++k) sum += taps[k] * x[-k];
         prefiltered_[i] = kInputScale * static_cast<float>(sum);
     }
     std::copy(inputHistory_.begin() + n, inputHistory_.begin() + n + p, inputHistory_.begin());
