@@ -136,11 +136,13 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
 
     // Covariances phi(i, k), 0 <= i <= k <= 10.
     double phi[kLpcOrder + 1][kLpcOrder + 1];
-    for (int k = 0; k <= kLpcOrder; ++k) {
-        double sum = 0.0;
-        for (int n = kLpcOrder; n < kWindowLength; ++n) sum += static_cast<double>(x[n]) * x[n - k];
-        phi[0][k] = sum;
+    // The eleven sums advance together, each still in time order, so they need not wait in turn.
+    double sum[kLpcOrder + 1] = {};
+    for (int n = kLpcOrder; n < kWindowLength; ++n) {
+        const double xn = x[n];
+        for (int k = 0; k <= kLpcOrder; ++k) sum[k] += xn * x[n - k];
     }
+    for (int k = 0; k <= kLpcOrder; ++k) phi[0][k] = sum[k];
     for (int i = 0; i < kLpcOrder; ++i) {
         for (int k = i; k < kLpcOrder; ++k) {
             phi[i + 1][k + 1] = phi[i][k] + static_cast<double>(x[9 - i]) * x[9 - k] -
