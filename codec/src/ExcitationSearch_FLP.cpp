@@ -58,32 +58,30 @@ inline void DotAndEnergy(const F4* t, const float* z, float& c, float& g)
     g = Sum8(gLo, gHi);
 }
 
-// The seven basis vectors through 1/Aw(z) from a zero state, all seven at once: the recursion is
-// serial in time, but the vectors are independent of one another.
-void FilterBasis(const BasisLanes& basis, const LpcVector& aw, BasisSet& q)
+// The seven basis vectors of both codebooks through 1/Aw(z) from a zero state, all fourteen at
+// once: the recursion is serial in time, but the vectors are independent of one another.
+void FilterBases(const std::array<BasisLanes, 2>& basis, const LpcVector& aw, BasisSet& q1, BasisSet& q2)
 {
     static_assert(kBasisLanes == kLanes);
-    F4 lo[kLpcOrder + N] = {}, hi[kLpcOrder + N] = {};  // rows 0..9: the zero state
+    constexpr int kGroups = 4;  // lanes 0..3 and 4..7 of each codebook
+    F4 y[kLpcOrder + N][kGroups] = {};  // rows 0..9: the zero state
     F4 a[kLpcOrder];
     for (int i = 0; i < kLpcOrder; ++i) a[i] = Splat(aw[i]);
     for (int n = 0; n < N; ++n) {
-        F4 sumLo = Load4(basis[n].data()), sumHi = Load4(basis[n].data() + 4);
+        F4 sum[kGroups] = {Load4(basis[0][n].data()), Load4(basis[0][n].data() + 4),
+                           Load4(basis[1][n].data()), Load4(basis[1][n].data() + 4)};
         for (int i = 0; i < kLpcOrder; ++i) {
-            sumLo -= a[i] * lo[kLpcOrder + n - 1 - i];
-            sumHi -= a[i] * hi[kLpcOrder + n - 1 - i];
+            const F4* past = y[kLpcOrder + n - 1 - i];
+            for (int g = 0; g < kGroups; ++g) sum[g] -= a[i] * past[g];
         }
-        lo[kLpcOrder + n] = sumLo;
-        hi[kLpcOrder + n] = sumHi;
+        for (int g = 0; g < kGroups; ++g) y[kLpcOrder + n][g] = sum[g];
     }
     for (int n = 0; n < N; ++n) {
-        const F4 l = lo[kLpcOrder + n], h = hi[kLpcOrder + n];
-        q[0][n] = l[0];
-        q[1][n] = l[1];
-        q[2][n] = l[2];
-        q[3][n] = l[3];
-        q[4][n] = h[0];
-        q[5][n] = h[1];
-        q[6][n] = h[2];
+        const F4* row = y[kLpcOrder + n];
+        for (int j = 0; j < kBasisVectors; ++j) {
+            q1[j][n] = row[j / 4][j % 4];
+            q2[j][n] = row[2 + j / 4][j % 4];
+        }
     }
 }
 
@@ -345,8 +343,8 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
 
     // Filtering is linear: x1' and x2' are the signed sums of the filtered basis vectors, kept
     // aside before the orthogonalisation.
-    BasisSet filtered, q;
-    FilterBasis(basisLanes_[0], filter.aw, filtered);
+    BasisSet filtered, filtered2, q;
+    FilterBases(basisLanes_, filter.aw, filtered, filtered2);
     q = filtered;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     const int c1 = SearchCodebook(t, q, walk_);
@@ -356,15 +354,14 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
     float* x1f = trace.code1Filtered.data();
     SignedSum(filtered, c1, x1f);
 
-    FilterBasis(basisLanes_[1], filter.aw, filtered);
-    q = filtered;
+    q = filtered2;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     OrthogonalizeBasis(x1o, q);
     const int c2 = SearchCodebook(t, q, walk_);
     float x2[N];
     CodewordVector(tables_->basis[1], c2, x2);
     float* x2f = trace.code2Filtered.data();
-    SignedSum(filtered, c2, x2f);
+    SignedSum(filtered2, c2, x2f);
 
     const float gb = lag > 0 ? GainScale(b, filter.rs) : 0.0f;
     const float g1 = GainScale(x1, filter.rs);
