@@ -173,13 +173,16 @@ void FrontEnd::ConvertRate(const int16_t* input, float* out)
     for (int k = 0; k < n; ++k) {
         stream_[l + k * u] = prefiltered_[k];
     }
-    for (int m = 0; m < kFrameSamples; ++m) {
-        double sum = 0.0;
+    // Four outputs at a time, each summed tap by tap as before.
+    static_assert(kFrameSamples % 4 == 0);
+    for (int m = 0; m < kFrameSamples; m += 4) {
+        double sum[4] = {};
         const float* s = &stream_[l + kDecimation * m];
         for (int k = 0; k < l; ++k) {
-            sum += static_cast<double>(interp_[k]) * s[-k];
+            const double c = interp_[k];
+            for (int j = 0; j < 4; ++j) sum[j] += c * s[kDecimation * j - k];
         }
-        out[m] = static_cast<float>(sum);
+        for (int j = 0; j < 4; ++j) out[m + j] = static_cast<float>(sum[j]);
     }
     std::copy(stream_.begin() + n * u, stream_.begin() + n * u + l, stream_.begin());
 }
