@@ -2,13 +2,12 @@
 #pragma once
 
 #include "BenchCodec.h"
-#include "qdcodec/CodecInterface.h"
+#include "PluginExports.h"
 
 namespace qdbench {
 
 class PluginCodec : public BenchCodec {
 public:
-    ~PluginCodec() override;
     bool Load(const std::string& path, std::string& error);
 
     std::string Name() const override { return name_; }
@@ -17,24 +16,17 @@ public:
     bool BeginEncode(int inputRate) override;
     int InputSamplesPerFrame() const override { return samplesPerFrame_; }
     int FrameBytes() const override { return bytesPerFrame_; }
-    void EncodeFrame(const int16_t* samples, uint8_t* frame) override { encode_(samples, frame); }
-    void EndEncode() override { freeEncoder_(); }
+    void EncodeFrame(const int16_t* samples, uint8_t* frame) override { plugin_.encode(samples, frame); }
+    void EndEncode() override { plugin_.freeEncoder(); }
     void BeginDecode() override;
     int DecodeBlock(const uint8_t* frames, int count, const bool* lost, int16_t* out) override;
-    void EndDecode() override { freeDecoder_(); }
+    void EndDecode() override { plugin_.freeDecoder(); }
 
 private:
-    void* handle_ = nullptr;
+    qdcodec::PluginExports plugin_;
     std::string name_;
     int32_t samplesPerFrame_ = 0;
     int32_t bytesPerFrame_ = 0;
-    Compression_NameFn* compressionName_ = nullptr;
-    InitEncoderFn* initEncoder_ = nullptr;
-    EncodeFn* encode_ = nullptr;
-    FreeEncoderFn* freeEncoder_ = nullptr;
-    InitDecoderFn* initDecoder_ = nullptr;
-    DecodeFn* decode_ = nullptr;
-    FreeDecoderFn* freeDecoder_ = nullptr;
 };
 
 }  // namespace qdbench

@@ -17,6 +17,7 @@
 
 #include "qdcodec/CodecInterface.h"
 
+#include "PluginExports.h"
 #include "SpeechQuality.h"
 #include "WavFile.h"
 
@@ -25,44 +26,14 @@ namespace {
 constexpr int kFrameSamples8k = 160;
 constexpr int kMaxBlockFrames = 32;
 
-struct Plugin {
-    void* handle = nullptr;
-    Compression_NameFn* compressionName = nullptr;
-    InitEncoderFn* initEncoder = nullptr;
-    EncodeFn* encode = nullptr;
-    FreeEncoderFn* freeEncoder = nullptr;
-    InitDecoderFn* initDecoder = nullptr;
-    DecodeFn* decode = nullptr;
-    FreeDecoderFn* freeDecoder = nullptr;
-
-    ~Plugin()
-    {
-        if (handle) dlclose(handle);
-    }
-
+// The plug-in of one command, its failure to load told on standard error.
+struct Plugin : qdcodec::PluginExports {
     bool Load(const std::string& path)
     {
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            std::fprintf(stderr, "qdcodec: cannot load %s: %s\n", path.c_str(), dlerror());
-            return false;
-        }
-        bool ok = true;
-        auto bind = [&](auto*& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-            if (!fn) {
-                std::fprintf(stderr, "qdcodec: %s lacks %s\n", path.c_str(), name);
-                ok = false;
-            }
-        };
-        bind(compressionName, "Compression_Name");
-        bind(initEncoder, "InitEncoder");
-        bind(encode, "Encode");
-        bind(freeEncoder, "FreeEncoder");
-        bind(initDecoder, "InitDecoder");
-        bind(decode, "Decode");
-        bind(freeDecoder, "FreeDecoder");
-        return ok;
+        std::string error;
+        if (PluginExports::Load(path, error)) return true;
+        std::fprintf(stderr, "qdcodec: cannot load %s: %s\n", path.c_str(), error.c_str());
+        return false;
     }
 };
 
