@@ -70,7 +70,8 @@ void FilterBases(const std::array<BasisLanes, 2>& basis, const LpcVector& aw, Ba
     for (int n = 0; n < N; ++n) {
         F4 sum[kGroups] = {Load4(basis[0][n].data()), Load4(basis[0][n].data() + 4),
                            Load4(basis[1][n].data()), Load4(basis[1][n].data() + 4)};
-        for (int i = 0; i < kLpcOrder; ++i) {
+        // Oldest tap first, so that only the last step waits for the newest output.
+        for (int i = kLpcOrder - 1; i >= 0; --i) {
             const F4* past = y[kLpcOrder + n - 1 - i];
             for (int g = 0; g < kGroups; ++g) sum[g] -= a[i] * past[g];
         }
@@ -108,6 +109,15 @@ GainTable BuildGainTable(const float gains[kGainRows][3])
     return table;
 }
 
+GainColumns ColumnsOf(const GainTable& table)
+{
+    GainColumns columns{};
+    for (int r = 0; r < kGainRows; ++r) {
+        for (int i = 0; i < kGainTerms; ++i) columns[i][r] = table[r][i];
+    }
+    return columns;
+}
+
 GrayWalk BuildGrayWalk()
 {
     GrayWalk walk{};
@@ -127,7 +137,9 @@ void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem)
     for (int n = 0; n < N; ++n) {
         float sum = x[n];
         const float* past = buf + kLpcOrder + n - 1;
-        for (int i = 0; i < kLpcOrder; ++i) sum -= aw[i] * past[-i];
+        // Oldest tap first: the chain from one output to the next is then one product and one
+        // subtraction long.
+        for (int i = kLpcOrder - 1; i >= 0; --i) sum -= aw[i] * past[-i];
         buf[kLpcOrder + n] = sum;
         y[n] = sum;
     }
@@ -136,11 +148,24 @@ void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem)
     }
 }
 
+// Row m: +1 in lane u when bit u of m is clear, -1 when it is set (lane 7 zero).
+struct SignRows {
+    float row[kCodewords][kLanes];
+    constexpr SignRows() : row{}
+    {
+        for (int m = 0; m < kCodewords; ++m) {
+            for (int u = 0; u < kBasisVectors; ++u) row[m][u] = (m >> u & 1) ? -1.0f : 1.0f;
+        }
+    }
+};
+constexpr SignRows kSignRows;
+
 int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
 {
     static constexpr float kSign[2] = {1.0f, -1.0f};
     float r[kBasisVectors];
-    float d[kBasisVectors][kBasisVectors] = {};
+    // d[b][u] = 4 q_u.q_b, the lanes a step on bit b adds with their signs; d[b][b] and lane 7 zero.
+    alignas(16) float d[kBasisVectors][kLanes] = {};
     float c = 0.0f;
     float g = 0.0f;
     for (int j = 0; j < kBasisVectors; ++j) {
@@ -165,10 +190,10 @@ int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
         const int b = step.bit;
         const int bitSet = code >> b & 1;
         c += kSign[bitSet ^ 1] * r[b];
-        // Bit u of differ: vector u's sign differs from vector b's. d[b][b] is zero, and adding a
-        // zero leaves g as it is (g never is -0), so no vector needs skipping.
-        const int differ = code ^ -bitSet;
-        for (int u = 0; u < kBasisVectors; ++u) g += kSign[differ >> u & 1] * d[u][b];
+        // Bit u of differ: vector u's sign differs from vector b's. The change of G is summed
+        // apart, so that the walk's chain through g is one addition per step.
+        const float* sign = kSignRows.row[(code ^ -bitSet) & (kCodewords - 1)];
+        g += Sum8(Load4(sign) * Load4(d[b]), Load4(sign + 4) * Load4(d[b] + 4));
         if (c * c * bestG > bestC * bestC * g) {
             best = code;
             bestC = c;
@@ -195,7 +220,7 @@ float GainScale(const float* v, float rs)
     return rs / std::sqrt(energy);
 }
 
-int SearchGainTable(const GainTable& table, bool lagPresent, float gb, float g1, float g2,
+int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2,
                     const GainCorrelations& r)
 {
     float terms[kGainTerms] = {
@@ -205,15 +230,20 @@ int SearchGainTable(const GainTable& table, bool lagPresent, float gb, float g1,
 
     int best = 0;
     float bestScore = kStartGainScore;
-    // Four rows side by side; each row's score is still summed term by term.
-    static_assert(kGainRows % 4 == 0);
-    for (int row = 0; row < kGainRows; row += 4) {
-        F4 score{};
+    // Eight rows side by side; each row's score is still summed term by term.
+    static_assert(kGainRows % kLanes == 0);
+    F4 t[kGainTerms];
+    for (int i = 0; i < kGainTerms; ++i) t[i] = Splat(terms[i]);
+    for (int row = 0; row < kGainRows; row += kLanes) {
+        F4 lo{}, hi{};
         for (int i = 0; i < kGainTerms; ++i) {
-            const F4 column = {table[row][i], table[row + 1][i], table[row + 2][i], table[row + 3][i]};
-            score += Splat(terms[i]) * column;
+            lo += t[i] * Load4(&table[i][row]);
+            hi += t[i] * Load4(&table[i][row + 4]);
         }
-        for (int j = 0; j < 4; ++j) {
+        float score[kLanes];
+        Store4(score, lo);
+        Store4(score + 4, hi);
+        for (int j = 0; j < kLanes; ++j) {
             if (score[j] > bestScore) {
                 bestScore = score[j];
                 best = row + j;
@@ -234,6 +264,7 @@ void ExcitationSearch::Init(const ExcitationTables& tables)
         }
     }
     gainTable_ = BuildGainTable(tables.gains);
+    gainColumns_ = ColumnsOf(gainTable_);
     walk_ = BuildGrayWalk();
     history_.fill(0.0f);
     inverseMem_.fill(0.0f);
@@ -293,8 +324,8 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
             const float next = e(-(lag + 1));
             --y;
             const F4 nv = Splat(next);
+            // y[0] is new: the buffer still holds 0 there, and 0 + h[0] e is h[0] e.
             for (int k = 0; k < kUpdated / 4; ++k) Store4(y + 4 * k, Load4(y + 4 * k) + hv[k] * nv);
-            y[0] = h[0] * next;  // a new sample, not a sum
         }
     }
     return bestLag;
@@ -369,7 +400,7 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
     const GainCorrelations corr = {Dot(t, bf),   Dot(t, x1f),  Dot(t, x2f),
                                    Dot(bf, x1f), Dot(bf, x2f), Dot(x1f, x2f),
                                    Dot(bf, bf),  Dot(x1f, x1f), Dot(x2f, x2f)};
-    const int row = SearchGainTable(gainTable_, lag > 0, gb, g1, g2, corr);
+    const int row = SearchGainTable(gainColumns_, lag > 0, gb, g1, g2, corr);
 
     params.Append(lag > 0 ? lag - kLagIndexOffset : 0);
     params.Append(c1);

@@ -22,6 +22,8 @@ using GainRow = std::array<float, kGainTerms>;
 constexpr int kBasisLanes = 8;
 using BasisLanes = std::array<std::array<float, kBasisLanes>, kSubframeSamples>;
 using GainTable = std::array<GainRow, kGainRows>;
+// The same table term by term (column i holds term i of every row), as the search reads it.
+using GainColumns = std::array<std::array<float, kGainRows>, kGainTerms>;
 
 struct GrayStep {
     uint8_t code;  // Gray code of i
@@ -31,6 +33,7 @@ using GrayWalk = std::array<GrayStep, 63>;
 
 // Nine terms per row: 2b, 2g1, 2g2, -2b*g1, -2b*g2, -2g1*g2, -b^2, -g1^2, -g2^2.
 GainTable BuildGainTable(const float gains[kGainRows][3]);
+GainColumns ColumnsOf(const GainTable& table);
 GrayWalk BuildGrayWalk();
 
 // y = x through 1/Aw(z); mem[i] holds y[n-1-i] on entry and is updated (nullptr: zero state).
@@ -51,7 +54,7 @@ struct GainCorrelations {
 };
 
 // Result: the row with the largest score, row 0 when none beats -50.
-int SearchGainTable(const GainTable& table, bool lagPresent, float gb, float g1, float g2,
+int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2,
                     const GainCorrelations& r);
 
 // What one subframe's search found, handed to an observer (table training).
@@ -95,6 +98,7 @@ private:
     const ExcitationTables* tables_ = nullptr;
     std::array<BasisLanes, 2> basisLanes_{};
     GainTable gainTable_{};
+    GainColumns gainColumns_{};
     GrayWalk walk_{};
     std::array<float, kExcitationHistory> history_{};  // oldest first, [145] newest
     std::array<float, kLpcOrder> inverseMem_{};        // last speech inputs of A(z)

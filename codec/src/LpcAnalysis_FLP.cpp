@@ -1,6 +1,7 @@
 #include "LpcAnalysis_FLP.h"
 
 #include <cmath>
+#include <utility>
 #include <cstdio>
 
 namespace qdcodec {
@@ -157,14 +158,18 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
     set.energy = QuantizeScalar(static_cast<float>(r0), energyTable_, index);
     params.Append(index);
 
-    Matrix f{}, b{}, c{};
+    // Two generations of the three matrices; each stage writes the next from the current one,
+    // and stage j only reads and writes the leading (11 - j) x (11 - j) block.
+    Matrix stage[2][3];
+    Matrix* cur = stage[0];
+    Matrix* next = stage[1];
     for (int i = 0; i < kLpcOrder; ++i) {
         for (int k = 0; k < kLpcOrder; ++k) {
             const int d = k > i ? k - i : i - k;
             const int dc = k + 1 > i ? k + 1 - i : i - k - 1;
-            f[i][k] = static_cast<float>(covariance(i, k) * kLagWindow[d]);
-            b[i][k] = static_cast<float>(covariance(i + 1, k + 1) * kLagWindow[d]);
-            c[i][k] = static_cast<float>(covariance(i, k + 1) * kLagWindow[dc]);
+            cur[0][i][k] = static_cast<float>(covariance(i, k) * kLagWindow[d]);
+            cur[1][i][k] = static_cast<float>(covariance(i + 1, k + 1) * kLagWindow[d]);
+            cur[2][i][k] = static_cast<float>(covariance(i, k + 1) * kLagWindow[dc]);
         }
     }
 
@@ -178,6 +183,9 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
 
     for (int j = 1; j <= kLpcOrder; ++j) {
         const int m = kLpcOrder - j;
+        const Matrix& f = cur[0];
+        const Matrix& b = cur[1];
+        const Matrix& c = cur[2];
         const float den = f[0][0] + b[0][0] + f[m][m] + b[m][m];
         if (den == 0.0f) {
             set.energy = QuantizeScalar(0.0f, energyTable_, index);
@@ -196,7 +204,9 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
         params.Append(index);
         if (j == kLpcOrder) break;
 
-        Matrix f2{}, b2{}, c2{};
+        Matrix& f2 = next[0];
+        Matrix& b2 = next[1];
+        Matrix& c2 = next[2];
         const float kk = kj * kj;
         for (int i = 0; i < m; ++i) {
             for (int k = i; k < m; ++k) {
@@ -209,9 +219,7 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
                 c2[i][k] = c[i][k + 1] + kj * (b[i][k + 1] + f[i][k + 1]) + kk * c[k + 1][i];
             }
         }
-        f = f2;
-        b = b2;
-        c = c2;
+        std::swap(cur, next);
     }
 }
 

@@ -125,19 +125,19 @@ TEST(SearchGainTable, PitchTermsCountOnlyWithALag)
 {
     const GainTable table = TableOf(0.5f, 1.0f, 1.0f);
     const GainCorrelations r = {5.0f, 1.0f, 0.5f, 0.1f, 0.1f, 0.05f, 2.0f, 1.0f, 1.0f};
-    const int withLag = SearchGainTable(table, true, 1.0f, 1.0f, 1.0f, r);
-    const int noLag = SearchGainTable(table, false, 1.0f, 1.0f, 1.0f, r);
+    const int withLag = SearchGainTable(ColumnsOf(table), true, 1.0f, 1.0f, 1.0f, r);
+    const int noLag = SearchGainTable(ColumnsOf(table), false, 1.0f, 1.0f, 1.0f, r);
     // Without a lag the pitch correlation is ignored, so the row with the largest code gains wins.
     EXPECT_NE(withLag, noLag);
     const GainTable other = TableOf(7.0f, 1.0f, 1.0f);
-    EXPECT_EQ(SearchGainTable(other, false, 1.0f, 1.0f, 1.0f, r), noLag);
+    EXPECT_EQ(SearchGainTable(ColumnsOf(other), false, 1.0f, 1.0f, 1.0f, r), noLag);
 }
 
 TEST(SearchGainTable, RowZeroWhenNoRowBeatsTheStartScore)
 {
     const GainTable table = TableOf(0.5f, 1.0f, 1.0f);
     const GainCorrelations r = {0, 0, 0, 0, 0, 0, 1e4f, 1e4f, 1e4f};
-    EXPECT_EQ(SearchGainTable(table, true, 1.0f, 1.0f, 1.0f, r), 0);
+    EXPECT_EQ(SearchGainTable(ColumnsOf(table), true, 1.0f, 1.0f, 1.0f, r), 0);
 }
 
 TEST(GainTable, NineTermsPerRow)
