@@ -6,7 +6,9 @@
 // held fixed; the gain triples by generalised Lloyd iterations (nearest row by the encoder's gain
 // search, centroid by the weighted-error minimum of each row's subframes). Each subframe's error is
 // divided by the square root of its target energy, halfway between weighing all subframes alike
-// and letting the loudest dominate. Deterministic for a given command line: fixed file order,
+// and letting the loudest dominate. The last solve's basis vectors are tilted towards high
+// frequencies (--code-emphasis) before the last gain training, so that the decoded spectrum keeps
+// the input's upper band. Deterministic for a given command line: fixed file order,
 // fixed thread partition, a seeded generator of our own.
 #include <algorithm>
 #include <array>
@@ -45,6 +47,7 @@ struct Options {
     int iterations = 6;
     int lloydIterations = 10;
     double levelWeighting = 0.5;
+    double codeEmphasis = 0.0;
     int threads = 8;
     uint32_t seed = 1;
     std::string out;
@@ -275,6 +278,20 @@ void NormaliseBasis(float basis[kBasisVectors][N])
     for (int j = 0; j < kBasisVectors; ++j) {
         for (int n = 0; n < N; ++n) basis[j][n] = static_cast<float>(basis[j][n] * scale);
     }
+}
+
+// Tilts every basis vector towards high frequencies by 1 - mu z^-1 within its 40 samples, keeping
+// the codebook's mean codeword energy. Waveform matching under the weighting filter, which
+// de-emphasises the upper band, leaves the least-squares vectors short of high-frequency energy, so
+// the decoded spectrum falls several dB below the input above 2 kHz; the tilt gives that energy back
+// at a small cost in waveform match.
+void EmphasiseBasis(float basis[kBasisVectors][N], double mu)
+{
+    if (mu == 0.0) return;
+    for (int j = 0; j < kBasisVectors; ++j) {
+        for (int n = N - 1; n > 0; --n) basis[j][n] = static_cast<float>(basis[j][n] - mu * basis[j][n - 1]);
+    }
+    NormaliseBasis(basis);
 }
 
 // Least-squares basis vectors of one codebook from the pass's normal equations.
@@ -552,6 +569,7 @@ bool ParseOptions(int argc, char** argv, Options& opt)
         else if (arg == "--threads") opt.threads = std::stoi(value());
         else if (arg == "--limit") opt.corpus.limit = std::stoi(value());
         else if (arg == "--level-weighting") opt.levelWeighting = std::stod(value());
+        else if (arg == "--code-emphasis") opt.codeEmphasis = std::stod(value());
         else if (arg == "--seed") opt.seed = static_cast<uint32_t>(std::stoul(value()));
         else if (arg == "--out") opt.out = value();
         else return false;
@@ -568,7 +586,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es] [--hold-every 10]\n"
                      "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
-                     "               [--limit N] [--seed 1]\n");
+                     "               [--code-emphasis 0] [--limit N] [--seed 1]\n");
         return 2;
     }
     std::string command = "qdtrain";
@@ -600,6 +618,9 @@ int main(int argc, char** argv)
             const auto stats = RunPass(corpus.training, *tables, opt.threads, opt.levelWeighting);
             for (int b = 0; b < 2; ++b) {
                 if (!SolveBasis(*stats, b, tables->basis[b])) std::fprintf(stderr, "codebook %d not solved\n", b + 1);
+                // Only once, on the last solve: the next solve would start from the tilted vectors
+                // and tilt them again.
+                if (it == opt.iterations) EmphasiseBasis(tables->basis[b], opt.codeEmphasis);
             }
             std::printf("iteration %d pass: %ld subframes, weighted SNR %.2f dB\n", it, stats->Subframes(),
                         stats->WeightedSnrDb());
