@@ -8,8 +8,9 @@
 // divided by the square root of its target energy, halfway between weighing all subframes alike
 // and letting the loudest dominate. The last solve's basis vectors are tilted towards high
 // frequencies (--code-emphasis) before the last gain training, so that the decoded spectrum keeps
-// the input's upper band. Deterministic for a given command line: fixed file order,
-// fixed thread partition, a seeded generator of our own.
+// the input's upper band; with --zero-mean their means are removed first, since the high-passed
+// target leaves them free and the decoded low band is too strong already. Deterministic for a
+// given command line: fixed file order, fixed thread partition, a seeded generator of our own.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -48,6 +49,7 @@ struct Options {
     int lloydIterations = 10;
     double levelWeighting = 0.5;
     double codeEmphasis = 0.0;
+    bool zeroMean = false;
     int threads = 8;
     uint32_t seed = 1;
     std::string out;
@@ -290,6 +292,20 @@ void EmphasiseBasis(float basis[kBasisVectors][N], double mu)
     if (mu == 0.0) return;
     for (int j = 0; j < kBasisVectors; ++j) {
         for (int n = N - 1; n > 0; --n) basis[j][n] = static_cast<float>(basis[j][n] - mu * basis[j][n - 1]);
+    }
+    NormaliseBasis(basis);
+}
+
+// Removes each basis vector's mean, keeping the codebook's mean codeword energy. The encoder's
+// target is high-passed, so the least squares leave the vectors' mean unconstrained; whatever the
+// vectors carry there only adds to the low band, where the decoder's output is already too strong.
+void RemoveBasisMean(float basis[kBasisVectors][N])
+{
+    for (int j = 0; j < kBasisVectors; ++j) {
+        double mean = 0.0;
+        for (int n = 0; n < N; ++n) mean += basis[j][n];
+        mean /= N;
+        for (int n = 0; n < N; ++n) basis[j][n] -= static_cast<float>(mean);
     }
     NormaliseBasis(basis);
 }
@@ -570,6 +586,7 @@ bool ParseOptions(int argc, char** argv, Options& opt)
         else if (arg == "--limit") opt.corpus.limit = std::stoi(value());
         else if (arg == "--level-weighting") opt.levelWeighting = std::stod(value());
         else if (arg == "--code-emphasis") opt.codeEmphasis = std::stod(value());
+        else if (arg == "--zero-mean") opt.zeroMean = true;
         else if (arg == "--seed") opt.seed = static_cast<uint32_t>(std::stoul(value()));
         else if (arg == "--out") opt.out = value();
         else return false;
@@ -586,7 +603,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es] [--hold-every 10]\n"
                      "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
-                     "               [--code-emphasis 0] [--limit N] [--seed 1]\n");
+                     "               [--code-emphasis 0] [--zero-mean] [--limit N] [--seed 1]\n");
         return 2;
     }
     std::string command = "qdtrain";
@@ -620,7 +637,10 @@ int main(int argc, char** argv)
                 if (!SolveBasis(*stats, b, tables->basis[b])) std::fprintf(stderr, "codebook %d not solved\n", b + 1);
                 // Only once, on the last solve: the next solve would start from the tilted vectors
                 // and tilt them again.
-                if (it == opt.iterations) EmphasiseBasis(tables->basis[b], opt.codeEmphasis);
+                if (it == opt.iterations) {
+                    if (opt.zeroMean) RemoveBasisMean(tables->basis[b]);
+                    EmphasiseBasis(tables->basis[b], opt.codeEmphasis);
+                }
             }
             std::printf("iteration %d pass: %ld subframes, weighted SNR %.2f dB\n", it, stats->Subframes(),
                         stats->WeightedSnrDb());
