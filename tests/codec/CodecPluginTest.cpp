@@ -17,11 +17,9 @@
 
 namespace {
 
-// What the committed tables reach through the decoder's own arithmetic is 1.0 dB and 5.8 dB (their
-// basis vectors lean towards the upper band, which real speech needs and these low-pass vowels
-// do not); a broken stage falls to about 0 dB.
-constexpr double kVowelSnrDb = 0.5;
-constexpr double kVowelSnrWithoutOffsetDb = 5.0;
+// What the committed tables reach through the decoder's own arithmetic (1.7 dB and 7.1 dB).
+constexpr double kVowelSnrDb = 1.0;
+constexpr double kVowelSnrWithoutOffsetDb = 6.0;
 
 std::string PluginPath()
 {
