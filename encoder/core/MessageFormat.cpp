@@ -132,6 +132,13 @@ bool Fits(char conversion, FormatArg::Kind kind) {
 
 bool IsConversion(char c) { return c != 0 && std::strchr("diuoxXcfFeEgGaAsp", c) != nullptr; }
 
+// A width or precision written as digits; absurd lengths saturate instead of overflowing.
+long long ReadDigits(const char*& p) {
+    long long v = 0;
+    while (*p >= '0' && *p <= '9') v = std::min<long long>(v * 10 + (*p++ - '0'), 1LL << 40);
+    return v;
+}
+
 } // namespace
 
 std::string FormatMessageArgs(std::size_t maxChars, const char* format, std::span<const FormatArg> args) {
@@ -169,9 +176,7 @@ std::string FormatMessageArgs(std::size_t maxChars, const char* format, std::spa
                 spec.width = out.Clamp(v);
             }
         } else if (*p >= '0' && *p <= '9') {
-            long long v = 0;
-            while (*p >= '0' && *p <= '9') v = std::min<long long>(v * 10 + (*p++ - '0'), 1LL << 40);
-            spec.width = out.Clamp(v);
+            spec.width = out.Clamp(ReadDigits(p));
         }
         if (*p == '.') {
             ++p;
@@ -185,9 +190,7 @@ std::string FormatMessageArgs(std::size_t maxChars, const char* format, std::spa
                     spec.precision = v < 0 ? -1 : out.Clamp(v);
                 }
             } else {
-                long long v = 0;
-                while (*p >= '0' && *p <= '9') v = std::min<long long>(v * 10 + (*p++ - '0'), 1LL << 40);
-                spec.precision = out.Clamp(v);
+                spec.precision = out.Clamp(ReadDigits(p));
             }
         }
         // Length modifiers say how the caller passed the value; the argument itself knows that here.

@@ -138,6 +138,8 @@ protected:
     }
     // Makes buffer hold at least bytes (freed and allocated anew when smaller); false without memory.
     static bool GrowBuffer(std::unique_ptr<std::uint8_t[]>& buffer, std::int32_t& capacity, std::int64_t bytes);
+    // Up to `bytes` stored bytes into the unit buffer; -1, reported, when memory or the read fails.
+    int ReadUnits(int bytes);
     plat::BOOL IsCompressed() const { return m_state == kCompressed ? plat::TRUE : plat::FALSE; }
     int ReadCompressed(std::uint8_t* buffer, std::uint32_t bytes);
     // Destination helpers.

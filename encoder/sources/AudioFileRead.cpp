@@ -86,6 +86,16 @@ std::size_t CAudioFile::GetDecodeCapacity(unsigned codedBytes) const {
     return m_codec->GetDecodeCapacity(static_cast<std::int32_t>(codedBytes > 0xFFFF ? 0xFFFF : codedBytes));
 }
 
+int CAudioFile::ReadUnits(int bytes) {
+    if (!GrowBuffer(m_unitBuffer, m_unitBufferCapacity, bytes)) {
+        Report(IDS_NO_MEMORY);
+        return -1;
+    }
+    const int got = Read(m_unitBuffer.get(), bytes);
+    if (got == -1) Report(IDS_CANNOT_READ_FILE, m_path);
+    return got;
+}
+
 int CAudioFile::ReadSamples(std::int16_t* out, unsigned count, int position, plat::BOOL raw) {
     if (position >= 0) {
         if (IsCompressed()) {
@@ -102,15 +112,8 @@ int CAudioFile::ReadSamples(std::int16_t* out, unsigned count, int position, pla
 
     if (IsCompressed()) {
         if (m_codec == nullptr || (!raw && !m_codec->IsDecoderActive())) return -1;
-        if (!GrowBuffer(m_unitBuffer, m_unitBufferCapacity, n)) {
-            Report(IDS_NO_MEMORY);
-            return -1;
-        }
-        const int got = Read(m_unitBuffer.get(), n);
-        if (got == -1) {
-            Report(IDS_CANNOT_READ_FILE, m_path);
-            return -1;
-        }
+        const int got = ReadUnits(n);
+        if (got == -1) return -1;
         std::memset(m_unitBuffer.get() + got, 0, static_cast<std::size_t>(n - got));
         if (raw) {
             std::memcpy(out, m_unitBuffer.get(), static_cast<std::size_t>(n));
@@ -124,15 +127,8 @@ int CAudioFile::ReadSamples(std::int16_t* out, unsigned count, int position, pla
     }
 
     if (m_bits == 8) {
-        if (!GrowBuffer(m_unitBuffer, m_unitBufferCapacity, n)) {
-            Report(IDS_NO_MEMORY);
-            return -1;
-        }
-        const int got = Read(m_unitBuffer.get(), n);
-        if (got == -1) {
-            Report(IDS_CANNOT_READ_FILE, m_path);
-            return -1;
-        }
+        const int got = ReadUnits(n);
+        if (got == -1) return -1;
         if (m_state == kMuLaw) {
             WidenMuLaw(m_unitBuffer.get(), static_cast<std::size_t>(got), out);
         } else {
