@@ -23,11 +23,6 @@ void PrintProgress(unsigned percent) {
     std::fflush(stdout);
 }
 
-void RemoveFile(const char* path) {
-    struct stat st {};
-    if (::lstat(path, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(path);
-}
-
 bool IsSameFile(const char* a, const char* b) {
     struct stat sa {}, sb {};
     return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -11,7 +11,5 @@ bool HasQdExtension(const char* name);
 void PrintExtensionWarning();
 // "\r %d %%" on standard output, flushed.
 void PrintProgress(unsigned percent);
-// Removes path when it is a regular file (or a link); devices and the like stay.
-void RemoveFile(const char* path);
 // Whether both paths name one existing file (same device and inode).
 bool IsSameFile(const char* a, const char* b);

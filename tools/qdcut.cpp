@@ -1,6 +1,7 @@
 // qdcut: copies a time range of a compressed audio file into a new file.
 #include <cstdio>
 
+#include "ReplacementFile.h"
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
 
@@ -37,7 +38,18 @@ int main(int argc, char** argv) {
     const char* endTime = argv[4];
     if (!HasQdExtension(output)) PrintExtensionWarning();
 
-    if (EditCut(output, input, startTime, endTime, CutProgress)) {
+    // The cut goes to a new file that replaces the output only once it is complete; the
+    // input is never the file replaced.
+    CReplacementFile target;
+    if (IsSameFile(output, input) || !target.Open(output)) {
+        std::fprintf(stderr, "\nCould not open output file %s\n.", output);
+        return 1;
+    }
+    if (EditCut(target.Path(), input, startTime, endTime, CutProgress)) {
+        if (!target.Commit()) {
+            std::fprintf(stderr, "\nAttempt writing to the file %s failed.\n", output);
+            return 1;
+        }
         switch (EditGetLastWarning()) {
         case EDITWARN_END:
             std::fprintf(stderr, "\nWarning: EndTime %s is beyond the range of the clip.\n", endTime);
@@ -53,7 +65,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The edit layer has removed an output that this run created.
+    // The output is as it was before the run.
     std::fputs("\n", stderr);
     switch (EditGetLastError()) {
     case EDITERR_COMPRESSION:

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ReplacementFile.h"
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
 
@@ -103,7 +104,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    const EditHandle handle = EditPasteFirst(output, inputs[0], PasteProgress);
+    // The join goes to a new file that replaces the output only once it is complete; after
+    // any failure the output is as it was.
+    CReplacementFile target;
+    if (!target.Open(output)) {
+        std::fprintf(stderr, "Could not open output file %s\n.", output);
+        return 1;
+    }
+    const EditHandle handle = EditPasteFirst(target.Path(), inputs[0], PasteProgress);
     if (handle == 0) {
         PrintCopyFailure(output, inputs[0], true);
         return 1;
@@ -115,15 +123,13 @@ int main(int argc, char** argv) {
         g_current = static_cast<std::size_t>(i);
         if (!EditPasteAppend(handle, inputs[i], PasteProgress)) {
             PrintCopyFailure(output, inputs[i], false);
-            // Finish what was joined so far; an output that cannot be finished goes.
-            if (!EditPasteClose(handle)) RemoveFile(output);
+            EditPasteClose(handle);
             return 1;
         }
     }
     PasteProgress(101);
-    if (!EditPasteClose(handle)) {
+    if (!EditPasteClose(handle) || !target.Commit()) {
         std::fprintf(stderr, "Attempt writing to the file %s failed.\n", output);
-        RemoveFile(output);
         return 1;
     }
     return 0;

@@ -1,9 +1,4 @@
 // qdx: prints and rewrites the descriptive header of compressed audio files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "ClipDataCopy.h"
 #include "FileEnum.h"
+#include "RegularFile.h"
+#include "ReplacementFile.h"
 #include "ToolCommon.h"
-#include "qdclip/ByteOrder.h"
 #include "qdclip/ClipFile.h"
 
 namespace {
@@ -21,7 +18,6 @@ namespace {
 constexpr int kNotFound = 69;
 constexpr int kNotCreated = 70;
 constexpr std::uint16_t kTextBytes = 256;
-constexpr std::size_t kCopyBytes = 64 * 1024;
 constexpr long kNotGiven = -1;
 
 struct Options {
@@ -88,65 +84,6 @@ const char* ErrorText(int code) {
     }
 }
 
-// A new empty file beside the source, under a name that no file has.
-std::string ReserveTemporary(const std::string& source) {
-    const std::size_t slash = source.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = source.rfind('.');
-    std::string path = dot != std::string::npos && dot >= nameStart ? source.substr(0, dot) : source;
-    path += ".XXXXXX.tmp";
-    const int fd = ::mkstemps(path.data(), 4);
-    if (fd < 0) return std::string();
-    ::close(fd);
-    return path;
-}
-
-// Where a source without a data length really ends: its end, or for a version-4 file
-// whose chunk was closed, the chunk table.
-off_t DataLimit(int fd, std::uint16_t version) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return 0;
-    if (version != 4) return st.st_size;
-    std::uint8_t chunk[8];
-    if (::pread(fd, chunk, 8, 8) != 8 || LoadU32BigEndian(chunk) != kChunkTagQd4) return st.st_size;
-    const off_t end = 16 + static_cast<off_t>(LoadU32BigEndian(chunk + 4));
-    std::uint8_t tag[4];
-    if (LoadU32BigEndian(chunk + 4) != 0 && end < st.st_size && ::pread(fd, tag, 4, end) == 4 &&
-        LoadU32BigEndian(tag) == kChunkTagTable) {
-        return end;
-    }
-    return st.st_size;
-}
-
-// Copies the source's data area; the bytes copied, or -1 when a read or write failed.
-long long CopyData(CClipFile& source, CClipFile& target, std::uint8_t* buffer) {
-    long long copied = 0;
-    if (source.GetDataLength() != 0) {
-        for (;;) {
-            const std::int32_t n = source.ReadRawData(buffer, kCopyBytes);
-            if (n < 0) return -1;
-            if (n == 0) return copied;
-            if (target.WriteData(buffer, static_cast<std::uint32_t>(n)) != n) return -1;
-            copied += n;
-        }
-    }
-    // No data length: everything after the data start is data.
-    const int fd = source.GetStreamHandle();
-    const off_t limit = DataLimit(fd, source.GetVersion());
-    off_t position = ::lseek(fd, 0, SEEK_CUR);
-    if (position < 0) return -1;
-    while (position < limit) {
-        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(limit - position, kCopyBytes));
-        const ssize_t n = ::read(fd, buffer, want);
-        if (n < 0) return -1;
-        if (n == 0) break;
-        if (target.WriteData(buffer, static_cast<std::uint32_t>(n)) != n) return -1;
-        copied += n;
-        position += n;
-    }
-    return copied;
-}
-
 struct Header {
     char title[kTextBytes] = {};
     char author[kTextBytes] = {};
@@ -159,6 +96,7 @@ struct Header {
     std::uint32_t bytesPerMinute = 0;
     std::uint32_t granularity = 0;
     std::uint8_t flags = 0;
+    bool measured = false; // the header gave no data length
 };
 
 void TakeOption(char* field, const char* value) {
@@ -183,6 +121,9 @@ ClipError WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
         target.SetStreamTag(h.streamTag);
         target.SetInterleaved(1);
         if (const ClipError e = target.SetInterleaver("Int4")) return e;
+        // Plain data that does not fill whole blocks stays plain: interleaved, its last part
+        // could not be played.
+        if (!IsInterleaved(source) && h.dataLength % target.GetSeekUnit() != 0) target.SetInterleaved(0);
     } else {
         target.SetStreamTag("");
         target.SetInterleaved(0);
@@ -201,14 +142,9 @@ ClipError WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
     if (const ClipError e = target.WriteHeader()) return e;
     if (const ClipError e = target.SeekToDataStart()) return e;
 
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kCopyBytes]);
-    if (!buffer) return CLIPERR_NOMEMORY;
-    const long long copied = CopyData(source, target, buffer.get());
-    if (copied < 0) return CLIPERR_IO;
-    if (h.dataLength == 0) {
-        h.dataLength = static_cast<std::uint32_t>(copied);
-        target.SetDataLength(h.dataLength);
-    }
+    const long long written = CopyClipData(source, target);
+    if (written < 0) return CLIPERR_IO;
+    if (h.measured) h.dataLength = static_cast<std::uint32_t>(written);
 
     if (h.version == 4) {
         if (const ClipError e = target.EndChunk()) return e;
@@ -218,18 +154,38 @@ ClipError WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
     return target.PatchDataLength();
 }
 
-// Closes the new file; only a file whose every byte reached the disk may replace another.
-ClipError CloseNewFile(CClipFile& target, bool sync) {
+// Closes the new file; only a file whose every byte was written may replace another.
+ClipError CloseNewFile(CClipFile& target) {
     if (target.Stream() == nullptr) return CLIPERR_IO;
-    if (sync && ::fsync(target.GetStreamHandle()) != 0) return CLIPERR_IO;
     return target.Stream()->Close();
+}
+
+// A text from a file as the terminal should show it: control characters (C0, DEL, and C1
+// as UTF-8) as "\xNN" escapes, so that none can move the cursor, retitle the window or
+// forge a line; every other byte as it is.
+std::string Printable(const char* text) {
+    std::string shown;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        const bool c1 = p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
+        if (*p >= 0x20 && *p != 0x7F && !c1) {
+            shown += static_cast<char>(*p);
+            continue;
+        }
+        for (int i = 0; i < (c1 ? 2 : 1); ++i) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", p[i]);
+            shown += escape;
+        }
+        if (c1) ++p;
+    }
+    return shown;
 }
 
 void PrintInfo(const char* shownPath, const Header& h) {
     std::printf("            File: %s\n", shownPath);
-    std::printf("           Title: %s\n", h.title);
-    std::printf("          Author: %s\n", h.author);
-    std::printf("       Copyright: %s\n", h.copyright);
+    std::printf("           Title: %s\n", Printable(h.title).c_str());
+    std::printf("          Author: %s\n", Printable(h.author).c_str());
+    std::printf("       Copyright: %s\n", Printable(h.copyright).c_str());
     std::printf("     Velluto: %s\n", (h.flags & CLIPFLAG_VELLUTO) ? "Enabled" : "Disabled");
     std::printf("Selective Record: %s\n", (h.flags & CLIPFLAG_SELECTIVE_RECORD) ? "Enabled" : "Disabled");
     std::printf("      Codec Type: %s\n", h.codecType);
@@ -241,7 +197,10 @@ void PrintInfo(const char* shownPath, const Header& h) {
 
 int ProcessFile(const char* path, const Options& o, const char* output) {
     if (path == nullptr || *path == '\0') return kNotFound;
-    std::unique_ptr<CClipFile> source(OpenFileForReading(path));
+    // Only a regular file is a clip; a FIFO would block the open for ever.
+    CRegularFile input;
+    if (!input.Open(path)) return kNotFound;
+    std::unique_ptr<CClipFile> source(OpenFileForReading(input.Path()));
     if (!source) {
         const ClipError e = g_clipLastError;
         return e == CLIPERR_NONE || e == CLIPERR_OPEN ? kNotFound : e;
@@ -273,41 +232,30 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
         if (o.info) PrintInfo(output != nullptr ? output : path, h);
         return 0;
     }
-
-    // An output that is the source itself is rewritten in place, through a new file
-    // beside it that replaces it only once complete.
-    const bool inPlace = output == nullptr || IsSameFile(output, path);
-    std::string target;
-    struct stat sourceStat {};
-    ::fstat(source->GetStreamHandle(), &sourceStat);
-    if (inPlace) {
-        target = ReserveTemporary(path);
-        if (target.empty()) return kNotCreated;
-    } else {
-        target = output;
-        RemoveFile(output);
+    if (h.dataLength == 0) {
+        // No data length: the data is what the file holds after the data start.
+        if (!MeasureData(*source, h.dataLength)) return CLIPERR_IO;
+        source->SetDataLength(h.dataLength);
+        h.measured = true;
     }
-    std::unique_ptr<CClipFile> written(CreateFileForWriting(target.c_str(), h.version));
+
+    // The new file replaces the source (or the output) only once complete.
+    const bool inPlace = output == nullptr || IsSameFile(output, path);
+    CReplacementFile target;
+    if (!target.Open(inPlace ? path : output)) return kNotCreated;
+    std::unique_ptr<CClipFile> written(CreateFileForWriting(target.Path(), h.version));
     if (!written) {
         const ClipError e = g_clipLastError;
-        RemoveFile(target.c_str());
         return e == CLIPERR_NONE || e == CLIPERR_OPEN ? kNotCreated : e;
     }
     ClipError result = WriteNewFile(*source, *written, h);
-    const ClipError closed = CloseNewFile(*written, inPlace);
+    const ClipError closed = CloseNewFile(*written);
     if (result == CLIPERR_NONE) result = closed;
     written.reset();
     source.reset();
-
-    if (result != CLIPERR_NONE) {
-        // Nothing half-written stays; the source is as it was.
-        RemoveFile(target.c_str());
-        return result;
-    }
-    if (inPlace) ::chmod(target.c_str(), sourceStat.st_mode & 07777);
-    if (inPlace && ::rename(target.c_str(), path) != 0) {
-        std::fprintf(stderr, "qdx: Couldn't copy file %s to: %s\n", target.c_str(), path);
-    }
+    // Nothing half-written stays; the source and the output are as they were.
+    if (result != CLIPERR_NONE) return result;
+    if (!target.Commit()) return kNotCreated;
     if (o.info) PrintInfo(output != nullptr ? output : path, h);
     return 0;
 }

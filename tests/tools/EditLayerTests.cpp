@@ -1,6 +1,8 @@
 // The edit layer through its handle interface, on files made byte by byte.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -105,6 +107,21 @@ TEST_F(EditLayer, OpenFailures) {
     }
     EXPECT_EQ(EditOpen(Path("new.qd").c_str(), 2, 1), 0);
     EXPECT_FALSE(dir.Exists("new.qd"));
+}
+
+// Only regular files are read as clips: a FIFO is not opened (nor read, nor waited on),
+// even when a whole clip is waiting in it.
+TEST_F(EditLayer, FifoIsNoInput) {
+    ASSERT_EQ(::mkfifo(Path("f.qd").c_str(), 0644), 0);
+    const int fifo = ::open(Path("f.qd").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    const Bytes clip = Build(Source3());
+    ASSERT_EQ(::write(fifo, clip.data(), clip.size()), static_cast<ssize_t>(clip.size()));
+    EXPECT_EQ(EditOpen(Path("f.qd").c_str(), EDITMODE_READ, 0), 0);
+    EXPECT_EQ(EditGetLastError(), EDITERR_OPEN);
+    Bytes left(clip.size() + 1);
+    EXPECT_EQ(::read(fifo, left.data(), left.size()), static_cast<ssize_t>(clip.size()));
+    ::close(fifo);
 }
 
 TEST_F(EditLayer, TextsChangeOnlyBeforeTheFirstCopy) {

@@ -1,5 +1,8 @@
 // qdcut run as a program: the cut file, the progress line, the messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "ToolRun.h"
 
@@ -105,14 +108,47 @@ TEST_P(QdcutTable, Runs) {
 INSTANTIATE_TEST_SUITE_P(Qdcut, QdcutTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
-// A full disk fails the cut, and the output it created goes.
-TEST(Qdcut, FullDiskLeavesNoOutput) {
+// A full disk fails the cut: the output is as it was before, or there is none.
+TEST(Qdcut, FullDiskLeavesPreviousOutput) {
+    for (const bool previous : {false, true}) {
+        TempDir dir;
+        dir.Write("in.qd", Build(Clip()));
+        if (previous) dir.Write("out.qd", kOld);
+        const ToolResult r = RunQdcut(dir.Path(), {"out.qd", "in.qd", "0", "6"}, 2000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "\nAttempt writing to the file out.qd failed.\n");
+        if (previous) {
+            EXPECT_EQ(dir.Read("out.qd"), kOld);
+        }
+        const std::vector<std::string> names =
+            previous ? std::vector<std::string>{"in.qd", "out.qd"} : std::vector<std::string>{"in.qd"};
+        EXPECT_EQ(dir.List(), names);
+    }
+}
+
+// A FIFO is no input: it is not opened, so the cut does not wait for a writer.
+TEST(Qdcut, FifoInputIsRefused) {
     TempDir dir;
-    dir.Write("in.qd", Build(Clip()));
-    const ToolResult r = RunQdcut(dir.Path(), {"out.qd", "in.qd", "0", "6"}, 2000);
+    ASSERT_EQ(::mkfifo((dir / "f.qd").c_str(), 0644), 0);
+    const ToolResult r = RunQdcut(dir.Path(), {"out.qd", "f.qd", "0", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\nAttempt writing to the file out.qd failed.\n");
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.qd"});
+    EXPECT_EQ(r.err, "\nCould not open input file f.qd.\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"f.qd"});
+}
+
+// Killed in the middle of a cut, qdcut leaves the previous output as it was and no
+// temporary file.
+TEST(Qdcut, KillLeavesPreviousOutput) {
+    TempDir dir;
+    V3Clip big = Clip();
+    big.dataLength = 400u << 20;
+    big.data.clear();
+    dir.Write("big.qd", Build(big));
+    std::filesystem::resize_file(dir / "big.qd", std::filesystem::file_size(dir / "big.qd") + (400u << 20));
+    dir.Write("out.qd", kOld);
+    ASSERT_TRUE(KillMidCopy(QDCUT_PROGRAM, "qdcut", {"out.qd", "big.qd", "0", "+1000:00"}, dir.Path(), true));
+    EXPECT_EQ(dir.Read("out.qd"), kOld);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.qd", "out.qd"}));
 }
 
 } // namespace

@@ -112,50 +112,53 @@ TEST_P(QdpasteTable, Runs) {
 INSTANTIATE_TEST_SUITE_P(Qdpaste, QdpasteTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
-// An input shorter than its header says fails the first copy; the output is finished
-// with what was copied.
-TEST(Qdpaste, ShortFirstInputLeavesFinishedOutput) {
-    TempDir dir;
-    V3Clip cut = First();
-    cut.dataLength = 960;
-    dir.Write("1.qd", Build(cut));
-    dir.Write("2.qd", Build(Second()));
-    const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "1.qd", "2.qd"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n");
-    V3Clip expected = First();
-    expected.streamTag.clear();
-    EXPECT_EQ(dir.Read("out.qd"), Build(expected));
+const Bytes kOld = {'o', 'l', 'd'};
+
+// An input shorter than its header says fails the join, in the first copy or in an append:
+// the output is as it was before.
+TEST(Qdpaste, ShortInputLeavesPreviousOutput) {
+    for (const bool firstShort : {true, false}) {
+        TempDir dir;
+        V3Clip first = First(), second = Second();
+        (firstShort ? first : second).dataLength = 960;
+        dir.Write("1.qd", Build(first));
+        dir.Write("2.qd", Build(second));
+        dir.Write("out.qd", kOld);
+        const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "1.qd", "2.qd"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n");
+        EXPECT_EQ(dir.Read("out.qd"), kOld) << firstShort;
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.qd", "2.qd", "out.qd"}));
+    }
 }
 
-// A failed append still finishes the output: it holds everything copied, under a header
-// that says so.
-TEST(Qdpaste, ShortSecondInputLeavesFinishedOutput) {
+// Killed in the middle of a join, qdpaste leaves the previous output as it was and no
+// temporary file.
+TEST(Qdpaste, KillLeavesPreviousOutput) {
     TempDir dir;
-    V3Clip cut = Second();
-    cut.dataLength = 960;
-    dir.Write("1.qd", Build(First()));
-    dir.Write("2.qd", Build(cut));
-    const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "1.qd", "2.qd"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n");
-    V3Clip expected = First();
-    expected.streamTag.clear();
-    expected.flags = 1;
-    expected.data = Concat(First().data, Second().data);
-    EXPECT_EQ(dir.Read("out.qd"), Build(expected));
+    V3Clip big = First();
+    big.dataLength = 400u << 20;
+    big.data.clear();
+    dir.Write("big.qd", Build(big));
+    std::filesystem::resize_file(dir / "big.qd", std::filesystem::file_size(dir / "big.qd") + (400u << 20));
+    dir.Write("out.qd", kOld);
+    ASSERT_TRUE(KillMidCopy(QDPASTE_PROGRAM, "qdpaste", {"out.qd", "big.qd"}, dir.Path(), true));
+    EXPECT_EQ(dir.Read("out.qd"), kOld);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.qd", "out.qd"}));
 }
 
-// A full disk during an append: the output cannot be finished and is removed.
-TEST(Qdpaste, FullDiskLeavesNoOutput) {
+// A full disk during an append: the output is as it was before.
+TEST(Qdpaste, FullDiskLeavesPreviousOutput) {
     TempDir dir;
     V4Clip speech;
     speech.data = Interleave4(Pattern(2 * kInt4Block, 5));
     dir.Write("s.qd", Build(speech));
+    dir.Write("out.qd", kOld);
     const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "s.qd", "s.qd"}, 8000);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n");
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"s.qd"});
+    EXPECT_EQ(dir.Read("out.qd"), kOld);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"out.qd", "s.qd"}));
 }
 
 // A write cut short leaves bytes no header counts, so a version-3 output is removed too,

@@ -1,5 +1,7 @@
 // qdx run as a program on files made byte by byte: stdout, stderr and the files afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <utility>
@@ -73,6 +75,25 @@ V4Clip Speech() {
     return c;
 }
 
+// What qdx writes for natural-order data: version 4, interleaved "Int4", titled "New".
+V4Clip Interleaved4(const Bytes& natural, std::uint32_t granularity = 38, std::uint32_t bytesPerMinute = 114000) {
+    V4Clip c;
+    c.title = "New";
+    c.granularity = granularity;
+    c.bytesPerMinute = bytesPerMinute;
+    c.data = natural.size() % kInt4Block == 0 ? Interleave4(natural) : natural;
+    return c;
+}
+
+// A version-3 file of flavor 2 holding whole "Int4" blocks of natural-order data.
+V3Clip Plain3(std::size_t blocks) {
+    V3Clip c;
+    c.flavor = 2;
+    c.codecId = "28_8";
+    c.data = Pattern(blocks * kInt4Block, 6);
+    return c;
+}
+
 const std::string kSongInfo = Info("a.qd", "Song", "Me", "(c) Us", 0, "14_4", "600", "0 minutes, 0.6 seconds");
 
 std::string Lines(int n, const std::string& text) {
@@ -96,6 +117,7 @@ std::vector<ToolCase> Cases() {
     fromFlavor2.granularity = 20;
     fromFlavor2.bytesPerMinute = 60000;
     fromFlavor2.data = flavor2.data;
+    fromFlavor2.interleaved = 0; // 600 bytes fill no "Int4" block
     V4Clip speechOut = Speech();
     speechOut.title = "New";
     V3Clip noLength = Song();
@@ -113,6 +135,38 @@ std::vector<ToolCase> Cases() {
     minuteAndAQuarter.dataLength = 60000;
     minuteAndAQuarter.bytesPerMinute = 48000;
     const Bytes v5 = {0x2E, 0x71, 0x64, 0xFD, 0x00, 0x05, 0x00, 0x00};
+    // Storage: each source in its own, the rewritten file as version 4 "Int4" or version 3.
+    const Bytes natural = Pattern(2 * kInt4Block, 6);
+    V4Clip plain4 = Interleaved4(natural);
+    plain4.title = "Talk";
+    plain4.interleaverId = "Int0";
+    plain4.interleaved = 0;
+    plain4.data = natural;
+    V4Clip plain4Tail = plain4;
+    plain4Tail.data = Concat(natural, Pattern(100, 7));
+    V4Clip plain4TailOut = Interleaved4(plain4Tail.data);
+    plain4TailOut.interleaved = 0;
+    V4Clip flavor1Interleaved = Interleaved4(natural, 20, 60000);
+    flavor1Interleaved.flavor = 1;
+    flavor1Interleaved.codecId = "lpcJ";
+    flavor1Interleaved.title = "Talk";
+    V3Clip flavor1Plain;
+    flavor1Plain.title = "New";
+    flavor1Plain.codecId = "14_4";
+    flavor1Plain.data = natural;
+    // Data length 0 in a finished file: the data ends before the chunk's padding.
+    V4Clip paddedEmpty = Speech();
+    paddedEmpty.dataLength = 0;
+    V4Clip plainPaddedEmpty = plain4;
+    plainPaddedEmpty.streamTag = "    "; // 3 bytes of padding after the data
+    plainPaddedEmpty.dataLength = 0;
+    V4Clip plainPaddedOut = Interleaved4(natural);
+    plainPaddedOut.title = "Talk";
+    plainPaddedOut.streamTag = "    ";
+    V3Clip controls = Song();
+    controls.title = "\x1b]0;owned\x07 caf\xc3\xa9";
+    controls.author = "a\r\nFile: forged";
+    controls.copyright = "\xc2\x9b" "2J\x7f";
 
     return {
         {"SingleFileWithoutOptionsPrintsUsage", {{"a.qd", song}}, {"a.qd"}, 1, "", kUsage, {{"a.qd", song}}, {"a.qd"}},
@@ -165,6 +219,22 @@ std::vector<ToolCase> Cases() {
          {{"d.x/clip", Build(Rewritten(Song(), "X"))}}, {"d.x", "d.x/clip"}},
         {"Version3OfFlavor2BecomesVersion4", {{"a.qd", Build(flavor2)}}, {"-tSong", "a.qd"}, 1, "", "",
          {{"a.qd", Build(fromFlavor2)}}, {"a.qd"}},
+        {"Version3OfFlavor2IsInterleaved", {{"a.qd", Build(Plain3(2))}}, {"-tNew", "a.qd"}, 1, "", "",
+         {{"a.qd", Build(Interleaved4(natural, 20, 60000))}}, {"a.qd"}},
+        {"PlainVersion4IsInterleaved", {{"p.qd", Build(plain4)}}, {"-tNew", "p.qd"}, 1, "", "",
+         {{"p.qd", Build(Interleaved4(natural))}}, {"p.qd"}},
+        {"PlainVersion4BeyondWholeBlocksStaysPlain", {{"p.qd", Build(plain4Tail)}}, {"-tNew", "p.qd"}, 1, "", "",
+         {{"p.qd", Build(plain4TailOut)}}, {"p.qd"}},
+        {"InterleavedFlavor1BecomesPlainVersion3", {{"i.qd", Build(flavor1Interleaved)}}, {"-tNew", "i.qd"}, 1, "", "",
+         {{"i.qd", Build(flavor1Plain)}}, {"i.qd"}},
+        {"FixCountsNoPadding", {{"v.qd", Build(paddedEmpty)}}, {"-f", "v.qd"}, 1, "", "", {{"v.qd", Build(Speech())}},
+         {"v.qd"}},
+        {"FixOfPlainDataCountsNoPadding", {{"p.qd", Build(plainPaddedEmpty)}}, {"-f", "p.qd"}, 1, "", "",
+         {{"p.qd", Build(plainPaddedOut)}}, {"p.qd"}},
+        {"InfoEscapesControlBytes", {{"e.qd", Build(controls)}}, {"-i", "e.qd"}, 1,
+         Info("e.qd", "\\x1b]0;owned\\x07 caf\xc3\xa9", "a\\x0d\\x0aFile: forged", "\\xc2\\x9b2J\\x7f", 0,
+              "14_4", "600", "0 minutes, 0.6 seconds"),
+         "", {{"e.qd", Build(controls)}}, {"e.qd"}},
         {"Version4KeepsStreamTag", {{"v.qd", Build(Speech())}}, {"-tNew", "v.qd"}, 1, "", "", {{"v.qd", Build(speechOut)}},
          {"v.qd"}},
         {"FixTakesLengthFromFileEnd", {{"a.qd", Build(noLength)}}, {"-f", "-i", "a.qd"}, 1, kSongInfo, "",
@@ -247,6 +317,96 @@ TEST(Qdx, FullDiskRemovesFailedOutput) {
     const ToolResult r = RunQdx(dir.Path(), {"-oout.qd", "a.qd"}, 4000);
     EXPECT_EQ(r.err, "qdx: Error encountered: Unknown file format a.qd\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"a.qd"});
+}
+
+// A FIFO among the clips is no clip: it is reported as not found and the run goes on,
+// where opening it would wait for a writer for ever.
+TEST(Qdx, FifoIsSkipped) {
+    TempDir dir;
+    dir.Write("a.qd", Build(Song()));
+    ASSERT_EQ(::mkfifo((dir / "f.qd").c_str(), 0644), 0);
+    const ToolResult r = RunQdx(dir.Path(), {"-i", "*.qd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kSongInfo + kSeparator);
+    EXPECT_EQ(r.err, "qdx: Error encountered: Could not find file f.qd\n");
+}
+
+// A link is followed: the file it names is rewritten, beside itself, and the link stays.
+TEST(Qdx, LinkedFileIsRewrittenWhereItLies) {
+    TempDir dir;
+    WriteFiles(dir, {{"real/a.qd", Build(Song())}});
+    std::filesystem::create_symlink("real/a.qd", dir / "link.qd");
+    const ToolResult r = RunQdx(dir.Path(), {"-tNew", "link.qd"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "link.qd"), "real/a.qd");
+    EXPECT_EQ(dir.Read("real/a.qd"), Build(Rewritten(Song(), "New")));
+    // Nothing else beside the link or the file (List would see the link as the file).
+    const auto count = [](const std::string& d) {
+        return std::distance(std::filesystem::directory_iterator(d), std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(count(dir.Path()), 2);
+    EXPECT_EQ(count(dir / "real"), 1);
+}
+
+// The rewritten file keeps the mode, and (where the user may give it) the owner and group.
+TEST(Qdx, RewriteKeepsModeAndOwner) {
+    TempDir dir;
+    dir.Write("a.qd", Build(Song()));
+    ASSERT_EQ(::chmod((dir / "a.qd").c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "a.qd").c_str(), 65534, 65534), 0);
+    }
+    RunQdx(dir.Path(), {"-tNew", "a.qd"});
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a.qd").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(dir.Read("a.qd"), Build(Rewritten(Song(), "New")));
+}
+
+// A file the user may not write is refused, even in a directory where it could be replaced.
+TEST(Qdx, ReadOnlyFileIsRefused) {
+    TempDir dir;
+    dir.Write("a.qd", Build(Song()));
+    ASSERT_EQ(::chmod((dir / "a.qd").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    // Root may write anything: the tool runs as another user then.
+    const long user = ::geteuid() == 0 ? 65534 : -1;
+    const ToolResult r = RunQdx(dir.Path(), {"-tNew", "a.qd"}, -1, user);
+    EXPECT_EQ(r.err, "qdx: Error encountered: Could not create output file a.qd\n");
+    EXPECT_EQ(dir.Read("a.qd"), Build(Song()));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"a.qd"});
+}
+
+// A name as long as a name may be is rewritten too.
+TEST(Qdx, LongestFileNameIsRewritten) {
+    TempDir dir;
+    const std::string name = std::string(247, 'n') + ".qd";
+    dir.Write(name, Build(Song()));
+    const ToolResult r = RunQdx(dir.Path(), {"-tNew", name});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.Read(name), Build(Rewritten(Song(), "New")));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{name});
+}
+
+// Killed in the middle of a rewrite, qdx leaves the previous output as it was and no
+// temporary file.
+TEST(Qdx, KillLeavesPreviousOutput) {
+    TempDir dir;
+    V3Clip big = Song();
+    big.dataLength = 400u << 20;
+    big.data.clear();
+    dir.Write("big.qd", Build(big));
+    std::filesystem::resize_file(dir / "big.qd", std::filesystem::file_size(dir / "big.qd") + (400u << 20));
+    const Bytes old = {'o', 'l', 'd'};
+    dir.Write("out.qd", old);
+    ASSERT_TRUE(KillMidCopy(QDX_PROGRAM, "qdx", {"-oout.qd", "-tNew", "big.qd"}, dir.Path(), false));
+    EXPECT_EQ(dir.Read("out.qd"), old);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.qd", "out.qd"}));
 }
 
 } // namespace

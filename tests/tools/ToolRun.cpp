@@ -19,22 +19,43 @@
 
 namespace {
 
+// Longer than any run takes; a tool that hangs dies of SIGALRM instead of stopping the suite.
+constexpr unsigned kRunSeconds = 60;
+// Written before a copy counts as under way.
+constexpr long long kMidCopyBytes = 4 << 20;
+
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace
+// Bytes the process has written so far, or -1.
+long long BytesWritten(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") return value;
+    }
+    return -1;
+}
 
-ToolResult RunTool(const std::string& program, const std::string& name, const std::vector<std::string>& args,
-                   const std::string& directory, long fileSizeLimit) {
-    // Captured output goes beside the work directory, out of the tool's sight.
-    const std::string outPath = directory + ".stdout";
-    const std::string errPath = directory + ".stderr";
+std::vector<char*> Argv(const std::string& name, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(name.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::string& program, const std::string& name, const std::vector<std::string>& args,
+                   const std::string& directory, long fileSizeLimit, long user) {
+    // Captured output goes beside the work directory, out of the tool's sight.
+    const std::string outPath = directory + ".stdout";
+    const std::string errPath = directory + ".stderr";
+    std::vector<char*> argv = Argv(name, args);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -48,6 +69,10 @@ ToolResult RunTool(const std::string& program, const std::string& name, const st
             const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (user >= 0 && (::setgid(static_cast<gid_t>(user)) != 0 || ::setuid(static_cast<uid_t>(user)) != 0)) {
+            _exit(127);
+        }
+        ::alarm(kRunSeconds);
         ::execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -61,8 +86,42 @@ ToolResult RunTool(const std::string& program, const std::string& name, const st
     return r;
 }
 
-ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit) {
-    return RunTool(QDX_PROGRAM, "qdx", args, directory, fileSizeLimit);
+bool KillMidCopy(const std::string& program, const std::string& name, const std::vector<std::string>& args,
+                 const std::string& directory, bool waitForProgress) {
+    std::vector<char*> argv = Argv(name, args);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::dup2(out[1], 1) < 0 || ::chdir(directory.c_str()) != 0) _exit(127);
+        ::alarm(kRunSeconds);
+        ::execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    bool progress = !waitForProgress;
+    bool killed = false;
+    for (;;) {
+        char buffer[256];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)).find('%') != std::string::npos) progress = true;
+        if (progress && BytesWritten(pid) >= kMidCopyBytes) {
+            killed = ::kill(pid, SIGKILL) == 0;
+            break;
+        }
+        if (n == 0 || ::waitpid(pid, nullptr, WNOHANG) == pid) break; // it ended first
+        ::usleep(200);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit,
+                  long user) {
+    return RunTool(QDX_PROGRAM, "qdx", args, directory, fileSizeLimit, user);
 }
 
 ToolResult RunQdpaste(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit) {

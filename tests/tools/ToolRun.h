@@ -15,11 +15,19 @@ struct ToolResult {
 };
 
 // The program runs in directory with argv[0] = name; fileSizeLimit (bytes, when >= 0)
-// makes writes beyond it fail as on a full disk.
+// makes writes beyond it fail as on a full disk; user (when >= 0) is the user id it runs as,
+// when the test may give it one. A run that hangs is ended after a minute.
 ToolResult RunTool(const std::string& program, const std::string& name, const std::vector<std::string>& args,
-                   const std::string& directory, long fileSizeLimit = -1);
+                   const std::string& directory, long fileSizeLimit = -1, long user = -1);
 
-ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
+// Starts the program as RunTool does and kills it (SIGKILL) in the middle of its copy: once it
+// has written a few megabytes and, with waitForProgress, printed a progress line. False when
+// the program ended before.
+bool KillMidCopy(const std::string& program, const std::string& name, const std::vector<std::string>& args,
+                 const std::string& directory, bool waitForProgress);
+
+ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1,
+                  long user = -1);
 ToolResult RunQdpaste(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
 ToolResult RunQdcut(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
 

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "RegularFile.h"
 #include "edit/ReadAheadStream.h"
 #include "qdclip/ClipFile.h"
 
@@ -78,7 +79,10 @@ EditHandle CEditor::Open(const char* path, std::uint16_t mode, std::uint16_t com
     std::unique_ptr<CClipFile> file;
     if (mode == EDITMODE_READ) {
         if (IsOpenFile(path, false)) return Fail(EDITERR_OPEN);
-        file.reset(OpenFileForReading(path));
+        // Only a regular file is a clip; a FIFO would block the open for ever.
+        CRegularFile input;
+        if (!input.Open(path)) return Fail(EDITERR_OPEN);
+        file.reset(OpenFileForReading(input.Path()));
         if (!file) return Fail(OpenFailure());
         // Copies read the data a block at a time; read ahead of them.
         CByteStream* stream = CReadAheadStream::Wrap(file->DetachStream());
