@@ -115,26 +115,23 @@ const char* RootName(HKEY key) {
   return nullptr;
 }
 
-// The full path below a predefined root or an open key; empty when the parent is not a key.
-bool JoinLocked(HKEY parent, const char* subKey, std::string* path) {
+// The full path below a predefined root or an open key.
+LONG JoinLocked(HKEY parent, const char* subKey, std::string* path) {
   if (const char* root = RootName(parent)) {
     *path = root;
   } else {
     auto* handle = reinterpret_cast<KeyHandle*>(parent);
-    if (!g_handles.count(handle)) return false;
+    if (!g_handles.count(handle)) return ERROR_INVALID_HANDLE;
     *path = handle->path;
   }
   if (subKey) {
     std::stringstream parts(subKey);
     std::string part;
     while (std::getline(parts, part, '\\')) {
-      for (unsigned char c : part) {
-        if (c < 0x20) return false;  // keeps one key to one line of the file
-      }
       if (!part.empty()) *path += "\\" + part;
     }
   }
-  return true;
+  return detail::IsKeyPath(*path) ? ERROR_SUCCESS : ERROR_BADKEY;
 }
 
 KeyHandle* HandleLocked(HKEY key) {
@@ -149,7 +146,7 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, HKEY* result, bool create) {
   *result = nullptr;
   std::lock_guard lock(g_mutex);
   std::string path;
-  if (!JoinLocked(parent, subKey, &path)) return ERROR_INVALID_HANDLE;
+  if (const LONG joined = JoinLocked(parent, subKey, &path); joined != ERROR_SUCCESS) return joined;
   RefreshLocked();
   bool changed = false;
   if (!g_store.Find(path)) {

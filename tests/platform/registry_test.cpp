@@ -1,13 +1,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "plat/registry.h"
 #include "temp_dir.h"
@@ -49,11 +57,22 @@ class RegistryTest : public ::testing::Test {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     return r;
   }
-  std::string FileText() {
-    std::ifstream in(RegistryFilePath());
+  static std::string FileText(const std::string& path = RegistryFilePath()) {
+    std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // A store as another program (or another user) left it.
+  static void Plant(const TempDir& config, const std::string& text) {
+    std::filesystem::create_directories(config.File("quendel"));
+    config.Write("quendel/registry", text);
+  }
+  static std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   TempDir home;
@@ -176,6 +195,47 @@ TEST_F(RegistryTest, UnreadableLinesAreSkipped) {
   ASSERT_EQ(Read("B", &value), ERROR_SUCCESS);
   EXPECT_EQ(value, std::string("fine\0", 5));
   EXPECT_EQ(Read("A", &value), ERROR_FILE_NOT_FOUND);  // the key is there, its value was not readable
+}
+
+TEST_F(RegistryTest, KeysTooDeepOrTooLongAreRefusedNotAmplified) {
+  std::string deep = "HKEY_CLASSES_ROOT";
+  for (int i = 0; i < 5000; ++i) deep += "\\k";
+  Plant(home, "[" + deep + "]\n@=\"deep\"\n"
+              "[HKEY_CLASSES_ROOT\\" + std::string(256, 'n') + "]\n@=\"long\"\n"
+              "[HKEY_CLASSES_ROOT\\A\\\\B]\n@=\"empty name\"\n"
+              "[HKEY_CLASSES_ROOT\\Fine]\n@=\"fine\"\n");
+  HKEY key = nullptr;
+  for (const char* skipped : {"k", "A"}) {  // nor any of their parents
+    EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, skipped, &key), ERROR_FILE_NOT_FOUND) << skipped;
+  }
+  EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, std::string(256, 'n').c_str(), &key), ERROR_BADKEY);
+  std::string value;
+  ASSERT_EQ(Read("Fine", &value), ERROR_SUCCESS);
+  ASSERT_EQ(Write("Fine", "saved"), ERROR_SUCCESS);
+  EXPECT_LT(std::filesystem::file_size(RegistryFilePath()), 200u);
+
+  // The longest keys the store takes are also read back from its file.
+  std::string deepest, tooDeep;
+  for (int i = 0; i < 32; ++i) deepest += (i ? "\\" : "") + std::string(255, static_cast<char>('a' + i % 26));
+  tooDeep = deepest + "\\x";
+  struct Case {
+    std::string key;
+    LONG result;
+  };
+  const Case cases[] = {
+      {deepest, ERROR_SUCCESS},
+      {tooDeep, ERROR_BADKEY},
+      {"Software\\" + std::string(256, 'n'), ERROR_BADKEY},
+      {"Software\\bad\x01name", ERROR_BADKEY},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Write(c.key, "edge"), c.result) << c.key.size();
+  {
+    TempDir other;  // forget the store in memory
+    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.path());
+    EXPECT_EQ(Read(deepest, &value), ERROR_FILE_NOT_FOUND);
+  }
+  ASSERT_EQ(Read(deepest, &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, std::string("edge\0", 5));
 }
 
 }  // namespace

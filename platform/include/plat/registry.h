@@ -19,8 +19,9 @@ inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 
-// Key paths are '\'-separated and compare without regard to case. A null or empty value name means the
-// key's default value.
+// Key paths are '\'-separated and compare without regard to case; at most 32 levels of names of 1 to 255 bytes
+// without control bytes below the root (ERROR_BADKEY otherwise). A null or empty value name means the key's
+// default value.
 LONG RegOpenKey(HKEY parent, const char* subKey, HKEY* result);  // ERROR_FILE_NOT_FOUND when absent
 LONG RegCreateKey(HKEY parent, const char* subKey, HKEY* result);  // opens it when it exists
 // data null: only the size. A buffer too small gives ERROR_MORE_DATA with the size needed in *dataSize.
