@@ -27,10 +27,13 @@ LONG RegCreateKey(HKEY parent, const char* subKey, HKEY* result);  // opens it w
 // data null: only the size. A buffer too small gives ERROR_MORE_DATA with the size needed in *dataSize.
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
-// Writes the store when this key changed it; ERROR_CANTWRITE when the file could not be replaced.
+// Writes the store when this key changed it; ERROR_CANTWRITE when the file could not be replaced (the store
+// then holds what the file holds again, and every open key whose changes were lost reports it when closed).
 LONG RegCloseKey(HKEY key);
 
-// The file the store lives in: $XDG_CONFIG_HOME/quendel/registry.
+// The file the store lives in: $XDG_CONFIG_HOME/quendel/registry, else .config/quendel/registry in $HOME or,
+// when $HOME is unset or not absolute, in the user's home directory from the password database; empty when
+// there is none. A directory or file on the way that another user owns or may write is not used.
 std::string RegistryFilePath();
 
 }  // namespace plat
