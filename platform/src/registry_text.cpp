@@ -178,6 +178,12 @@ void ParseRegistry(const std::string& text, RegistryStore* store) {
 std::string FormatRegistry(const RegistryStore& store) {
   std::string out = "; Quendel settings store\n";
   for (const auto& [folded, key] : store.keys) {
+    if (key.values.empty()) {
+      // A key under it brings it back, so that the file is no longer than the keys it names.
+      const std::string below = folded + '\\';
+      const auto next = store.keys.lower_bound(below);
+      if (next != store.keys.end() && next->first.compare(0, below.size(), below) == 0) continue;
+    }
     out += "\n[" + key.path + "]\n";
     for (const auto& [name, value] : key.values) {
       out += value.name.empty() ? std::string("@=") : "\"" + Escape(value.name) + "\"=";

@@ -39,6 +39,7 @@ std::string Fold(const std::string& text);
 // Lines that cannot be read, keys that are not key paths among them, are skipped (with the values under such
 // a key); everything else is kept.
 void ParseRegistry(const std::string& text, RegistryStore* store);
+// A key without values that has keys below it is left out: reading the file makes it again.
 std::string FormatRegistry(const RegistryStore& store);
 
 }  // namespace plat::detail

@@ -375,6 +375,7 @@ TEST_F(RegistryTest, KeysTooDeepOrTooLongAreRefusedNotAmplified) {
       {"Software\\bad\x01name", ERROR_BADKEY},
   };
   for (const Case& c : cases) EXPECT_EQ(Write(c.key, "edge"), c.result) << c.key.size();
+  EXPECT_LT(std::filesystem::file_size(RegistryFilePath()), deepest.size() + 200);  // its parents go unwritten
   {
     TempDir other;  // forget the store in memory
     ScopedEnv elsewhere("XDG_CONFIG_HOME", other.path());
