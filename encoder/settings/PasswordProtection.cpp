@@ -92,6 +92,7 @@ bool CreateKey(const std::string& path, Key& key) {
 bool GetKey(Key& key, bool create) {
     if (sodium_init() < 0) return false;
     const std::string path = PasswordKeyPath();
+    if (path.empty()) return false;
     if (LoadKey(path, key)) return true;
     struct stat st {};
     // A key file that exists but may not be used is never replaced: it is reported by failing.
@@ -103,6 +104,7 @@ bool GetKey(Key& key, bool create) {
 
 std::string PasswordKeyPath() {
     const std::string store = plat::RegistryFilePath();
+    if (store.empty()) return {};
     return store.substr(0, store.rfind('/') + 1) + "password.key";
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-// The key file: "password.key" in the registry store's directory.
+// The key file: "password.key" in the registry store's directory; empty when the store has none.
 std::string PasswordKeyPath();
 
 // false when no key can be had (nothing is stored then).

@@ -85,7 +85,8 @@ DWORD CopyOut(const std::string& text, char* buffer, DWORD size) {
 }  // namespace
 
 std::string PluginDirectory() {
-  if (const char* env = std::getenv("QD_PLUGIN_DIR"); env && *env) return env;
+  // A relative directory would name whatever the current directory holds.
+  if (const char* env = std::getenv("QD_PLUGIN_DIR"); env && env[0] == '/') return env;
   const std::string program = RealPath(ProgramDirectory());
   const std::string build = RealPath(QD_BUILD_DIR);
   if (!program.empty() && (program == build || program.rfind(build + "/", 0) == 0)) return QD_BUILD_BIN_DIR;

@@ -1,21 +1,11 @@
 #include "plat/registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
-#include <vector>
 
+#include "registry_file.h"
 #include "registry_text.h"
 
 namespace plat {
@@ -28,85 +18,47 @@ using detail::RegistryValue;
 struct KeyHandle {
   std::string path;  // as spelled, with the root's name first
   bool changed = false;
-};
-
-struct FileStamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = -1;
-  std::int64_t mtimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
+  bool lost = false;  // changes that a failed save threw away
 };
 
 std::mutex g_mutex;
 RegistryStore g_store;
 std::string g_loadedFrom;
-FileStamp g_loadedStamp;
+detail::FileStamp g_loadedStamp;
 bool g_dirty = false;
 std::set<KeyHandle*> g_handles;
 
-FileStamp Stamp(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {};
-  return FileStamp{st.st_dev, st.st_ino, st.st_size,
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+void LoadLocked(const std::string& path) {
+  g_store.keys.clear();
+  std::string text;
+  if (detail::ReadStoreFile(path, &text, &g_loadedStamp)) detail::ParseRegistry(text, &g_store);
+  g_loadedFrom = path;
+  g_dirty = false;
 }
 
 // Another copy of the program may have written the file since: take it in unless we hold changes of our own.
 void RefreshLocked() {
   const std::string path = RegistryFilePath();
-  const FileStamp stamp = Stamp(path);
-  if (path == g_loadedFrom && (g_dirty || stamp == g_loadedStamp)) return;
-  g_store.keys.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    detail::ParseRegistry(text.str(), &g_store);
-  }
-  g_loadedFrom = path;
-  g_loadedStamp = stamp;
-  g_dirty = false;
+  if (path == g_loadedFrom && (g_dirty || detail::Stamp(path) == g_loadedStamp)) return;
+  LoadLocked(path);
 }
 
-bool MakeDirectories(const std::string& dir) {
-  std::string partial;
-  std::stringstream parts(dir);
-  std::string part;
-  if (!dir.empty() && dir[0] == '/') partial = "/";
-  while (std::getline(parts, part, '/')) {
-    if (part.empty()) continue;
-    partial += part;
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    partial += "/";
-  }
-  return true;
-}
-
-// Temporary file beside the store, then rename: a reader sees the old file or the new one, never half.
+// A store that could not be written holds what the file holds, so that no value that was never stored is
+// read back; the keys whose changes went with it report the loss when they are closed.
 bool SaveLocked() {
   const std::string path = RegistryFilePath();
-  const std::string dir = path.substr(0, path.rfind('/'));
-  if (!MakeDirectories(dir)) return false;
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  const std::string text = detail::FormatRegistry(g_store);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
+  if (detail::ReplaceStoreFile(path, detail::FormatRegistry(g_store))) {
+    g_loadedFrom = path;
+    g_loadedStamp = detail::Stamp(path);
+    g_dirty = false;
+    return true;
   }
-  const bool ok = written == text.size() && fsync(fd) == 0;
-  if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
+  for (KeyHandle* handle : g_handles) {
+    handle->lost = handle->lost || handle->changed;
+    handle->changed = false;
   }
-  g_loadedFrom = path;
-  g_loadedStamp = Stamp(path);
-  g_dirty = false;
-  return true;
+  LoadLocked(path);
+  return false;
 }
 
 const char* RootName(HKEY key) {
@@ -115,26 +67,23 @@ const char* RootName(HKEY key) {
   return nullptr;
 }
 
-// The full path below a predefined root or an open key; empty when the parent is not a key.
-bool JoinLocked(HKEY parent, const char* subKey, std::string* path) {
+// The full path below a predefined root or an open key.
+LONG JoinLocked(HKEY parent, const char* subKey, std::string* path) {
   if (const char* root = RootName(parent)) {
     *path = root;
   } else {
     auto* handle = reinterpret_cast<KeyHandle*>(parent);
-    if (!g_handles.count(handle)) return false;
+    if (!g_handles.count(handle)) return ERROR_INVALID_HANDLE;
     *path = handle->path;
   }
   if (subKey) {
     std::stringstream parts(subKey);
     std::string part;
     while (std::getline(parts, part, '\\')) {
-      for (unsigned char c : part) {
-        if (c < 0x20) return false;  // keeps one key to one line of the file
-      }
       if (!part.empty()) *path += "\\" + part;
     }
   }
-  return true;
+  return detail::IsKeyPath(*path) ? ERROR_SUCCESS : ERROR_BADKEY;
 }
 
 KeyHandle* HandleLocked(HKEY key) {
@@ -149,7 +98,7 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, HKEY* result, bool create) {
   *result = nullptr;
   std::lock_guard lock(g_mutex);
   std::string path;
-  if (!JoinLocked(parent, subKey, &path)) return ERROR_INVALID_HANDLE;
+  if (const LONG joined = JoinLocked(parent, subKey, &path); joined != ERROR_SUCCESS) return joined;
   RefreshLocked();
   bool changed = false;
   if (!g_store.Find(path)) {
@@ -164,18 +113,6 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, HKEY* result, bool create) {
 }
 
 }  // namespace
-
-std::string RegistryFilePath() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::string(home) + "/.config";
-  } else {
-    base = "/tmp";
-  }
-  return base + "/quendel/registry";
-}
 
 LONG RegOpenKey(HKEY parent, const char* subKey, HKEY* result) { return OpenOrCreate(parent, subKey, result, false); }
 
@@ -222,10 +159,11 @@ LONG RegCloseKey(HKEY key) {
   std::lock_guard lock(g_mutex);
   KeyHandle* handle = HandleLocked(key);
   if (!handle) return ERROR_INVALID_HANDLE;
-  const bool changed = handle->changed;
+  const bool changed = handle->changed, lost = handle->lost;
   g_handles.erase(handle);
   delete handle;
   if (changed && g_dirty && !SaveLocked()) return ERROR_CANTWRITE;
+  if (lost) return ERROR_CANTWRITE;
   return ERROR_SUCCESS;
 }
 

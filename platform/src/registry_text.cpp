@@ -126,23 +126,33 @@ std::string Fold(const std::string& text) {
   return out;
 }
 
+bool IsKeyPath(const std::string& path) {
+  std::size_t levels = 0, length = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\') {
+      if (length == 0 || length > kLongestKeyName || levels++ > kMostKeyLevels) return false;
+      length = 0;
+    } else if (static_cast<unsigned char>(path[i]) < 0x20) {
+      return false;
+    } else {
+      ++length;
+    }
+  }
+  return true;
+}
+
 RegistryKey* RegistryStore::Find(const std::string& path) {
   auto it = keys.find(Fold(path));
   return it == keys.end() ? nullptr : &it->second;
 }
 
 RegistryKey* RegistryStore::Create(const std::string& path) {
-  RegistryKey* key = nullptr;
-  for (std::size_t end = path.find('\\'); ; end = path.find('\\', end + 1)) {
-    const std::string partial = path.substr(0, end);
-    key = Find(partial);
-    if (!key) {
-      key = &keys[Fold(partial)];
-      key->path = partial;
-    }
-    if (end == std::string::npos) break;
+  const std::string folded = Fold(path);
+  for (std::size_t end = path.find('\\');; end = path.find('\\', end + 1)) {
+    const auto [it, added] = keys.try_emplace(folded.substr(0, end));
+    if (added) it->second.path = path.substr(0, end);
+    if (end == std::string::npos) return &it->second;
   }
-  return key;
 }
 
 void ParseRegistry(const std::string& text, RegistryStore* store) {
@@ -154,7 +164,10 @@ void ParseRegistry(const std::string& text, RegistryStore* store) {
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       key = nullptr;
-      if (line.size() > 2 && line.back() == ']') key = store->Create(line.substr(1, line.size() - 2));
+      if (line.size() > 2 && line.back() == ']') {
+        const std::string path = line.substr(1, line.size() - 2);
+        if (IsKeyPath(path)) key = store->Create(path);
+      }
       continue;
     }
     RegistryValue value;
@@ -165,6 +178,12 @@ void ParseRegistry(const std::string& text, RegistryStore* store) {
 std::string FormatRegistry(const RegistryStore& store) {
   std::string out = "; Quendel settings store\n";
   for (const auto& [folded, key] : store.keys) {
+    if (key.values.empty()) {
+      // A key under it brings it back, so that the file is no longer than the keys it names.
+      const std::string below = folded + '\\';
+      const auto next = store.keys.lower_bound(below);
+      if (next != store.keys.end() && next->first.compare(0, below.size(), below) == 0) continue;
+    }
     out += "\n[" + key.path + "]\n";
     for (const auto& [name, value] : key.values) {
       out += value.name.empty() ? std::string("@=") : "\"" + Escape(value.name) + "\"=";

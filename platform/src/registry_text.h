@@ -27,10 +27,19 @@ struct RegistryStore {
   RegistryKey* Create(const std::string& path);
 };
 
+// Key paths: the root's name, then at most kMostKeyLevels names below it, each 1 to kLongestKeyName bytes
+// with no control bytes (one key is one line of the file). Bounded so that a key, whose parents are all
+// stored too, cannot make the store many times the size of its path.
+inline constexpr std::size_t kMostKeyLevels = 32;
+inline constexpr std::size_t kLongestKeyName = 255;
+bool IsKeyPath(const std::string& path);
+
 std::string Fold(const std::string& text);
 
-// Lines that cannot be read are skipped; everything else is kept.
+// Lines that cannot be read, keys that are not key paths among them, are skipped (with the values under such
+// a key); everything else is kept.
 void ParseRegistry(const std::string& text, RegistryStore* store);
+// A key without values that has keys below it is left out: reading the file makes it again.
 std::string FormatRegistry(const RegistryStore& store);
 
 }  // namespace plat::detail

@@ -79,6 +79,29 @@ TEST(Modules, NeverLoadsFromTheCurrentDirectoryOrByRelativePath) {
   if (module) FreeLibrary(module);
 }
 
+// A relative plug-in directory would be the current directory, or one below it: it is not taken.
+TEST(Modules, ARelativePluginDirectoryIsIgnored) {
+  TempDir cwd;
+  std::filesystem::create_directory(cwd.File("sub"));
+  for (const char* dir : {"", "sub/"}) {
+    std::filesystem::copy_file(QD_TEST_MODULE_DIR "/plattest_module.so",
+                               cwd.File(std::string(dir) + "plattest_module.so"));
+  }
+  char old[PATH_MAX];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_TRUE(SetCurrentDirectory(cwd.path().c_str()));
+  for (const char* relative : {".", "./", "sub", "./sub"}) {
+    ScopedEnv dir("QD_PLUGIN_DIR", relative);
+    HMODULE module = LoadLibraryA("plattest_module.dll");
+    EXPECT_EQ(module, nullptr) << relative;
+    if (module) FreeLibrary(module);
+    char system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectory(system, sizeof system), 0u);
+    EXPECT_EQ(system[0], '/') << relative;
+  }
+  ASSERT_TRUE(SetCurrentDirectory(old));
+}
+
 TEST(Modules, ProgramFileNameAndBufferLimits) {
   char path[MAX_PATH];
   const DWORD n = GetModuleFileName(nullptr, path, sizeof path);

@@ -19,17 +19,21 @@ inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 
-// Key paths are '\'-separated and compare without regard to case. A null or empty value name means the
-// key's default value.
+// Key paths are '\'-separated and compare without regard to case; at most 32 levels of names of 1 to 255 bytes
+// without control bytes below the root (ERROR_BADKEY otherwise). A null or empty value name means the key's
+// default value.
 LONG RegOpenKey(HKEY parent, const char* subKey, HKEY* result);  // ERROR_FILE_NOT_FOUND when absent
 LONG RegCreateKey(HKEY parent, const char* subKey, HKEY* result);  // opens it when it exists
 // data null: only the size. A buffer too small gives ERROR_MORE_DATA with the size needed in *dataSize.
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
-// Writes the store when this key changed it; ERROR_CANTWRITE when the file could not be replaced.
+// Writes the store when this key changed it; ERROR_CANTWRITE when the file could not be replaced (the store
+// then holds what the file holds again, and every open key whose changes were lost reports it when closed).
 LONG RegCloseKey(HKEY key);
 
-// The file the store lives in: $XDG_CONFIG_HOME/quendel/registry.
+// The file the store lives in: $XDG_CONFIG_HOME/quendel/registry, else .config/quendel/registry in $HOME or,
+// when $HOME is unset or not absolute, in the user's home directory from the password database; empty when
+// there is none. A directory or file on the way that another user owns or may write is not used.
 std::string RegistryFilePath();
 
 }  // namespace plat
