@@ -72,9 +72,15 @@ void CAudioFile::Open(plat::BOOL readWrite) {
             m_state = kReported;
             return;
         }
-        m_compressedFile->SeekToDataStart();
         std::uint32_t actual = 0;
-        m_compressedFile->SeekTime(0, actual);
+        if (m_compressedFile->SeekToDataStart() != CLIPERR_NONE ||
+            m_compressedFile->SeekTime(0, actual) == CLIPERR_IO) {
+            delete m_compressedFile;
+            m_compressedFile = nullptr;
+            Report(IDS_CANNOT_CREATE_FILE, m_path);
+            m_state = kReported;
+            return;
+        }
     }
     if (m_state == kCompressed) m_dataEnd = static_cast<std::int32_t>(m_compressedFile->GetBytesWritten());
     if (m_state != kReported) ValidateFormat(readWrite ? plat::FALSE : plat::TRUE);
@@ -194,9 +200,13 @@ plat::BOOL CAudioFile::OpenCompressed() {
     std::uint8_t interleaved = 0;
     file.GetInterleaveParams(m_units, m_unitBytes, interleaved);
     m_interleaved = interleaved != 0 ? plat::TRUE : plat::FALSE;
-    file.SeekToDataStart();
+    // A file whose data cannot be reached is no source.
     std::uint32_t actual = 0;
-    file.SeekTime(0, actual);
+    if (file.SeekToDataStart() != CLIPERR_NONE || file.SeekTime(0, actual) == CLIPERR_IO) {
+        delete m_compressedFile;
+        m_compressedFile = nullptr;
+        return plat::FALSE;
+    }
     // The delivered codec's files pair with its plug-in by the file-name tag, whatever the header holds.
     if (flavor == 1) std::memcpy(m_codecId, "14_4", 5);
     m_dataStart = 0;

@@ -27,7 +27,7 @@ int CAudioFile::Seek(int offset, int origin) {
         // Only a rewind: the library seeks by time, not by byte.
         if (m_compressedFile == nullptr || (offset != 0 && offset != m_dataStart) || origin != SEEK_SET) return -1;
         std::uint32_t actual = 0;
-        m_compressedFile->SeekTime(0, actual);
+        if (m_compressedFile->SeekTime(0, actual) == CLIPERR_IO) return -1;
         m_position = m_dataStart;
         return m_position;
     }

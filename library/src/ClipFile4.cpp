@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::uint16_t kFixedHeaderBytes = 49;
 
+// A header at position ends where the data starts, a 32-bit offset.
+bool HeaderFitsAt(std::int64_t position, std::uint16_t length) {
+    return position >= 0 && position + length <= std::int64_t{UINT32_MAX};
+}
+
 } // namespace
 
 CClipFile4::CClipFile4() {
@@ -152,9 +157,9 @@ ClipError CClipFile4::ReadHeader() {
     std::uint32_t offset = 8;
     if (FindChunk(kChunkTagQd4, offset) != CLIPERR_NONE) return CLIPERR_NOCHUNK;
     const std::uint64_t headerStart = std::uint64_t{offset} + 8;
-    if (headerStart > INT32_MAX) return CLIPERR_IO;
+    if (headerStart > UINT32_MAX) return CLIPERR_IO;
     m_headerStart = static_cast<std::uint32_t>(headerStart);
-    if (m_stream->Seek(static_cast<std::int32_t>(m_headerStart), QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_IO;
+    if (m_stream->Seek(m_headerStart, QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_IO;
     std::uint16_t version = 0, revision = 0, headerLength = 0;
     if (ReadU16Ordered(version, 1) != CLIPERR_NONE || version != 4) return CLIPERR_IO;
     if (ReadU16Ordered(revision, 1) != CLIPERR_NONE || revision != 0) return CLIPERR_IO;
@@ -162,8 +167,10 @@ ClipError CClipFile4::ReadHeader() {
 
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[headerLength ? headerLength : 1]);
     if (!block) return CLIPERR_NOMEMORY;
-    if (m_stream->Seek(static_cast<std::int32_t>(m_headerStart), QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_IO;
+    if (m_stream->Seek(m_headerStart, QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_IO;
     if (m_stream->Read(block.get(), headerLength) != headerLength) return CLIPERR_IO;
+    // The data start and the data-length field are 32-bit offsets.
+    if (headerStart + headerLength > UINT32_MAX) return CLIPERR_IO;
     // A header that ends before its fields do cannot be read; the interleaver set-up's
     // answer is not a reason to refuse the file.
     if (ParseHeader(block.get(), headerLength, 0) == CLIPERR_IO) return CLIPERR_IO;
@@ -177,8 +184,8 @@ ClipError CClipFile4::WriteHeader() {
     std::unique_ptr<std::uint8_t[]> block(SerializeHeader(length, 0));
     if (!block) return CLIPERR_NOMEMORY;
     if (m_stream == nullptr) return CLIPERR_IO;
-    const std::int32_t position = m_stream->Tell();
-    if (position < 0) return CLIPERR_IO;
+    const std::int64_t position = m_stream->Tell();
+    if (!HeaderFitsAt(position, length)) return CLIPERR_IO;
     m_headerStart = static_cast<std::uint32_t>(position);
     if (m_stream->Write(block.get(), length) != length) return CLIPERR_IO;
     m_dataStart = m_headerStart + length;
@@ -189,8 +196,8 @@ ClipError CClipFile4::WriteHeader() {
 
 ClipError CClipFile4::WriteRawHeader(const std::uint8_t* header, std::uint16_t length) {
     if (m_stream == nullptr) return CLIPERR_IO;
-    const std::int32_t position = m_stream->Tell();
-    if (position < 0) return CLIPERR_IO;
+    const std::int64_t position = m_stream->Tell();
+    if (!HeaderFitsAt(position, length)) return CLIPERR_IO;
     m_headerStart = static_cast<std::uint32_t>(position);
     if (m_stream->Write(header, length) != length) return CLIPERR_IO;
     m_dataStart = m_headerStart + length;

@@ -7,14 +7,18 @@
 
 #include "qdclip/ByteOrder.h"
 
-void CClipFile::SetDataEnd() {
-    const std::uint64_t end = std::uint64_t{m_dataStart} + m_dataLength;
-    m_dataEnd = end > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(end);
-}
+void CClipFile::SetDataEnd() { m_dataEnd = std::uint64_t{m_dataStart} + m_dataLength; }
 
 std::uint32_t CClipFile::DataAfter(std::uint32_t offset) const {
-    const std::uint32_t span = m_dataEnd > m_dataStart ? m_dataEnd - m_dataStart : 0;
-    return span > offset ? span - offset : 0;
+    const std::uint64_t span = m_dataEnd > m_dataStart ? m_dataEnd - m_dataStart : 0;
+    return span > offset ? static_cast<std::uint32_t>(span - offset) : 0;
+}
+
+ClipError CClipFile::LoseDataPosition(ClipError error) {
+    // Where the stream stands after a failed seek is no place to read data from.
+    m_dataRemaining = 0;
+    m_bytesLeftInBlock = 0;
+    return error;
 }
 
 ClipError CClipFile::SeekPastEnd(std::uint32_t& actualTenths) {
@@ -27,14 +31,24 @@ ClipError CClipFile::SeekPastEnd(std::uint32_t& actualTenths) {
 ClipError CClipFile::SeekToDataOffset(std::uint32_t offset) {
     m_dataRemaining = DataAfter(offset);
     m_bytesLeftInBlock = 0;
-    const std::uint64_t target = std::uint64_t{m_dataStart} + offset;
-    if (m_stream == nullptr || target > INT32_MAX) return CLIPERR_IO;
-    if (const ClipError e = m_stream->Seek(static_cast<std::int32_t>(target), QD_SEEK_SET)) return e;
+    if (m_stream == nullptr) return LoseDataPosition(CLIPERR_IO);
+    const std::int64_t target = std::int64_t{m_dataStart} + offset;
+    if (const ClipError e = m_stream->Seek(target, QD_SEEK_SET)) return LoseDataPosition(e);
     return ReadNextBlock(0);
 }
 
+std::uint32_t CClipFile::GetDataRoom() {
+    std::uint32_t room = UINT32_MAX - m_bytesWritten;
+    if (m_version >= 4 && m_chunkOpen) {
+        constexpr std::uint64_t kLastTable = UINT32_MAX & ~std::uint64_t{3};
+        const std::uint64_t end = std::uint64_t{m_chunkStart} + 8 + m_chunkBytes;
+        room = static_cast<std::uint32_t>(std::min<std::uint64_t>(room, end < kLastTable ? kLastTable - end : 0));
+    }
+    return room;
+}
+
 std::int32_t CClipFile::WriteData(const void* data, std::uint32_t count) {
-    if (m_stream == nullptr) return -1;
+    if (m_stream == nullptr || count > GetDataRoom()) return -1;
     const std::int32_t written = m_stream->Write(data, count);
     if (written >= 0 && static_cast<std::uint32_t>(written) == count) {
         m_bytesWritten += count;
@@ -48,15 +62,16 @@ ClipError CClipFile::SeekToDataStart() {
     m_bytesWritten = 0;
     m_bytesLeftInBlock = 0;
     SetDataEnd();
-    if (m_stream == nullptr) return CLIPERR_IO;
-    return m_stream->Seek(static_cast<std::int32_t>(m_dataStart), QD_SEEK_SET);
+    if (m_stream == nullptr) return LoseDataPosition(CLIPERR_IO);
+    if (const ClipError e = m_stream->Seek(m_dataStart, QD_SEEK_SET)) return LoseDataPosition(e);
+    return CLIPERR_NONE;
 }
 
 std::uint32_t CClipFile::GetBytesWritten() { return m_bytesWritten != 0 ? m_bytesWritten : m_dataLength; }
 
 ClipError CClipFile::SeekToHeaderStart() {
     if (m_stream == nullptr) return CLIPERR_NONE;
-    return m_stream->Seek(static_cast<std::int32_t>(m_headerStart), QD_SEEK_SET);
+    return m_stream->Seek(m_headerStart, QD_SEEK_SET);
 }
 
 std::int32_t CClipFile::ReadRawData(void* buffer, std::uint32_t count) {
@@ -121,8 +136,9 @@ ClipError CClipFile::ReadHeaderLength(std::uint16_t& out) {
 ClipError CClipFile::BeginChunk(std::uint32_t tag) {
     if (m_version < 4) return CLIPERR_UNSUPPORTED;
     if (m_stream == nullptr) return CLIPERR_IO;
-    const std::int32_t position = m_stream->Tell();
-    if (position < 0) return CLIPERR_IO;
+    const std::int64_t position = m_stream->Tell();
+    // The chunk table names the chunk by a 32-bit offset.
+    if (position < 0 || position > UINT32_MAX) return CLIPERR_IO;
     m_chunkBytes = 0;
     m_chunkStart = static_cast<std::uint32_t>(position);
     m_chunkOpen = 1;
@@ -132,10 +148,10 @@ ClipError CClipFile::BeginChunk(std::uint32_t tag) {
 ClipError CClipFile::PadToMultiple(std::uint32_t multiple, std::uint32_t& pad) {
     pad = 0;
     if (m_stream == nullptr) return CLIPERR_IO;
-    const std::int32_t position = m_stream->Tell();
+    const std::int64_t position = m_stream->Tell();
     if (position < 0) return CLIPERR_IO;
     const std::uint8_t zero = 0;
-    for (std::uint32_t p = static_cast<std::uint32_t>(position); p % multiple != 0; ++p) {
+    for (std::uint64_t p = static_cast<std::uint64_t>(position); p % multiple != 0; ++p) {
         if (m_stream->Write(&zero, 1) != 1) return CLIPERR_IO;
         ++pad;
     }
@@ -147,12 +163,12 @@ ClipError CClipFile::EndChunk() {
     std::uint32_t pad = 0;
     ClipError result = PadToMultiple(4, pad);
     if (result == CLIPERR_NONE) {
-        const std::int32_t position = m_stream->Tell();
+        const std::int64_t position = m_stream->Tell();
         if (position < 0) {
             result = CLIPERR_IO;
         } else {
             m_chunkBytes += pad;
-            result = m_stream->Seek(static_cast<std::int32_t>(m_chunkStart + 4), QD_SEEK_SET);
+            result = m_stream->Seek(std::int64_t{m_chunkStart} + 4, QD_SEEK_SET);
             if (result == CLIPERR_NONE) result = WriteU32(m_chunkBytes);
             const ClipError back = m_stream->Seek(position, QD_SEEK_SET);
             if (result == CLIPERR_NONE) result = back;
@@ -167,7 +183,7 @@ ClipError CClipFile::PatchDataLength() {
     m_dataLength = m_bytesWritten;
     ClipError result = CLIPERR_IO;
     if (m_stream != nullptr) {
-        result = m_stream->Seek(static_cast<std::int32_t>(m_dataLengthField), QD_SEEK_SET);
+        result = m_stream->Seek(m_dataLengthField, QD_SEEK_SET);
         if (result == CLIPERR_NONE) result = WriteU32(m_dataLength);
     }
     m_bytesWritten = 0;
@@ -178,8 +194,9 @@ ClipError CClipFile::WriteChunkTable() {
     if (m_version < 4) return CLIPERR_UNSUPPORTED;
     if (m_stream == nullptr) return CLIPERR_IO;
     if (m_stream->Seek(0, QD_SEEK_END) != CLIPERR_NONE) return CLIPERR_IO;
-    const std::int32_t table = m_stream->Tell();
-    if (table < 0) return CLIPERR_IO;
+    const std::int64_t table = m_stream->Tell();
+    // The table lists itself by a 32-bit offset.
+    if (table < 0 || table > UINT32_MAX) return CLIPERR_IO;
     if (const ClipError e = WriteU32Ordered(kChunkTagTable, 0)) return e;
     if (const ClipError e = WriteU32Ordered(0, 0)) return e;
     std::uint32_t tableBytes = 0;
@@ -192,13 +209,12 @@ ClipError CClipFile::WriteChunkEntries(std::uint32_t& tableBytes) {
     tableBytes = 0;
     if (m_version < 4) return CLIPERR_UNSUPPORTED;
     if (m_stream == nullptr) return CLIPERR_IO;
-    const std::int32_t start = m_stream->Tell();
-    if (start < 0) return CLIPERR_IO;
-    std::uint64_t entryPosition = static_cast<std::uint32_t>(start);
+    const std::int64_t start = m_stream->Tell();
+    if (start < 8) return CLIPERR_IO;
+    std::uint64_t entryPosition = static_cast<std::uint64_t>(start);
     std::uint64_t position = 8;
     for (;;) {
-        if (position > INT32_MAX || m_stream->Seek(static_cast<std::int32_t>(position), QD_SEEK_SET) != CLIPERR_NONE)
-            return CLIPERR_IO;
+        if (m_stream->Seek(static_cast<std::int64_t>(position), QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_IO;
         std::uint8_t header[8];
         if (m_stream->Read(header, 8) != 8) return CLIPERR_IO;
         const std::uint32_t tag = LoadU32BigEndian(header);
@@ -206,8 +222,7 @@ ClipError CClipFile::WriteChunkEntries(std::uint32_t& tableBytes) {
         std::uint8_t entry[8];
         std::memcpy(entry, header, 4);
         StoreU32BigEndian(entry + 4, static_cast<std::uint32_t>(position));
-        if (entryPosition > INT32_MAX ||
-            m_stream->Seek(static_cast<std::int32_t>(entryPosition), QD_SEEK_SET) != CLIPERR_NONE ||
+        if (m_stream->Seek(static_cast<std::int64_t>(entryPosition), QD_SEEK_SET) != CLIPERR_NONE ||
             m_stream->Write(entry, 8) != 8)
             return CLIPERR_IO;
         entryPosition += 8;
@@ -215,7 +230,7 @@ ClipError CClipFile::WriteChunkEntries(std::uint32_t& tableBytes) {
         if (tag == kChunkTagTable) return CLIPERR_NONE;
         // A chunk must end before the table being written, or the walk would never reach it.
         const std::uint64_t next = position + 8 + size;
-        if (next > static_cast<std::uint32_t>(start) - 8u) return CLIPERR_IO;
+        if (next > static_cast<std::uint64_t>(start) - 8u) return CLIPERR_IO;
         position = next;
     }
 }
@@ -228,13 +243,13 @@ ClipError CClipFile::FindChunk(std::uint32_t tag, std::uint32_t& offset) {
 ClipError CClipFile::WalkChunks(std::uint32_t tag, std::uint32_t& offset) {
     if (m_stream == nullptr) return CLIPERR_NOCHUNK;
     std::uint64_t position = offset;
-    while (position <= INT32_MAX) {
-        if (m_stream->Seek(static_cast<std::int32_t>(position), QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_NOCHUNK;
+    while (position <= UINT32_MAX) {
+        if (m_stream->Seek(static_cast<std::int64_t>(position), QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_NOCHUNK;
         std::uint8_t header[8];
         if (m_stream->Read(header, 8) != 8) return CLIPERR_NOCHUNK;
         if (LoadU32BigEndian(header) == tag) {
             offset = static_cast<std::uint32_t>(position);
-            return m_stream->Seek(static_cast<std::int32_t>(position), QD_SEEK_SET);
+            return m_stream->Seek(static_cast<std::int64_t>(position), QD_SEEK_SET);
         }
         position += 8 + std::uint64_t{LoadU32BigEndian(header + 4)};
     }

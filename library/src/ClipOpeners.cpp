@@ -41,7 +41,7 @@ CClipFile* OpenOnStream(CByteStream* stream, const char* name, bool rewind, bool
         stream = nullptr;
         if (code == CLIPERR_NONE) code = file->ReadHeader();
         if (name != nullptr) file->SetFileName(name);
-        if (code == CLIPERR_NONE && setDataEnd) file->SeekToDataStart();
+        if (code == CLIPERR_NONE && setDataEnd) code = file->SeekToDataStart();
         if (code != CLIPERR_NONE) {
             delete file;
             file = nullptr;

@@ -7,6 +7,9 @@
 
 #include "qdclip/ByteStream.h"
 
+// Offsets pass through unchanged: a clip's data may lie beyond 2 GiB.
+static_assert(sizeof(off_t) >= sizeof(std::int64_t), "file offsets must be 64-bit (_FILE_OFFSET_BITS=64)");
+
 namespace {
 
 int PosixFlags(std::uint16_t flags) {
@@ -78,12 +81,11 @@ ClipError CFileStream::Close() {
     return CLIPERR_NONE;
 }
 
-ClipError CFileStream::Seek(std::int32_t offset, std::uint16_t origin) {
+ClipError CFileStream::Seek(std::int64_t offset, std::uint16_t origin) {
     if (!HasFile()) return CLIPERR_IO;
     m_errorNumber = 0;
     const int whence = origin == QD_SEEK_CUR ? SEEK_CUR : origin == QD_SEEK_END ? SEEK_END : SEEK_SET;
-    const off_t result = ::lseek(m_handle, offset, whence);
-    if (result < 0) {
+    if (::lseek(m_handle, static_cast<off_t>(offset), whence) < 0) {
         m_errorNumber = ErrorNumber();
         return CLIPERR_IO;
     }
@@ -92,7 +94,7 @@ ClipError CFileStream::Seek(std::int32_t offset, std::uint16_t origin) {
 
 ClipError CFileStream::Rewind() { return Seek(0, QD_SEEK_SET); }
 
-std::int32_t CFileStream::Tell() {
+std::int64_t CFileStream::Tell() {
     if (!HasFile()) return -1;
     m_errorNumber = 0;
     const off_t position = ::lseek(m_handle, 0, SEEK_CUR);
@@ -100,11 +102,7 @@ std::int32_t CFileStream::Tell() {
         m_errorNumber = ErrorNumber();
         return -1;
     }
-    if (position > INT32_MAX) {
-        m_errorNumber = EOVERFLOW;
-        return -1;
-    }
-    return static_cast<std::int32_t>(position);
+    return position;
 }
 
 template <typename Buffer, typename Call>

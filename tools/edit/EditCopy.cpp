@@ -180,9 +180,18 @@ void CopyStored(Copy& c) {
 // Positions the source's stream at the range as stored; false when it cannot be.
 bool SeekStored(CClipFile& in, std::uint32_t startOffset) {
     if (in.SeekToDataStart() != CLIPERR_NONE || in.Stream() == nullptr) return false;
-    return startOffset <= INT32_MAX &&
-           in.Stream()->Seek(static_cast<std::int32_t>(startOffset), QD_SEEK_CUR) == CLIPERR_NONE;
+    return in.Stream()->Seek(startOffset, QD_SEEK_CUR) == CLIPERR_NONE;
 }
+
+// Positions the source at the start of the range in playing order; from the start the data
+// start is the place, even in a clip shorter than a tenth. CLIPERR_END: nothing lies there.
+ClipError SeekPieces(CClipFile& in, std::uint32_t start) {
+    std::uint32_t actual = 0;
+    return start == 0 ? in.SeekToDataStart() : in.SeekTime(start, actual);
+}
+
+// Any other failure leaves the stream where no data of the range lies.
+bool SeekFailed(ClipError e) { return e != CLIPERR_NONE && e != CLIPERR_END; }
 
 } // namespace
 
@@ -215,12 +224,12 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     out.GetCodec(outFlavor, id);
     if (inFlavor != outFlavor) return Fail(EDITERR_COMPRESSION);
 
-    // From the start the data start is the place, even in a clip shorter than a tenth.
-    std::uint32_t actual = 0;
-    const ClipError seek = start == 0 ? in.SeekToDataStart() : in.SeekTime(start, actual);
+    const ClipError seek = SeekPieces(in, start);
+    if (SeekFailed(seek)) return Fail(EDITERR_INCOMPLETE);
 
     // The byte range; without an end, all the data. An interleaved source is read in
     // whole blocks only.
+    std::uint32_t actual = 0;
     const std::uint32_t bytesPerMinute = in.GetBytesPerMinute();
     std::uint32_t startOffset = startText != nullptr ? in.TimeToOffset(bytesPerMinute, start, actual) : 0;
     const std::uint64_t endTime = hasEnd ? end : std::uint64_t{in.GetDuration()} + 1;
@@ -240,6 +249,9 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     const std::uint32_t gatherBytes = IsInterleaved(out) ? out.GetSeekUnit() : 0;
     const std::uint32_t blockBytes = gatherBytes != 0 ? out.GetBlockBytes() : 0;
     if (gatherBytes != 0 && blockBytes == 0) return Fail(EDITERR_INCOMPLETE);
+    // The destination's 32-bit counts must hold all of the range before any of it is written.
+    const std::uint64_t toWrite = gatherBytes != 0 ? std::uint64_t{total / gatherBytes} * blockBytes : total;
+    if (toWrite > out.GetDataRoom()) return Fail(EDITERR_INCOMPLETE);
     const std::uint32_t writeBytes = blockBytes != 0 ? std::max(1u, kWriteBytes / blockBytes) * blockBytes : kWriteBytes;
     DataWriter writer(out, writeBytes);
     if (!writer.Valid()) return Fail(EDITERR_INCOMPLETE);
@@ -253,14 +265,8 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
         std::uint32_t tenths = 0;
         stored = in.ReadFrameTimed(writer.Free(), piece, tenths) == CLIPERR_NONE && piece != 0 &&
                  SeekStored(in, startOffset);
-        if (!stored) {
-            // Back to where the pieces start.
-            if (start == 0) {
-                in.SeekToDataStart();
-            } else {
-                in.SeekTime(start, actual);
-            }
-        }
+        // Back to where the pieces start.
+        if (!stored && SeekFailed(SeekPieces(in, start))) return Fail(EDITERR_INCOMPLETE);
     }
     if (stored) {
         CopyStored(copy);

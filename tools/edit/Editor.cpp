@@ -88,7 +88,7 @@ EditHandle CEditor::Open(const char* path, std::uint16_t mode, std::uint16_t com
         CByteStream* stream = CReadAheadStream::Wrap(file->DetachStream());
         if (stream == nullptr) return Fail(EDITERR_NOTCLIP);
         file->AttachStream(stream);
-        file->SeekToDataStart();
+        if (file->SeekToDataStart() != CLIPERR_NONE) return Fail(EDITERR_NOTCLIP);
     } else if (mode == EDITMODE_CREATED) {
         const Compression* c = CreatableCompression(compression);
         if (c == nullptr) return Fail(EDITERR_COMPRESSION);

@@ -13,7 +13,7 @@ CByteStream* CReadAheadStream::Wrap(CByteStream* inner) {
     owned.release();
     buffer.release();
     // Where the inner stream stands; when that is unknown, the first read seeks.
-    const std::int32_t position = inner->Tell();
+    const std::int64_t position = inner->Tell();
     stream->m_position = stream->m_bufferStart = position < 0 ? 0 : position;
     stream->m_innerPosition = position < 0 ? -1 : position;
     return stream;
@@ -22,8 +22,10 @@ CByteStream* CReadAheadStream::Wrap(CByteStream* inner) {
 ClipError CReadAheadStream::Sync() {
     Drop();
     if (m_innerPosition == m_position) return CLIPERR_NONE;
-    if (m_position > INT32_MAX) return CLIPERR_IO;
-    if (const ClipError e = m_inner->Seek(static_cast<std::int32_t>(m_position), QD_SEEK_SET)) return e;
+    if (const ClipError e = m_inner->Seek(m_position, QD_SEEK_SET)) {
+        m_innerPosition = -1; // unknown: the next transfer seeks again
+        return e;
+    }
     m_innerPosition = m_position;
     return CLIPERR_NONE;
 }
@@ -45,23 +47,21 @@ ClipError CReadAheadStream::Close() {
     return m_inner->Close();
 }
 
-ClipError CReadAheadStream::Seek(std::int32_t offset, std::uint16_t origin) {
-    std::int64_t target = offset;
-    if (origin == QD_SEEK_CUR) target += m_position;
+ClipError CReadAheadStream::Seek(std::int64_t offset, std::uint16_t origin) {
     if (origin == QD_SEEK_END) {
         Drop();
+        m_innerPosition = -1;
         if (const ClipError e = m_inner->Seek(offset, origin)) return e;
-        const std::int32_t position = m_inner->Tell();
+        const std::int64_t position = m_inner->Tell();
         if (position < 0) return CLIPERR_IO;
         m_position = m_innerPosition = m_bufferStart = position;
         return CLIPERR_NONE;
     }
-    if (target < 0) return CLIPERR_IO;
-    m_position = target; // the buffer stays valid for a seek inside it
+    const std::int64_t base = origin == QD_SEEK_CUR ? m_position : 0;
+    if (offset < -base || offset > INT64_MAX - base) return CLIPERR_IO;
+    m_position = base + offset; // the buffer stays valid for a seek inside it
     return CLIPERR_NONE;
 }
-
-std::int32_t CReadAheadStream::Tell() { return m_position > INT32_MAX ? -1 : static_cast<std::int32_t>(m_position); }
 
 std::int32_t CReadAheadStream::Read(void* buffer, std::uint32_t count) {
     if (count > INT32_MAX) count = INT32_MAX;

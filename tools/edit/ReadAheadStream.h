@@ -18,8 +18,8 @@ public:
     ClipError Create(const char* name, std::uint16_t permission) override;
     ClipError Open(const char* name, std::uint16_t flags) override;
     ClipError Close() override;
-    ClipError Seek(std::int32_t offset, std::uint16_t origin) override;
-    std::int32_t Tell() override;
+    ClipError Seek(std::int64_t offset, std::uint16_t origin) override;
+    std::int64_t Tell() override { return m_position; }
     std::int32_t Read(void* buffer, std::uint32_t count) override;
     std::int32_t Write(const void* buffer, std::uint32_t count) override;
     ClipError Rewind() override { return Seek(0, QD_SEEK_SET); }

@@ -1,5 +1,7 @@
 // Byte streams under a clip file: the abstract stream, the file stream over the
 // runtime's numbered file handles, and an in-memory stream for tests and fuzzing.
+// Offsets and positions are 64-bit, so that a clip at the format's own 32-bit limits
+// (a data length up to 4 GiB - 1 after its header) can be reached; transfers stay 32-bit.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,10 @@ public:
     virtual ClipError Create(const char* name, std::uint16_t permission) = 0;
     virtual ClipError Open(const char* name, std::uint16_t flags) = 0;
     virtual ClipError Close() = 0;
-    virtual ClipError Seek(std::int32_t offset, std::uint16_t origin) = 0;
-    virtual std::int32_t Tell() = 0;
+    // A failed seek (11) leaves the position where it was.
+    virtual ClipError Seek(std::int64_t offset, std::uint16_t origin) = 0;
+    // The position, -1 on failure.
+    virtual std::int64_t Tell() = 0;
     virtual std::int32_t Read(void* buffer, std::uint32_t count) = 0;
     virtual std::int32_t Write(const void* buffer, std::uint32_t count) = 0;
     virtual ClipError Rewind() = 0;
@@ -57,8 +61,8 @@ public:
     ClipError Create(const char* name, std::uint16_t permission) override;
     ClipError Open(const char* name, std::uint16_t flags) override;
     ClipError Close() override;
-    ClipError Seek(std::int32_t offset, std::uint16_t origin) override;
-    std::int32_t Tell() override;
+    ClipError Seek(std::int64_t offset, std::uint16_t origin) override;
+    std::int64_t Tell() override;
     std::int32_t Read(void* buffer, std::uint32_t count) override;
     std::int32_t Write(const void* buffer, std::uint32_t count) override;
     ClipError Rewind() override;
@@ -86,8 +90,9 @@ public:
     ClipError Create(const char*, std::uint16_t) override { return CLIPERR_OPEN; }
     ClipError Open(const char*, std::uint16_t) override { return CLIPERR_OPEN; }
     ClipError Close() override { return CLIPERR_NONE; }
-    ClipError Seek(std::int32_t offset, std::uint16_t origin) override;
-    std::int32_t Tell() override { return static_cast<std::int32_t>(m_position); }
+    // Any position from 0 up may be sought; reads there give 0, writes fill the gap with zeros.
+    ClipError Seek(std::int64_t offset, std::uint16_t origin) override;
+    std::int64_t Tell() override { return static_cast<std::int64_t>(m_position); }
     std::int32_t Read(void* buffer, std::uint32_t count) override;
     std::int32_t Write(const void* buffer, std::uint32_t count) override;
     ClipError Rewind() override { return Seek(0, QD_SEEK_SET); }

@@ -98,7 +98,12 @@ public:
     virtual std::uint32_t ComputeDuration();
 
     // Writing, finishing, reading and time.
+    // A write that the file's counts could not hold (see GetDataRoom) is refused whole: -1.
     std::int32_t WriteData(const void* data, std::uint32_t count);
+    // Data bytes that may still be written: what the 32-bit data length can count on top of the
+    // bytes written, and in version 4 what keeps the padded chunk's end, where the chunk table
+    // goes, within a 32-bit offset.
+    std::uint32_t GetDataRoom();
     ClipError SeekToDataStart();
     ClipError BeginChunk(std::uint32_t tag);
     ClipError EndChunk();
@@ -155,6 +160,8 @@ protected:
     ClipError SeekToDataOffset(std::uint32_t offset);
     // Data bytes from offset (into the data) to the data end.
     std::uint32_t DataAfter(std::uint32_t offset) const;
+    // After a failed seek to the data: nothing is left to read until the next seek succeeds.
+    ClipError LoseDataPosition(ClipError error);
 
     CByteStream* m_stream = nullptr;
     std::uint32_t m_granularity = 0;
@@ -193,7 +200,7 @@ protected:
     std::uint32_t m_blockBytes = 0;
     std::uint32_t m_blockReadOffset = 0;
     std::uint32_t m_bytesLeftInBlock = 0;
-    std::uint32_t m_dataEnd = 0;
+    std::uint64_t m_dataEnd = 0; // file offset: data start and length may pass 32 bits together
     std::uint32_t m_dataRemaining = 0;
     std::uint32_t m_blockCounter = 0;
     CInterleaver* m_interleaver = nullptr;
