@@ -58,6 +58,7 @@ public:
 
     int GetTextWidth(const QString& text, const CCanvas& canvas) const { return canvas.GetTextWidth(text); }
 
+    const std::vector<std::unique_ptr<CProgressField>>& Fields() const { return m_fields; }
     // The layout, for the owner and for tests.
     int GetPosition() const { return m_position; }
     int GetRedrawStep() const { return m_redrawStep; }

@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-QColor GetSysColor(SysColor which) {
+namespace {
+
+QColor PaletteColour(SysColor which) {
     const QPalette palette = QGuiApplication::palette();
     switch (which) {
     case SysColor::ButtonFace: return palette.color(QPalette::Active, QPalette::Button);
@@ -16,3 +18,8 @@ QColor GetSysColor(SysColor which) {
     }
     return Qt::black;
 }
+
+} // namespace
+
+// Whole 8-bit components, as pixels hold them.
+QColor GetSysColor(SysColor which) { return QColor(PaletteColour(which).rgb()); }
