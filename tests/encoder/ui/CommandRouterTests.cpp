@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Screenshot.h"
+#include "ui/commands/CommandActions.h"
 #include "ui/commands/CommandRouter.h"
-#include "ui/dialogs/ControlNotifications.h"
-#include "ui/dialogs/DialogBuilder.h"
+#include "ui/dialogs/FormView.h"
 
 namespace {
 
@@ -61,6 +61,35 @@ TEST_F(CommandRouterTest, UpdateHandlersDecideTheStateAndDisabledCommandsAreNotI
     EXPECT_FALSE(router.QueryState(ID_NETWORK_OPTIONS).IsEnabled()) << "no handler anywhere: disabled";
 }
 
+TEST_F(CommandRouterTest, ActionsFollowTheirCommandsStateAndInvokeThroughTheRouter) {
+    bool encoding = false;
+    frame.OnCommand(ID_STOP_ENCODING, [this] { calls.push_back("stop"); });
+    frame.OnUpdate(ID_STOP_ENCODING, [&encoding](CCmdUI& ui) { ui.Enable(encoding); });
+    frame.OnCommand(ID_SHOW_AUDIO_SIGNAL, [this] { calls.push_back("signal"); });
+    frame.OnUpdate(ID_SHOW_AUDIO_SIGNAL, [](CCmdUI& ui) { ui.SetCheck(1); });
+    QObject owner;
+    CCommandActions actions(router);
+    QAction* stop = actions.Add(ID_STOP_ENCODING, new QAction(QStringLiteral("Sto&p Encoding"), &owner));
+    QAction* signal = actions.Add(ID_SHOW_AUDIO_SIGNAL, new QAction(QStringLiteral("&Show Audio Signal"), &owner));
+    QAction* open = actions.Add(ID_FILE_OPEN, new QAction(QStringLiteral("&Open"), &owner));
+
+    actions.UpdateActions();
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(signal->isChecked());
+    EXPECT_FALSE(open->isEnabled());
+    stop->trigger();
+    signal->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"signal"}));
+
+    encoding = true;
+    actions.UpdateActions();
+    EXPECT_TRUE(stop->isEnabled());
+    stop->trigger();
+    EXPECT_EQ(calls.back(), "stop");
+    EXPECT_EQ(actions.Find(ID_STOP_ENCODING), stop);
+    EXPECT_EQ(actions.Find(ID_CLEAR), nullptr);
+}
+
 using K = ControlKind;
 constexpr ControlTemplate kControls[] = {
     {1014, K::PushButton, "Browse...", WS_TABSTOP, {5, 5, 46, 14}},
@@ -68,18 +97,21 @@ constexpr ControlTemplate kControls[] = {
 };
 constexpr DialogTemplate kForm{101, nullptr, "Sans", 8, 110, 40, kControls};
 
-TEST_F(CommandRouterTest, ControlNotificationsArriveAsCommandsOfTheirIdAndCode) {
-    QWidget form;
-    CControlMap controls;
-    CDialogBuilder(kForm).Build(form, controls);
-    ConnectNotifications(controls, [this](plat::WPARAM wParam) { router.Dispatch(wParam); });
-    view.OnCommand(1014, [this] { calls.push_back("browse"); });
-    view.OnNotify(EN_CHANGE, 1010, [this] { calls.push_back("path changed"); });
-    form.show();
+TEST_F(CommandRouterTest, AFormsControlNotificationsArriveAsCommandsOfTheirIdAndCodeViewFirst) {
+    QWidget frameWindow;  // before the form: a parent outlives its children
+    CFormView form(kForm);
+    router.SetRoute({&form, &frame});
+    form.SetCommandSink([this](plat::WPARAM wParam) { return router.Dispatch(wParam); });
+    form.Create(&frameWindow);
+    form.OnCommand(1014, [this] { calls.push_back("browse"); });
+    form.OnNotify(EN_CHANGE, 1010, [this] { calls.push_back("path changed"); });
+    frame.OnNotify(EN_CHANGE, 1010, [this] { calls.push_back("frame saw the change"); });
+    frame.OnCommand(1014, [this] { calls.push_back("frame browse"); });
+    frameWindow.show();
 
-    QTest::mouseClick(controls.Get<QPushButton>(1014), Qt::LeftButton);
-    controls.Get<QLineEdit>(1010)->setText(QStringLiteral("/tmp/a.wav"));
-    SaveScreenshot(form);
+    QTest::mouseClick(form.Controls().Get<QPushButton>(1014), Qt::LeftButton);
+    form.Controls().Get<QLineEdit>(1010)->setText(QStringLiteral("/tmp/a.wav"));
+    SaveScreenshot(frameWindow);
     EXPECT_EQ(calls, (std::vector<std::string>{"browse", "path changed"}));
 }
 
