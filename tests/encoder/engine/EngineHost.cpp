@@ -154,8 +154,8 @@ void FakeEngineView::CommitSourcePath() {
         if (CCodecDll* paired = frame.FindCodec(source->GetCodecFlavor())) codec = paired;
         source->SetCodec(codec, plat::FALSE);
     }
-    if (!frame.displayOff) {
-        source->DrawSignal(input.GetColumns(), static_cast<unsigned>(input.GetColumnCount()), &input, 0, plat::FALSE);
+    if (CSignalPanel* panel = GetInputPanel(); panel && !frame.displayOff) {
+        source->DrawSignal(panel->GetColumns(), static_cast<unsigned>(panel->GetColumnCount()), panel, 0, plat::FALSE);
     }
 }
 

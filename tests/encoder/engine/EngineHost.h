@@ -18,15 +18,10 @@
 #include "engine/EngineView.h"
 #include "engine/RunFrame.h"
 #include "engine/SignalPanel.h"
+#include "panels/ProgressField.h"
 #include "player/InternalWindow.h"
 #include "player/WavePlayer.h"
 #include "sources/AudioFile.h"
-
-class CProgressField {
-public:
-    std::string label;
-    std::string value;
-};
 
 class FakePanel : public CSignalPanel {
 public:
@@ -133,8 +128,10 @@ public:
     CAudioFile* GetSource() const override { return source.get(); }
     CAudioFile* GetDestination() const override { return destination.get(); }
     void DeleteDestination() override { destination.reset(); }
-    CSignalPanel* GetInputPanel() const override { return &input; }
-    CSignalPanel* GetOutputPanel() const override { return frame.displayOff ? nullptr : &output; }
+    CSignalPanel* GetInputPanel() const override { return inputPanel ? inputPanel : &input; }
+    CSignalPanel* GetOutputPanel() const override {
+        return frame.displayOff ? nullptr : outputPanel ? outputPanel : &output;
+    }
     CRunFields& GetRunFields() override { return fields; }
     CWavePlayer* GetPlayer() const override { return player; }
 
@@ -160,6 +157,9 @@ public:
     std::function<plat::BOOL()> openServer;
     mutable FakePanel input;
     mutable FakePanel output;
+    // Real panels in place of the recording ones, when set.
+    CSignalPanel* inputPanel = nullptr;
+    CSignalPanel* outputPanel = nullptr;
     CRunFields fields;
     CWavePlayer* player = nullptr;
     std::vector<int> focused;

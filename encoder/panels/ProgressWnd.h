@@ -1,0 +1,114 @@
+// The signal and progress panel. Signal mode draws the audio as one min-to-max bar per pixel column around
+// a centre line, with a black marker at the position; progress mode draws a bar that fills up to the
+// position with the percentage over it. Both carry a strip of labelled fields along the bottom.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/SignalPanel.h"
+#include "panels/ProgressField.h"
+#include "ui/drawing/Canvas.h"
+#include "ui/drawing/Rect.h"
+
+// The display's bitmap description, as the main frame keeps it.
+struct BitmapInfo {
+    plat::LONG type = 0;
+    plat::LONG width = 0;
+    plat::LONG height = 0;
+    plat::LONG widthBytes = 0;
+    plat::WORD planes = 0;
+    plat::WORD bitsPixel = 0;
+};
+
+class CProgressWnd : public QWidget, public CSignalPanel {
+public:
+    static constexpr int kInnerMargin = 3;
+    static constexpr int kSideMargin = 9;
+    static constexpr int kStripHeight = 18;
+    static constexpr int kNormalRedrawStep = 10;
+    static constexpr int kEncodingRedrawStep = 2;
+
+    CProgressWnd();
+    ~CProgressWnd() override;
+
+    // Set before Create; null: the widget's own font.
+    void SetPanelFont(const std::optional<QFont>& font) { m_font = font; }
+    plat::BOOL Create(const RECT& rect, QWidget* parent, int id, plat::BOOL progressMode, const BitmapInfo* display);
+    void Destroy();
+    plat::BOOL IsCreated() const { return m_created; }
+
+    // CSignalPanel
+    void SetPosition(int column) override;
+    CProgressField* AddField(const char* label, const char* value) override;
+    void RemoveField(CProgressField* field) override;
+    void RemoveAllFields() override;
+    plat::BOOL SetFieldValue(CProgressField* field, const char* text) override;
+    void AddSamples(const std::int16_t* samples, unsigned count, int first, int last) override;
+    void Reset(plat::BOOL clearFields) override;
+    int GetPercent() const override { return m_percent; }
+    void UseEncodingRedrawStep() override { m_redrawStep = kEncodingRedrawStep; }
+    void UseNormalRedrawStep() override { m_redrawStep = kNormalRedrawStep; }
+    signed char* GetColumns() override { return m_columns.empty() ? nullptr : m_columns.data(); }
+    int GetColumnCount() const override { return m_columnCount; }
+
+    int GetTextWidth(const QString& text, const CCanvas& canvas) const { return canvas.GetTextWidth(text); }
+
+    const std::vector<std::unique_ptr<CProgressField>>& Fields() const { return m_fields; }
+    // The layout, for the owner and for tests.
+    int GetPosition() const { return m_position; }
+    int GetRedrawStep() const { return m_redrawStep; }
+    int GetScale() const { return m_scale; }
+    int GetStripHeight() const { return m_stripHeight; }
+    int GetFirstX() const { return m_firstX; }
+    RECT GetClientRect() const { return m_clientRect; }
+    RECT GetStripRect() const { return m_stripRect; }
+    RECT GetBandRect() const { return m_bandRect; }
+    RECT GetTextRect() const { return m_textRect; }
+    plat::BOOL IsSignalMode() const { return m_signalMode; }
+    static QColor BarColour() { return QColor(0, 127, 127); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Layout(int width, int height);
+    void UpdateBand();
+    void Repaint(const RECT& area, bool now);
+    bool HasField(const CProgressField* field) const;
+    // Paint steps.
+    void FollowFontHeight(CCanvas& canvas);
+    void PaintFields(CCanvas& canvas);
+    void PaintMargins(CCanvas& canvas);
+    void PaintSignalColumns(CCanvas& canvas, int c0, int c1);
+    void PaintProgress(CCanvas& canvas, int c0, int c1);
+    void PaintPercentText(CCanvas& canvas);
+    void FillAroundText(CCanvas& canvas, const RECT& area, const QColor& colour);
+
+    plat::BOOL m_created = plat::FALSE;
+    std::vector<signed char> m_columns;
+    int m_columnCount = 0;
+    std::optional<QFont> m_font;
+    int m_stripHeight = kStripHeight;
+    int m_position = -2;
+    int m_redrawStep = kNormalRedrawStep;
+    int m_firstX = 0;
+    int m_topY = 0;
+    int m_endX = 0;
+    int m_bottomY = 0;
+    std::vector<std::unique_ptr<CProgressField>> m_fields;
+    RECT m_clientRect;
+    RECT m_bandRect;
+    RECT m_stripRect;
+    RECT m_textRect;
+    bool m_textLaidOut = false;
+    int m_scale = 0;
+    plat::BOOL m_signalMode = plat::TRUE;
+    plat::WORD m_planes = 0;
+    plat::WORD m_bitsPerPixel = 0;
+    int m_percent = -1;
+};

@@ -1,0 +1,27 @@
+// The program's presenter for the platform's message boxes: a real QMessageBox with the caption, text,
+// buttons, icon and default button the call asks for, run modally (its nested event loop keeps timers and
+// completions going). With nobody to answer (the offscreen platform), the box is one line on standard
+// error and takes its default button, so that a batch run never waits.
+#pragma once
+
+#include <QMessageBox>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "plat/message_box.h"
+
+struct QtMessageBoxOptions {
+    // The widget that owns boxes of an owner window; null or unset: the active window.
+    std::function<QWidget*(plat::HWND)> ownerWidget;
+    // Unset: interactive unless the platform is offscreen.
+    std::optional<bool> interactive;
+};
+
+// The box a request describes, not yet shown.
+std::unique_ptr<QMessageBox> BuildMessageBox(const plat::MessageBoxRequest& request, QWidget* parent);
+// The platform's answer (IDOK, IDCANCEL, ...) for the box's clicked button; with none clicked (the box
+// was closed), Cancel when it has one, else its default.
+int MessageBoxAnswer(const QMessageBox& box, const plat::MessageBoxRequest& request);
+
+plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options = {});

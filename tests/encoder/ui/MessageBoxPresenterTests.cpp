@@ -1,0 +1,70 @@
+// The Qt presenter builds the box a call asks for, answers with the button chosen, and offscreen takes the
+// default answer at once.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "Screenshot.h"
+#include "ui/boxes/QtMessageBoxPresenter.h"
+
+namespace {
+
+struct BoxCase {
+    plat::UINT style;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::Icon icon;
+};
+
+TEST(QtMessageBoxPresenter, BuildsTheCaptionTextButtonsIconAndDefaultButtonOfTheStyle) {
+    using B = QMessageBox;
+    for (const BoxCase& c : {
+             BoxCase{plat::MB_OK | plat::MB_ICONEXCLAMATION, {B::Ok}, B::Ok, B::Warning},
+             BoxCase{plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel,
+                     B::Question},
+             BoxCase{plat::MB_YESNOCANCEL | plat::MB_ICONHAND, {B::Yes, B::No, B::Cancel}, B::Yes, B::Critical},
+             BoxCase{plat::MB_YESNO | plat::MB_DEFBUTTON2, {B::Yes, B::No}, B::No, B::NoIcon},
+             BoxCase{plat::MB_RETRYCANCEL | plat::MB_ICONASTERISK, {B::Retry, B::Cancel}, B::Retry, B::Information},
+             BoxCase{plat::MB_ABORTRETRYIGNORE | plat::MB_DEFBUTTON3, {B::Abort, B::Retry, B::Ignore}, B::Ignore,
+                     B::NoIcon},
+         }) {
+        SCOPED_TRACE(c.style);
+        const plat::MessageBoxRequest request{nullptr, "Encoding process is not finished.", "Quendel Encoder Error",
+                                              c.style};
+        const auto box = BuildMessageBox(request, nullptr);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Quendel Encoder Error"));
+        EXPECT_EQ(box->text(), QStringLiteral("Encoding process is not finished."));
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(c.buttons.size()));
+        for (QMessageBox::StandardButton b : c.buttons) EXPECT_NE(box->button(b), nullptr);
+        EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(c.defaultButton));
+        if (c.style == (plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2)) {
+            box->show();
+            SaveScreenshot(*box);
+        }
+    }
+}
+
+TEST(QtMessageBoxPresenter, AnInteractiveBoxAnswersWithTheButtonClickedAndOffscreenWithItsDefault) {
+    const plat::MessageBoxPresenter interactive = MakeQtMessageBoxPresenter({{}, true});
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(interactive({nullptr, "Replace?", "Quendel Encoder", plat::MB_YESNOCANCEL}), plat::IDNO);
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(interactive({nullptr, "Closed", "Quendel Encoder", plat::MB_YESNOCANCEL}), plat::IDCANCEL);
+
+    const plat::MessageBoxPresenter offscreen = MakeQtMessageBoxPresenter();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(offscreen({nullptr, "Stop?\nNow", "Quendel Encoder Error", plat::MB_RETRYCANCEL | plat::MB_DEFBUTTON2}),
+              plat::IDCANCEL);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Quendel Encoder Error: Stop? Now\n");
+}
+
+} // namespace
