@@ -8,11 +8,11 @@ bin="$top/build/bin"
 out="$top/build/demo"
 mkdir -p "$out"
 
-speech=/usr/share/asterisk/sounds/en/vm-goodbye.wav
-if [[ ! -f $speech ]] && command -v espeak-ng >/dev/null; then
-  espeak-ng -w "$out/speech-22k.wav" "The quick brown fox jumps over the lazy dog."
-  sox "$out/speech-22k.wav" -r 8000 -b 16 -c 1 "$out/speech.wav"
-  speech="$out/speech.wav"
+. "$top/build/speech.sh"
+speech="$(speech_dir en)/vm-goodbye.wav"
+if [[ ! -f $speech ]]; then
+  echo "no recorded speech: $speech is missing" >&2
+  exit 1
 fi
 echo "coding $speech"
 "$bin/qdcodec" encode --plugin "$bin/qd3214_4.so" "$speech" "$out/speech.frames"

@@ -418,7 +418,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "codec_bench: cannot load %s: %s\n", opt.plugin.c_str(), error.c_str());
         return 1;
     }
-    const qdcodec::SpeechCorpus corpus = qdcodec::LoadSpeechCorpus(opt.corpus);
+    qdcodec::SpeechCorpus corpus;
+    if (!qdcodec::LoadSpeechCorpus(opt.corpus, corpus, error)) {
+        std::fprintf(stderr, "codec_bench: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<std::vector<int16_t>> speech;
     for (const auto& f : corpus.validation) speech.push_back(f.samples);
     if (speech.empty()) {

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds codec_bench in a Release tree and runs it on one core: the held-aside en/es prompts, then
 # further speech that the tables never saw (espeak-ng voices in six other languages).
-# Usage: bench/codec/run_codec_bench.sh [build-dir] > report.md
+# Usage: bench/codec/run_codec_bench.sh [build-dir] > report.md   (build output and errors on stderr)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build-release}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target codec_bench >/dev/null
+cmake --build "$build" --target codec_bench >&2
 
-extra=$(mktemp -d "${TMPDIR:-/tmp}/codec_bench_extra.XXXXXX")
-trap 'rm -rf "$extra"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/codec_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+extra="$work/extra"
+mkdir "$extra"
 i=0
 while IFS='|' read -r voice text; do
     espeak-ng -v "$voice" -w "$extra/$(printf %02d $i)-$voice.wav" "$text"
@@ -29,6 +31,12 @@ pl|Proszę zostawić wiadomość po usłyszeniu sygnału, oddzwonimy najszybciej
 pl+f1|W sobotę pojedziemy nad jezioro, jeżeli pogoda będzie ładna.
 TEXTS
 
+# The codec plug-in's warnings go to a log and only their number is shown; every other message, and
+# the benchmark's failure, reaches standard error.
 runner=()
 command -v taskset >/dev/null && runner=(taskset -c 0)
-"${runner[@]}" "$build/bin/codec_bench" --extra "$extra" 2>/dev/null
+status=0
+"${runner[@]}" "$build/bin/codec_bench" --extra "$extra" 2> "$work/stderr" || status=$?
+grep -v '^WARNING FROM ' "$work/stderr" >&2 || true
+echo "codec warnings: $(grep -c '^WARNING FROM ' "$work/stderr" || true)" >&2
+exit "$status"

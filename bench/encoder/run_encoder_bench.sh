@@ -5,8 +5,9 @@
 set -eu
 build=${1:-build}
 bench="$build/bin/encoder_bench"
-prompts=/usr/share/asterisk/sounds/en
 [ -x "$bench" ] || { echo "build encoder_bench first: cmake --build $build --target encoder_bench" >&2; exit 1; }
+. "$build/speech.sh"
+prompts=$(speech_dir en)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -610,11 +610,20 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
 
     const auto started = std::chrono::steady_clock::now();
-    const SpeechCorpus corpus = LoadSpeechCorpus(opt.corpus);
+    SpeechCorpus corpus;
+    std::string error;
+    if (!LoadSpeechCorpus(opt.corpus, corpus, error)) {
+        std::fprintf(stderr, "qdtrain: %s\n", error.c_str());
+        return 1;
+    }
     std::printf("training: %zu files, %.1f min; validation: %zu files, %.1f min\n", corpus.training.size(),
                 TotalSamples(corpus.training) / 8000.0 / 60.0, corpus.validation.size(),
                 TotalSamples(corpus.validation) / 8000.0 / 60.0);
-    if (corpus.training.empty()) return 1;
+    if (corpus.training.empty()) {
+        std::fprintf(stderr, "qdtrain: no training files under %s with --hold-every %d\n", opt.corpus.sounds.c_str(),
+                     opt.corpus.holdEvery);
+        return 1;
+    }
 
     Random rng(opt.seed);
     auto tables = std::make_unique<ExcitationTables>();
