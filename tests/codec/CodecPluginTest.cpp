@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,8 +22,7 @@ constexpr double kVowelSnrWithoutOffsetDb = 6.0;
 
 std::string PluginPath()
 {
-    const char* build = std::getenv("QD_BUILD_DIR");
-    return std::string(build ? build : ".") + "/bin/qd3214_4.so";
+    return QD_DELIVERED_CODEC;
 }
 
 class CodecPlugin : public testing::Test {
