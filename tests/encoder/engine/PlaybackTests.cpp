@@ -63,10 +63,10 @@ TEST_F(Playback, FilteredPlaybackPlaysTheDecodedOutput) {
 
 TEST_F(Playback, EncodingKeepsWithinTheLeadOfThePlaybackClock) {
     m_view->SetFiles(Write("in.wav", Wave16(BuzzSignal(8000, 8000), 8000)), File("out.qd"));
-    plat::DWORD start = 0;
+    // The clock starts before the run does, so that a slow start can only make the lead look smaller.
+    const plat::DWORD start = plat::GetTickCount();
     long lead = 0;
     ASSERT_TRUE(RunUntil([&] {
-        if (start == 0) start = plat::GetTickCount();
         const long elapsed = static_cast<long>(plat::GetTickCount() - start);
         lead = std::max(lead, static_cast<long>(m_view->source->GetPositionMs()) - elapsed);
         return false;
