@@ -33,7 +33,10 @@ protected:
     static void SetUpTestSuite()
     {
         handle = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
+        if (!handle) {
+            loadError = dlerror();
+            return;  // every test fails in SetUp: a failure here would only skip them
+        }
         compressionName = reinterpret_cast<Compression_NameFn*>(dlsym(handle, "Compression_Name"));
         initEncoder = reinterpret_cast<InitEncoderFn*>(dlsym(handle, "InitEncoder"));
         encode = reinterpret_cast<EncodeFn*>(dlsym(handle, "Encode"));
@@ -51,6 +54,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_NE(handle, nullptr) << loadError;
         ASSERT_TRUE(compressionName && initEncoder && encode && freeEncoder && initDecoder && decode && freeDecoder);
     }
 
@@ -91,6 +95,7 @@ protected:
     }
 
     static inline void* handle = nullptr;
+    static inline std::string loadError;
     static inline Compression_NameFn* compressionName = nullptr;
     static inline InitEncoderFn* initEncoder = nullptr;
     static inline EncodeFn* encode = nullptr;
