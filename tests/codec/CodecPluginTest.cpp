@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,14 +16,16 @@
 
 namespace {
 
-// What the committed tables reach through the decoder's own arithmetic (1.7 dB and 7.1 dB).
-constexpr double kVowelSnrDb = 1.0;
-constexpr double kVowelSnrWithoutOffsetDb = 6.0;
+// Floors of the vowel round trip, fixed by what they mean rather than by what some tables reach. A silent
+// output scores exactly 0 dB (its error is the whole signal): above that the decoded waveform carries some
+// of the vowels. Without the decoder's offset the error must stay below half the vowels' power (3 dB). An
+// encoder and decoder out of step (a lag, codebook or sign apart) fall below both.
+constexpr double kVowelSnrDb = 0.0;
+constexpr double kVowelSnrWithoutOffsetDb = 3.0;
 
 std::string PluginPath()
 {
-    const char* build = std::getenv("QD_BUILD_DIR");
-    return std::string(build ? build : ".") + "/bin/qd3214_4.so";
+    return QD_DELIVERED_CODEC;
 }
 
 class CodecPlugin : public testing::Test {
@@ -32,7 +33,10 @@ protected:
     static void SetUpTestSuite()
     {
         handle = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
+        if (!handle) {
+            loadError = dlerror();
+            return;  // every test fails in SetUp: a failure here would only skip them
+        }
         compressionName = reinterpret_cast<Compression_NameFn*>(dlsym(handle, "Compression_Name"));
         initEncoder = reinterpret_cast<InitEncoderFn*>(dlsym(handle, "InitEncoder"));
         encode = reinterpret_cast<EncodeFn*>(dlsym(handle, "Encode"));
@@ -50,6 +54,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_NE(handle, nullptr) << loadError;
         ASSERT_TRUE(compressionName && initEncoder && encode && freeEncoder && initDecoder && decode && freeDecoder);
     }
 
@@ -90,6 +95,7 @@ protected:
     }
 
     static inline void* handle = nullptr;
+    static inline std::string loadError;
     static inline Compression_NameFn* compressionName = nullptr;
     static inline InitEncoderFn* initEncoder = nullptr;
     static inline EncodeFn* encode = nullptr;
@@ -287,6 +293,25 @@ TEST_F(CodecPlugin, SyntheticVowelsRoundTripSegmentalSnr)
         return x;
     };
     EXPECT_GT(qdcodec::SegmentalSnr(blockDc(reference), blockDc(decoded)).Mean(), kVowelSnrWithoutOffsetDb);
+
+    // Each vowel stays recognisable: its decoded spectrum is nearer to its own input than to the other two
+    // vowels at the same pitch. Silence or a missing excitation stage loses this.
+    constexpr size_t kVowel = 4000;  // 0.5 s each, /a/ /i/ /u/ at 110 Hz, then at 220 Hz
+    const auto in = blockDc(reference);
+    const auto out = blockDc(decoded);
+    auto steady = [&](const std::vector<int16_t>& x, size_t vowel, int delay) {
+        const auto from = x.begin() + static_cast<std::ptrdiff_t>(vowel * kVowel + 800 + delay);
+        return std::vector<int16_t>(from, from + kVowel - 1000);  // without the onset and the change
+    };
+    for (size_t v = 0; v < 6; ++v) {
+        SCOPED_TRACE(v);
+        const auto heard = steady(out, v, qdcodec::kCodecDelay8k);
+        const double own = qdcodec::LogSpectralDistance(steady(in, v, 0), heard, 0).Mean();
+        for (size_t other = v / 3 * 3; other < v / 3 * 3 + 3; ++other) {
+            if (other == v) continue;
+            EXPECT_LT(own, qdcodec::LogSpectralDistance(steady(in, other, 0), heard, 0).Mean()) << other;
+        }
+    }
 }
 
 // Every input rate reaches the decoder at the same level: 20 ms of input per frame, 160 samples out.

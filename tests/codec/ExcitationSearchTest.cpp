@@ -86,17 +86,18 @@ TEST(OrthogonalizeBasis, RemovesTheComponentAlongU)
     for (auto& vec : q) {
         for (float& v : vec) v = g(rng);
     }
-    BasisSet unchanged = q;
+    const BasisSet original = q;
     OrthogonalizeBasis(u, q);
     for (const auto& vec : q) {
         double dot = 0.0;
         for (int n = 0; n < kSubframeSamples; ++n) dot += u[n] * vec[n];
         EXPECT_NEAR(dot, 0.0, 1e-4);
     }
+    // A zero vector has no direction to remove: the vectors stay exactly as they were.
     const float zero[kSubframeSamples] = {};
-    OrthogonalizeBasis(zero, unchanged);
-    BasisSet copy = unchanged;
-    EXPECT_EQ(unchanged, copy);
+    BasisSet kept = original;
+    OrthogonalizeBasis(zero, kept);
+    EXPECT_EQ(kept, original);
 }
 
 TEST(GainScale, RatioOfResidualTermToVectorNorm)

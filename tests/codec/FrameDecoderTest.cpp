@@ -87,21 +87,63 @@ TEST_F(FrameWalk, RandomFramesAndMasksStayWithinTheBuffer)
     }
 }
 
+// A voiced frame with mild filters and its own excitation in each subframe.
+CodecParams VoicedFrame()
+{
+    CodecParams p{};
+    p[kParamEnergy] = 24;
+    const uint16_t nearZero[10] = {48, 7, 20, 3, 8, 2, 4, 3, 4, 1};  // the levels closest to 0
+    for (int i = 0; i < 10; ++i) p[kParamK1 + i] = nearZero[i];
+    for (int s = 0; s < kSubframes; ++s) {
+        p[ParamLag(s)] = static_cast<uint16_t>(20 + 17 * s);
+        p[ParamCode1(s)] = static_cast<uint16_t>(11 + 29 * s);
+        p[ParamCode2(s)] = static_cast<uint16_t>(101 - 23 * s);
+        p[ParamGain(s)] = static_cast<uint16_t>(120 + 30 * s);
+    }
+    return p;
+}
+
 TEST(FrameDecoder, ConcealmentRepeatsEachSubframeBeforeTheNext)
 {
     // The first present frame after two lost ones gives 3 x 40 samples per subframe, in subframe order:
-    // same as decoding the frame three times with the history carried, only interleaved by subframe.
-    const auto frame = RandomFrames(1, 5);
-    FrameDecoder a(kDecoderTables);
-    a.Reset();
-    std::vector<int16_t> concealed(3 * kFrameSamples);
-    a.DecodeConcealedFrame(frame.data(), 2, concealed.data());
-    FrameDecoder b(kDecoderTables);
-    b.Reset();
-    std::vector<int16_t> plain(kFrameSamples);
-    b.DecodeOneFrame(frame.data(), plain.data());
-    // Only the very first run of subframe 0 starts from the same state in both.
-    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + kSubframeSamples, concealed.begin()));
+    // all runs of a subframe come before the next subframe, each run carrying the history on.
+    constexpr int kLost = 2;
+    constexpr int kRuns = (kLost + 1) * kSubframeSamples;  // one subframe's share of the output
+    const CodecParams params = VoicedFrame();
+    uint8_t frame[kFrameBytes];
+    PackFrame(params, frame);
+    FrameDecoder warm(kDecoderTables);  // a frame like it before, so that every subframe has energy
+    warm.Reset();
+    int16_t plain[kFrameSamples];
+    warm.DecodeOneFrame(frame, plain);
+    auto conceal = [&](const CodecParams& p) {
+        uint8_t f[kFrameBytes];
+        PackFrame(p, f);
+        FrameDecoder d = warm;
+        std::vector<int16_t> out(kSubframes * kRuns);
+        d.DecodeConcealedFrame(f, kLost, out.data());
+        return out;
+    };
+    const auto concealed = conceal(params);
+    FrameDecoder d = warm;
+    d.DecodeOneFrame(frame, plain);
+    // Only the very first run of subframe 0 starts from the same state as a plain decode.
+    EXPECT_TRUE(std::equal(plain, plain + kSubframeSamples, concealed.begin()));
+
+    // Another excitation in subframe s leaves the output before its runs alone and changes every one of them.
+    for (int s = 0; s < kSubframes; ++s) {
+        CodecParams other = params;
+        other[ParamCode1(s)] ^= 0x55;
+        other[ParamCode2(s)] ^= 0x2A;
+        const auto changed = conceal(other);
+        EXPECT_TRUE(std::equal(concealed.begin(), concealed.begin() + s * kRuns, changed.begin())) << s;
+        for (int run = 0; run <= kLost; ++run) {
+            const auto at = static_cast<std::ptrdiff_t>(s * kRuns + run * kSubframeSamples);
+            EXPECT_FALSE(std::equal(concealed.begin() + at, concealed.begin() + at + kSubframeSamples,
+                                    changed.begin() + at))
+                << "subframe " << s << " run " << run;
+        }
+    }
 }
 
 TEST(FrameDecoder, ZeroEnergyFrameSilencesItsLastThreeAndTheNextFramesFirstTwoSubframes)

@@ -162,7 +162,7 @@ TEST_F(Binding, DecodeCapacityFollowsThePluginContract) {
 
 TEST(DeliveredCodec, BlockSizesAtEightKilohertz) {
     const std::string path = DeliveredCodecPath();
-    if (path.empty()) GTEST_SKIP() << "qd3214_4.so not built";
+    ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing";
     CCodecDll codec(path.c_str());
     ASSERT_EQ(codec.GetFlavor(), 1);
     codec.QueryBlockSizes();

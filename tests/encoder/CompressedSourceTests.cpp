@@ -83,7 +83,7 @@ protected:
 
 TEST_F(CompressedSource, CodedByTheDeliveredPluginOpensDrawsAndReads) {
     const std::string plugin = DeliveredCodecPath();
-    if (plugin.empty()) GTEST_SKIP() << "qd3214_4.so not built";
+    ASSERT_TRUE(std::filesystem::exists(plugin)) << plugin << " is missing";
     m_codec = new CCodecDll(plugin.c_str(), &m_frame);
     m_frame.codecs = m_codec;
     Clip clip;

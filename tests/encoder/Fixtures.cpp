@@ -102,8 +102,5 @@ std::string InstallTestCodec(const std::filesystem::path& dir, const std::string
 }
 
 std::string DeliveredCodecPath() {
-    const char* build = std::getenv("QD_BUILD_DIR");
-    if (build == nullptr) return {};
-    const std::filesystem::path path = std::filesystem::path(build) / "bin" / "qd3214_4.so";
-    return std::filesystem::exists(path) ? path.string() : std::string{};
+    return QD_DELIVERED_CODEC;
 }

@@ -181,12 +181,14 @@ TEST_F(FakeWaveTest, RealTimeBlocksFinishAfterTheirDuration) {
   const WAVEFORMATEX format = Pcm(8, 8000);  // 1000 bytes last 125 ms
   HWAVEOUT out = nullptr;
   ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, Callback(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  const DWORD start = GetTickCount();  // before the writes, whose first starts the device's clock
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(waveOutPrepareHeader(out, &blocks[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutWrite(out, &blocks[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
   }
-  const DWORD start = GetTickCount();
-  while (Completions().size() < 2 && GetTickCount() - start < 2000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  while (Completions().size() < 2 && GetTickCount() - start < 5000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
   EXPECT_EQ(Completions().size(), 2u);
   EXPECT_GE(GetTickCount() - start, 230u);
   for (int i = 0; i < 2; ++i) waveOutUnprepareHeader(out, &blocks[i], sizeof(WAVEHDR));

@@ -31,6 +31,12 @@ class MessageQueueTest : public ::testing::Test {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 TEST_F(MessageQueueTest, PostedMessagesArriveInOrderAndFiltersLeaveTheRest) {
   HWND a = windows.Create();
   HWND b = windows.Create();
@@ -111,13 +117,14 @@ TEST_F(MessageQueueTest, TimerProcedureRunsForThreadTimersAndNestedLoopsSeeTheTi
   EXPECT_NE(other, id);
   KillTimer(nullptr, other);
 
-  // A handler that waits in a nested loop still gets timer messages there.
+  // A handler that waits in a nested loop still gets timer messages there. The loop waits for two of them,
+  // within a limit far beyond two periods that only a timer the nested loop never sees would reach.
   HWND w = windows.Create();
   windows.answer = [&](HWND, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
     if (m != WM_USER) return 0;
     *handled = true;
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 60) DispatchPending();
+    while (g_procTicks.size() < 2 && GetTickCount() - start < 5000) DispatchPending();
     return 0;
   };
   PostMessage(w, WM_USER, 0, 0);
@@ -183,6 +190,7 @@ TEST_F(MessageQueueTest, RegisteringAClassTwiceFailsUntilItsWindowsAreGone) {
 TEST_F(MessageQueueTest, QuitComesAfterPostedMessagesAndIsNotDispatched) {
   HWND w = windows.Create();
   windows.answer = [&](HWND h, UINT m, WPARAM wp, LPARAM, bool* handled) -> LRESULT {
+    if (m == WM_TIMER) KillTimer(h, wp);  // one tick, however slowly the test runs
     if (m == WM_USER && wp == 1) {
       PostQuitMessage(3);
       PostMessage(h, WM_USER, 2, 0);
@@ -230,8 +238,9 @@ TEST_F(MessageQueueTest, DestroyingAWindowDestroysOwnedOnesFirstAndDropsItsMessa
 
 class CountingTarget : public MessageTarget {
  public:
-  LRESULT HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM) override {
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM) override {
     messages.push_back(message);
+    if (message == WM_TIMER) KillTimer(window, wParam);  // one tick, however slowly the test runs
     return message == WM_USER + 5 ? static_cast<LRESULT>(wParam) + 1 : 0;
   }
   std::vector<UINT> messages;
@@ -247,7 +256,6 @@ TEST_F(MessageQueueTest, RegisteredTargetIsReachedByHandle) {
   SetTimer(view, 1, 10, nullptr);
   SleepMs(15);
   DispatchPending();
-  KillTimer(view, 1);
   DestroyWindow(view);
   EXPECT_EQ(target.messages, (std::vector<UINT>{WM_USER + 5, WM_COMMAND, WM_TIMER, WM_DESTROY, WM_NCDESTROY}));
   EXPECT_EQ(GetMessageTarget(view), nullptr);
@@ -255,6 +263,7 @@ TEST_F(MessageQueueTest, RegisteredTargetIsReachedByHandle) {
 
 TEST_F(MessageQueueTest, QtEventLoopDispatchesPostsFromAnyThreadAndTimers) {
   HWND w = windows.Create();
+  const DWORD start = GetTickCount();
   SetTimer(w, 3, 10, nullptr);
   std::thread poster([w] {
     for (WPARAM i = 0; i < 50; ++i) PostMessage(w, WM_USER, i, 0);
@@ -264,6 +273,7 @@ TEST_F(MessageQueueTest, QtEventLoopDispatchesPostsFromAnyThreadAndTimers) {
   QTimer::singleShot(100, &loop, &QEventLoop::quit);
   loop.exec();
   KillTimer(w, 3);
+  const DWORD elapsed = GetTickCount() - start;
   std::vector<WPARAM> posted;
   int timers = 0;
   for (const Logged& l : windows.Traffic()) {
@@ -273,13 +283,13 @@ TEST_F(MessageQueueTest, QtEventLoopDispatchesPostsFromAnyThreadAndTimers) {
   ASSERT_EQ(posted.size(), 50u);
   for (WPARAM i = 0; i < 50; ++i) EXPECT_EQ(posted[i], i);
   EXPECT_GE(timers, 1);
-  EXPECT_LE(timers, 11);  // never more than one per period
+  EXPECT_LE(timers, static_cast<int>(elapsed / 10 + 1));  // never more than one per period
 }
 
 TEST_F(MessageQueueTest, GetMessageWaitsForTheNextTimer) {
   HWND w = windows.Create();
-  SetTimer(w, 2, 30, nullptr);
   const DWORD start = GetTickCount();
+  SetTimer(w, 2, 30, nullptr);
   MSG msg;
   ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
   EXPECT_EQ(msg.message, WM_TIMER);
@@ -297,11 +307,11 @@ TEST_F(MessageQueueTest, GetMessageSleepsWhileWaitingAfterAPost) {
   ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
   DispatchMessage(&msg);
   SetTimer(w, 3, 200, nullptr);
-  const std::clock_t cpuStart = std::clock();
+  // The thread's own processor time: other threads and other programs on the machine add nothing.
+  const double cpuStart = ThreadCpuMs();
   ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
   EXPECT_EQ(msg.message, WM_TIMER);
-  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  EXPECT_LT(cpuMs, 100.0);
+  EXPECT_LT(ThreadCpuMs() - cpuStart, 40.0);
   KillTimer(w, 3);
 }
 

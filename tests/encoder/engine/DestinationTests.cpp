@@ -103,8 +103,9 @@ TEST_F(ExistingDestination, TheDescriptionChoiceDecidesWhatTheNewFileCarries) {
         });
         ASSERT_TRUE(Run());
         EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
-        // The old file was made with flavor 1: its codec's name shows when there is such a plug-in.
-        EXPECT_EQ(compression, Delivered() ? Delivered()->GetName() : "");
+        // The old file was made with flavor 1: its codec's name shows.
+        ASSERT_NE(Delivered(), nullptr);
+        EXPECT_EQ(compression, Delivered()->GetName());
         const auto clip = ReadClip(File("out.qd"));
         EXPECT_EQ(clip.flavor, 2);
         EXPECT_EQ(clip.title, choice == 0 ? "Old Title" : "New Title");

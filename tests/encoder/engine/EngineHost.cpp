@@ -173,15 +173,17 @@ EngineTest::EngineTest() {
     ErrorBoxesEnabled = plat::TRUE;
     plat::SelectWaveBackend(plat::WaveBackendKind::Fake);
     plat::FakeWave().Reset();
-    if (const std::string delivered = DeliveredCodecPath(); !delivered.empty()) {
+    if (const std::string delivered = DeliveredCodecPath(); std::filesystem::exists(delivered)) {
         std::filesystem::copy_file(delivered, m_plugins.Path() / "qd3214_4.so");
+    } else {
+        ADD_FAILURE() << delivered << " is missing";
     }
     InstallTestCodec(m_plugins.Path(), "codec_int4_frames", "qd3228_8.so");
     InstallTestCodec(m_plugins.Path(), "codec_overlong_decode", "qd32lost.so");
     InstallTestCodec(m_plugins.Path(), "codec_flavor3_frames", "qd3236_6.so");
     FindCodecPlugins(m_plugins.Path().c_str(), &m_frame.codecs, &m_frame);
     m_view = std::make_unique<FakeEngineView>(m_frame);
-    m_view->codec = Delivered() ? Delivered() : Codec("28_8");
+    m_view->codec = Delivered();
 }
 
 EngineTest::~EngineTest() {

@@ -167,7 +167,7 @@ public:
 };
 
 // Plug-ins of the run tests, found in a directory of their own:
-//   qd3214_4 the delivered codec (flavor 1, 20-byte frames), when built;
+//   qd3214_4 the delivered codec (flavor 1, 20-byte frames);
 //   qd3228_8 a test codec of flavor 2 with 38-byte frames, whose groups the "Int4" interleaver takes;
 //   qd32lost a test codec of flavor 2 whose decoder adds three lost frames to every call;
 //   qd3236_6 a test codec of flavor 3 with 38-byte frames (no interleaver of its own in the library).

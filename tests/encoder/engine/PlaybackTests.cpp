@@ -63,14 +63,18 @@ TEST_F(Playback, FilteredPlaybackPlaysTheDecodedOutput) {
 
 TEST_F(Playback, EncodingKeepsWithinTheLeadOfThePlaybackClock) {
     m_view->SetFiles(Write("in.wav", Wave16(BuzzSignal(8000, 8000), 8000)), File("out.qd"));
-    plat::DWORD start = 0;
+    // The clock starts before the run does, so that a slow start can only make the lead look smaller.
+    const plat::DWORD start = plat::GetTickCount();
     long lead = 0;
-    ASSERT_TRUE(RunUntil([&] {
-        if (start == 0) start = plat::GetTickCount();
+    int looks = 0;
+    m_frame.onPump = [&] {  // after every chunk given to the player
+        if (!m_view->source || !m_view->engine.IsEncoding()) return;
         const long elapsed = static_cast<long>(plat::GetTickCount() - start);
         lead = std::max(lead, static_cast<long>(m_view->source->GetPositionMs()) - elapsed);
-        return false;
-    }));
+        ++looks;
+    };
+    ASSERT_TRUE(Run());
+    EXPECT_GT(looks, 10);
     // 100 ms ahead at most, plus the block that crosses it and a little for the clocks.
     EXPECT_LE(lead, 100 + 20 + 40);
     EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);

@@ -70,7 +70,7 @@ struct WaveCase {
 };
 
 TEST_F(WholeRun, WaveSourcesOfEachWidthAndRateGiveVersion3Files) {
-    if (!Delivered()) GTEST_SKIP() << "the delivered codec is not built";
+    ASSERT_NE(Delivered(), nullptr) << "the delivered codec is missing";
     for (const WaveCase c : {WaveCase{16, 8000}, WaveCase{16, 11025}, WaveCase{16, 22050}, WaveCase{16, 44100},
                              WaveCase{8, 8000}, WaveCase{8, 11025}, WaveCase{8, 22050}, WaveCase{8, 44100}}) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.rate << " Hz");
@@ -93,7 +93,7 @@ TEST_F(WholeRun, WaveSourcesOfEachWidthAndRateGiveVersion3Files) {
 }
 
 TEST_F(WholeRun, AuAndRawSourcesAreWidenedBeforeCoding) {
-    if (!Delivered()) GTEST_SKIP() << "the delivered codec is not built";
+    ASSERT_NE(Delivered(), nullptr) << "the delivered codec is missing";
     const auto samples = BuzzSignal(8000 * 2, 8000);
     const auto au = RunInto(Write("in.au", AuMuLaw(samples, 8000)));
     ExpectFinished();
@@ -187,7 +187,7 @@ TEST_F(WholeRun, CompressedSourcesAreCopiedFrameForFrame) {
 }
 
 TEST_F(WholeRun, CopyOfADeliveredCodecFileKeepsItsFrames) {
-    if (!Delivered()) GTEST_SKIP() << "the delivered codec is not built";
+    ASSERT_NE(Delivered(), nullptr) << "the delivered codec is missing";
     const auto first = RunInto(Write("buzz.wav", Wave16(BuzzSignal(8000 * 2 + 77, 8000), 8000)));
     std::filesystem::rename(File("out.qd"), File("coded.qd"));
     m_view->source.reset();

@@ -93,7 +93,7 @@ TEST_F(PlayerTest, ResetEndsItsWaitWhenTheReturnedBlocksNeverArrive) {
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 50u);
     EXPECT_LT(took, 1000u);
-    EXPECT_LT(CpuMs() - cpu, 40.0) << "the wait spins";
+    EXPECT_LT(CpuMs() - cpu, 20.0) << "the wait spins";
     EXPECT_TRUE(Session().closed);
     QueueBlocks(*player, 30);
 }
@@ -154,7 +154,7 @@ TEST_F(PlayerTest, DrainGivesUpOnAStalledDeviceWithoutSpinning) {
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 150u);
     EXPECT_LT(took, 2000u);
-    EXPECT_LT(CpuMs() - cpu, 75.0) << "the wait spins";
+    EXPECT_LT(CpuMs() - cpu, 30.0) << "the wait spins";
     EXPECT_EQ(player->GetQueuedCount(), 2);
     EXPECT_EQ(player->IsDrained(), TRUE);
 }

@@ -68,7 +68,7 @@ TEST_F(MessagePumpTest, TheWaitBlocksUntilItsTimeOutWithoutSpinning) {
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 150u);
     EXPECT_LT(took, 2000u);
-    EXPECT_LT(CpuMs() - cpu, 75.0) << "the wait spins";
+    EXPECT_LT(CpuMs() - cpu, 30.0) << "the wait spins";
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "its timer outlived the wait";
 }

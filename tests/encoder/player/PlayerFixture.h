@@ -29,10 +29,11 @@ inline std::vector<std::uint8_t> Bytes(const std::vector<std::int16_t>& samples)
     return std::vector<std::uint8_t>(p, p + samples.size() * 2);
 }
 
-// Processor time of the whole process, in milliseconds.
+// Processor time of the calling thread, in milliseconds: what a spinning wait would burn, whatever other threads
+// and programs do.
 inline double CpuMs() {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
