@@ -25,10 +25,11 @@ for target in "$top"/build-fuzz/bin/fuzz_*; do
   [[ -x $target ]] || continue
   name=$(basename "$target")
   corpus="$top/build-fuzz/corpus/$name"
-  mkdir -p "$corpus"
+  artifacts="$top/build-fuzz/artifacts/$name/"
+  mkdir -p "$corpus" "$artifacts"
   seeds="$top/fuzz/seeds/${name#fuzz_}"
   echo "fuzzing $name for ${fuzz_seconds}s"
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" \
-    $( [[ -d $seeds ]] && echo "$seeds" ) 2>&1 | tail -n 12
+  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
+    "$corpus" $( [[ -d $seeds ]] && echo "$seeds" ) 2>&1 | tail -n 12
 done
 echo "all tests passed in ${SECONDS}s"
