@@ -6,18 +6,12 @@
 #include <fstream>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "edit/EditLayer.h"
 
 namespace {
 
-const std::string& WorkDirectory() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/fuzz_edit_cut.XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return dir;
-}
+const std::string& WorkDirectory() { return ScratchDirectory("fuzz_edit_cut"); }
 
 // The next NUL-terminated text of the input, or the rest of it.
 std::string TakeText(const std::uint8_t*& data, std::size_t& size) {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "qdclip/WinsockLib.h"
+#include "net/WinsockLib.h"
 #include "temp_dir.h"
 
 using plat_test::ScopedEnv;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "net/AsyncSockN.h"
+#include "net/SockConnection.h"
+#include "net/WinsockLib.h"
 #include "plat/message_queue.h"
 #include "plat/module.h"
-#include "qdclip/AsyncSockN.h"
-#include "qdclip/SockConnection.h"
 #include "plat/window.h"
-#include "qdclip/WinsockLib.h"
 #include "temp_dir.h"
 
 using namespace plat;

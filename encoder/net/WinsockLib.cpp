@@ -1,4 +1,4 @@
-#include "qdclip/WinsockLib.h"
+#include "net/WinsockLib.h"
 
 #include <new>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "net/WinsockLib.h"
 #include "plat/window.h"
-#include "qdclip/WinsockLib.h"
 #include "temp_dir.h"
 
 using namespace plat;

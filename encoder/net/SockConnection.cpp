@@ -1,9 +1,9 @@
-#include "qdclip/SockConnection.h"
+#include "net/SockConnection.h"
 
 #include <utility>
 
-#include "qdclip/AsyncSockN.h"
-#include "qdclip/WinsockLib.h"
+#include "net/AsyncSockN.h"
+#include "net/WinsockLib.h"
 
 CSockConnection::CSockConnection(CSockOwner* owner, plat::HINSTANCE instance, plat::u_short port,
                                  std::vector<plat::u_long> addresses, plat::BOOL connectNow)

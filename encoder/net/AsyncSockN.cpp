@@ -1,10 +1,10 @@
-#include "qdclip/AsyncSockN.h"
+#include "net/AsyncSockN.h"
 
 #include <new>
 
+#include "net/SockConnection.h"
+#include "net/WinsockLib.h"
 #include "plat/window.h"
-#include "qdclip/SockConnection.h"
-#include "qdclip/WinsockLib.h"
 
 CAsyncSockN* g_pAsyncSockList = nullptr;
 
