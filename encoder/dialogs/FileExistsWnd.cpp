@@ -80,7 +80,9 @@ void CFileExistsWnd::Shorten(int dy) { setFixedSize(width(), height() - dy); }
 bool CFileExistsWnd::OnInitDialog() {
     CTemplateDialog::OnInitDialog();
     if (QWidget* path = GetDlgItem(kPath)) path->setFont(m_question.GetParent() && m_pathFont ? *m_pathFont : font());
+    // The blanks that keep a cut path as long as the path would push its end past the line's right edge.
     m_shownPath = FitPathToControl(m_question.m_path, kPath);
+    m_shownPath.erase(0, m_shownPath.find_first_not_of(' ') == std::string::npos ? 0 : m_shownPath.find_first_not_of(' '));
 
     if (!m_question.ShowsCompression()) {
         const int dy = Top(kDescriptionLabel) - Top(kCompressionLabel);

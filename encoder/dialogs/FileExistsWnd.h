@@ -22,6 +22,7 @@ public:
     // The path fitted to the control's width in the control's font.
     std::string FitPathToControl(const std::string& path, int id) const;
 
+    // The fitted path as the path line shows it: without the blanks ahead of the dots.
     const std::string& ShownPath() const { return m_shownPath; }
 
 protected:

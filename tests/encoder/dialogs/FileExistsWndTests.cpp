@@ -14,6 +14,7 @@
 #include "Screenshot.h"
 #include "dialogs/FileExistsWnd.h"
 #include "templates/FileExistsDialog.h"
+#include "ui/drawing/UiText.h"
 
 namespace {
 
@@ -143,14 +144,17 @@ TEST_F(FileExistsWnd, ThePathIsFittedToItsLineInItsCase) {
         CFileExistsWnd window(question);
         RunModal(window, [&] {
             const QString shown = Text(window, 1052);
-            EXPECT_EQ(shown.size(), QString::fromStdString(path).size());
-            const QFontMetrics metrics(window.GetDlgItem(1052)->font());
-            EXPECT_LE(metrics.horizontalAdvance(shown.trimmed()), window.GetDlgItem(1052)->width());
+            const QLabel* line = window.Controls().Get<QLabel>(1052);
+            EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(shown), line->width()) << shown.toStdString();
+            // The fit itself is as many characters as the path; the line shows it from the dots on.
+            const QString fitted = UiText(window.FitPathToControl(path, 1052));
+            EXPECT_EQ(fitted.size(), UiText(path).size());
+            EXPECT_EQ(shown, fitted.trimmed());
             if (path == m_path) {
                 EXPECT_EQ(shown.toStdString(), path);
             } else {
-                EXPECT_TRUE(shown.trimmed().startsWith(QStringLiteral("...")));
-                EXPECT_TRUE(QString::fromStdString(path).endsWith(shown.trimmed().mid(3))) << shown.toStdString();
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("..."))) << shown.toStdString();
+                EXPECT_TRUE(UiText(path).endsWith(shown.mid(3))) << shown.toStdString();
                 SaveScreenshot(window);
             }
             QTest::mouseClick(window.Controls().Get<QPushButton>(2), Qt::LeftButton);
