@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "core/StringIds.h"
 #include "core/StringTable.h"

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 
 #include "Fixtures.h"
 #include "MemorySettings.h"
 #include "core/StringIds.h"
 #include "dialogs/FileChooser.h"
+#include "plat/message_box.h"
 #include "settings/Preferences.h"
 
 namespace {
@@ -222,6 +224,22 @@ TEST_F(FileChooser, ChosenNamesComeBackExactly) {
     ASSERT_TRUE(chooser.DoModal(IDS_CHOOSE_SOURCE_FILES, plat::TRUE, plat::TRUE));
     EXPECT_EQ(chooser.GetPaths(), (std::vector<std::string>{spaced, newline, deep}));
     EXPECT_EQ(m_settings.values[Pref::DefDirectory], dir + "/Monday Talks");
+}
+
+TEST_F(FileChooser, ADialogThatCannotBeMadeIsReportedAndChoosesNothing) {
+    plat::RecordedMessageBoxes().Clear();
+    const FileDialogPresenter previous =
+        SetFileDialogPresenter([](const FileDialogRequest&) -> FileDialogAnswer { throw std::bad_alloc(); });
+    {
+        CFileChooser chooser(nullptr, &m_settings, plat::FALSE);
+        EXPECT_FALSE(chooser.DoModal(IDS_CHOOSE_DESTINATION_FILE, plat::FALSE, plat::FALSE));
+        EXPECT_TRUE(chooser.GetPaths().empty());
+    }
+    SetFileDialogPresenter(previous);
+    ASSERT_EQ(plat::RecordedMessageBoxes().shown.size(), 1u);
+    EXPECT_EQ(plat::RecordedMessageBoxes().shown[0].text, "Insufficient memory to perform operation.");
+    EXPECT_TRUE(m_settings.writes.empty());
+    plat::RecordedMessageBoxes().Clear();
 }
 
 TEST_F(FileChooser, WithoutAStoreNothingIsReadOrWritten) {
