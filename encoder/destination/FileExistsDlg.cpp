@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -13,6 +14,22 @@ namespace {
 FileExistsPresenter& Presenter() {
     static FileExistsPresenter presenter;
     return presenter;
+}
+
+// One string per character: a whole UTF-8 sequence, or a single byte that starts none.
+std::vector<std::string_view> SplitUtf8(std::string_view text) {
+    std::vector<std::string_view> chars;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? (lead <= 0xEF ? 3 : 1) : lead >= 0xC2 ? 2 : 1;
+        if (i + n > text.size()) n = 1;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) n = 1;
+        }
+        chars.push_back(text.substr(i, n));
+        i += n;
+    }
+    return chars;
 }
 
 std::string Text(std::uint32_t id) {
@@ -52,36 +69,32 @@ FileExistsPresenter SetFileExistsPresenter(FileExistsPresenter presenter) {
     return std::exchange(Presenter(), std::move(presenter));
 }
 
-std::string FitPathToWidth(const std::string& path, int width, const std::function<int(char)>& charWidth) {
-    std::string out = path;
-    const int available = width - 3 * charWidth('.');
+std::string FitPathToWidth(const std::string& path, int width, const std::function<int(std::string_view)>& charWidth) {
+    std::vector<std::string_view> chars = SplitUtf8(path);
+    const int available = width - 3 * charWidth(".");
     int total = 0;
-    bool cut = false;
-    int dotsLeft = 0;
-    int dots = 0;
-    for (std::size_t i = out.size(); i-- > 0;) {
-        char& c = out[i];
-        if (!cut) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            total += charWidth(c);
-            if (total > available) {
-                c = '.';
-                cut = true;
-                dotsLeft = 2;
-                dots = 1;
-            }
-        } else if (dotsLeft > 0) {
-            c = '.';
-            --dotsLeft;
-            ++dots;
-        } else {
-            c = ' ';
+    std::size_t cutAt = chars.size();
+    for (std::size_t i = chars.size(); i-- > 0;) {
+        total += charWidth(chars[i]);
+        if (total > available) {
+            cutAt = i;
+            break;
         }
     }
-    // A cut at the first or second character leaves room for fewer than three dots.
-    if (cut && dots < 3) {
-        const std::size_t n = std::min<std::size_t>(3, out.size());
-        out.replace(0, n, std::string(n, '.'));
+    if (cutAt == chars.size()) return path;
+    // The cut character and the two before it become dots, everything before them blanks; a cut at the first
+    // or second character still leaves three dots at the start.
+    std::string out;
+    const std::size_t dotsFrom = cutAt >= 2 ? cutAt - 2 : 0;
+    const std::size_t dotsTo = std::max<std::size_t>(cutAt + 1, std::min<std::size_t>(3, chars.size()));
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i < dotsFrom) {
+            out += ' ';
+        } else if (i < dotsTo) {
+            out += '.';
+        } else {
+            out += chars[i];
+        }
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "plat/types.h"
 
@@ -59,6 +60,7 @@ using FileExistsPresenter = std::function<int(CFileExistsDlg&)>;
 // Installs the presenter (empty: none) and returns the one it replaces.
 FileExistsPresenter SetFileExistsPresenter(FileExistsPresenter presenter);
 
-// The path as it fits width pixels, as many characters long as the path: lower case, and when too wide,
-// blanks, three dots and the end of the path that fits. charWidth gives a character's width in the font.
-std::string FitPathToWidth(const std::string& path, int width, const std::function<int(char)>& charWidth);
+// The path as it fits width pixels, as many characters long as the path (UTF-8 characters, each invalid byte
+// one): whole when it fits, else blanks, three dots and the end of the path that fits, the case kept.
+// charWidth gives the width of one character (its UTF-8 bytes) in the font.
+std::string FitPathToWidth(const std::string& path, int width, const std::function<int(std::string_view)>& charWidth);

@@ -80,15 +80,44 @@ TEST_F(FileExistsDlg, WithoutAPresenterNothingIsReplaced) {
     EXPECT_EQ(dialog.m_descriptionChoice, 0);
 }
 
-TEST(FitPathToWidth, FitsWholeInLowerCaseOrCutsWithThreeDots) {
-    const auto width = [](char) { return 5; };
-    // 10 characters of 5 pixels fit 50 pixels plus the room kept for three dots.
-    EXPECT_EQ(FitPathToWidth("/Data/A.QD", 65, width), "/data/a.qd");
-    // 40 pixels less 15 for the dots: the last 5 characters fit, the 6th from the end is cut.
-    EXPECT_EQ(FitPathToWidth("/home/Talks/Monday.QD", 40, width), std::string(13, ' ') + "...ay.qd");
-    EXPECT_EQ(FitPathToWidth("/home/Talks/Monday.QD", 40, width).size(), std::string("/home/Talks/Monday.QD").size());
-    // A cut at the second character still begins with three dots.
-    EXPECT_EQ(FitPathToWidth("ABCDE", 35, width), "...de");
+// Every character 5 pixels wide, whatever its bytes: the cut is counted in characters.
+int FiveEach(std::string_view) { return 5; }
+
+TEST(FitPathToWidth, FitsWholeOrCutsWithThreeDotsKeepingCaseAndCharacters) {
+    struct Case {
+        const char* path;
+        int width;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        // 10 characters of 5 pixels fit 50 pixels plus the room kept for three dots, in their own case.
+        {"/Data/A.QD", 65, "/Data/A.QD"},
+        // 40 pixels less 15 for the dots: the last 5 characters fit, the 6th from the end is cut.
+        {"/home/Talks/Monday.QD", 40, "             ...ay.QD"},
+        // A cut at the first or second character still begins with three dots.
+        {"ABCDE", 35, "...DE"},
+        {"ABCDE", 30, "...DE"},
+        // Two- and three-byte characters are kept or replaced whole.
+        {"/Musik/Grüße/Straße.QD", 55, "           ...traße.QD"},
+        {"/Übung/€€€€", 35, "    ...€€€€"},
+        {"/Übung/€€€€", 80, "/Übung/€€€€"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FitPathToWidth(c.path, c.width, FiveEach), c.fitted);
+    }
+}
+
+TEST(FitPathToWidth, MeasuresWholeCharactersAndTreatsStrayBytesAsCharacters) {
+    std::vector<std::string> measured;
+    FitPathToWidth("a\xc3\xa9\xe2\x82\xac\xff\xc3", 1000, [&](std::string_view c) {
+        measured.emplace_back(c);
+        return 1;
+    });
+    // The dot's width first, then the characters from the last: a lone lead byte and an invalid byte count
+    // as characters of their own.
+    const std::vector<std::string> expected = {".", "\xc3", "\xff", "\xe2\x82\xac", "\xc3\xa9", "a"};
+    EXPECT_EQ(measured, expected);
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#include "ui/files/QtFileDialogPresenter.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+
+#include "ui/drawing/UiText.h"
+
+namespace {
+
+// "desc (p1 p2)": Qt reads the patterns from the last parentheses and, with the details hidden, shows only
+// the description, which may carry patterns of its own.
+QString NameFilter(const FileFilter& filter) {
+    QStringList patterns = UiText(filter.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) p = p.trimmed();
+    return UiText(filter.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+} // namespace
+
+std::unique_ptr<QFileDialog> BuildFileDialog(const FileDialogRequest& request) {
+    auto dialog = std::make_unique<QFileDialog>(request.parent, UiText(request.title));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.flags & OFN_ALLOWMULTISELECT) {
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+    } else {
+        dialog->setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) filters << NameFilter(filter);
+    dialog->setNameFilters(filters);
+    if (!filters.isEmpty()) dialog->selectNameFilter(filters.front());
+    if (!request.directory.empty()) dialog->setDirectory(QFile::decodeName(request.directory.c_str()));
+    return dialog;
+}
+
+FileDialogAnswer FileDialogResult(const QFileDialog& dialog, int result) {
+    FileDialogAnswer answer;
+    if (result != QDialog::Accepted) return answer;
+    for (const QString& path : dialog.selectedFiles()) answer.paths.push_back(QFile::encodeName(path).toStdString());
+    answer.ok = !answer.paths.empty();
+    return answer;
+}
+
+FileDialogPresenter MakeQtFileDialogPresenter(QtFileDialogOptions options) {
+    return [options](const FileDialogRequest& request) {
+        const bool interactive =
+            options.interactive.value_or(QGuiApplication::platformName() != QLatin1String("offscreen"));
+        if (!interactive) {
+            std::fprintf(stderr, "%s: no file can be chosen without a display\n", request.title.c_str());
+            return FileDialogAnswer{};
+        }
+        const auto dialog = BuildFileDialog(request);
+        const int result = dialog->exec();
+        return FileDialogResult(*dialog, result);
+    };
+}

@@ -1,0 +1,79 @@
+// Qt's file dialog as the presenter builds it from a request: title, modes, the filters in order with the
+// first selected, the start directory, and patterns that match file names without regard to case. With
+// nobody to answer, the presenter cancels at once.
+#include <gtest/gtest.h>
+
+#include <QFileSystemModel>
+#include <QTest>
+
+#include "Fixtures.h"
+#include "Screenshot.h"
+#include "ui/drawing/UiText.h"
+#include "ui/files/QtFileDialogPresenter.h"
+
+namespace {
+
+FileDialogRequest SourceRequest(const std::string& directory) {
+    return {nullptr,
+            "Choose Source File",
+            {{"WAV files (*.WAV)", "*.WAV"}, {"AU files (*.AU)", "*.AU"}, {"All (*.*)", "*.*"}},
+            directory,
+            OFN_HIDEREADONLY | OFN_FILEMUSTEXIST};
+}
+
+// The names the dialog lists in its directory once it has read it.
+QStringList Listed(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr) return {};
+    const QModelIndex root = model->index(dialog.directory().absolutePath());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, 5000));
+    QTest::qWait(50);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(root); ++row) names << model->index(row, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST(QtFileDialog, BuiltFromTheRequestWithPatternsThatIgnoreCase) {
+    TempDir dir;
+    for (const char* name : {"talk.wav", "LOUD.WAV", "Mixed.Wav", "notes.txt", "talk.au"}) dir.Write(name, {1});
+    const auto dialog = BuildFileDialog(SourceRequest(dir.Path().string()));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Source File"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->directory().absolutePath(), UiText(dir.Path().string()));
+    ASSERT_EQ(dialog->nameFilters().size(), 3);
+    // The user sees the descriptions as the list gives them, the first selected.
+    EXPECT_EQ(dialog->selectedNameFilter().toStdString(), "WAV files (*.WAV)");
+    dialog->show();
+    EXPECT_EQ(Listed(*dialog), (QStringList{"LOUD.WAV", "Mixed.Wav", "talk.wav"}));
+    SaveScreenshot(*dialog);
+
+    dialog->selectNameFilter(dialog->nameFilters()[1]);
+    EXPECT_EQ(Listed(*dialog), (QStringList{"talk.au"}));
+}
+
+TEST(QtFileDialog, ModesFollowTheFlags) {
+    FileDialogRequest request = SourceRequest("");
+    request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT;
+    EXPECT_EQ(BuildFileDialog(request)->fileMode(), QFileDialog::ExistingFiles);
+    request.flags = OFN_HIDEREADONLY;
+    EXPECT_EQ(BuildFileDialog(request)->fileMode(), QFileDialog::AnyFile);
+}
+
+TEST(QtFileDialog, TheChosenFilesComeBackAsTheFileSystemNamesThem) {
+    TempDir dir;
+    const std::string name = dir.Write("two words\nand a line.wav", {1});
+    const auto dialog = BuildFileDialog(SourceRequest(dir.Path().string()));
+    dialog->selectFile(QFile::decodeName(name.c_str()));
+    EXPECT_EQ(FileDialogResult(*dialog, QDialog::Accepted).paths, std::vector<std::string>{name});
+    EXPECT_FALSE(FileDialogResult(*dialog, QDialog::Rejected).ok);
+}
+
+TEST(QtFileDialog, WithNobodyToAnswerTheChoiceIsCancelledAtOnce) {
+    const FileDialogAnswer answer = MakeQtFileDialogPresenter()(SourceRequest(""));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_TRUE(answer.paths.empty());
+}
+
+} // namespace
