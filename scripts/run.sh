@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job. Until the encoder exists this builds everything and runs what exists: a speech
-# prompt coded and decoded through the codec plug-in, with the quality of the round trip.
+# The main job: builds everything, then codes and decodes a recorded speech prompt through the codec
+# plug-in and prints the quality of the round trip.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" "$top/build"

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(V4WriteLayoutFacts, ExampleFileFigures)
 {
-    // The figures of the documented example, read off the hand-built file.
+    // The 5572-byte example file: a one-letter title and 5472 data bytes, its figures read off by hand.
     V4Fields fields;
     fields.title = "T";
     fields.dataLength = 5472;
