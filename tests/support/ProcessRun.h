@@ -5,15 +5,16 @@
 #include <vector>
 
 struct ProcessOptions {
-    std::string argv0;           // empty: the program as given
-    std::string directory;       // empty: the test's own
-    long fileSizeLimit = -1;     // bytes, when >= 0: writes beyond it fail as on a full disk
-    long user = -1;              // user and group id to run as, when >= 0
-    unsigned timeoutSeconds = 60; // a program that hangs dies of SIGALRM instead of stopping the suite
+    std::string argv0;       // empty: the program as given
+    std::string directory;   // empty: the test's own
+    long fileSizeLimit = -1; // bytes, when >= 0: writes beyond it fail as on a full disk
+    long user = -1;          // user and group id to run as, when >= 0
+    // A program that hangs dies of SIGALRM after this instead of stopping the suite.
+    unsigned timeoutSeconds = 60;
 };
 
 struct ProcessResult {
-    int status = -1; // the exit status; -1 when the program was killed or could not start
+    int status = -1; // the exit status: 127 when it could not be run, -1 when it was killed
     std::string out;
     std::string err;
 };
