@@ -1,9 +1,6 @@
 #include "Fixtures.h"
 
-#include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 ByteBuilder& ByteBuilder::U8(std::uint32_t v)
@@ -125,44 +122,6 @@ Bytes ClearFieldLowBits(const std::uint8_t* cell)
         out[bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
     }
     return out;
-}
-
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void TempDirTest::SetUp()
-{
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    m_dir = std::filesystem::temp_directory_path() /
-            ("qdbb-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
-    std::filesystem::create_directories(m_dir);
-}
-
-void TempDirTest::TearDown()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-}
-
-std::string TempDirTest::MakeFile(const std::string& name, const Bytes& bytes) const
-{
-    const auto path = m_dir / name;
-    WriteBytes(path, bytes);
-    return path.string();
 }
 
 LoopGuard::LoopGuard(unsigned seconds)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Appends big-endian integers, counted strings and raw bytes.
@@ -84,19 +86,14 @@ Bytes InterleaveByHand(const Bytes& natural);
 // A 38-byte cell with bit 0 of each of its 32 fields cleared (fields of 9 and 10 bits, LSB first).
 Bytes ClearFieldLowBits(const std::uint8_t* cell);
 
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
-Bytes ReadBytes(const std::filesystem::path& path);
-
 // A fresh directory per test, removed afterwards.
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+    std::string PathOf(const std::string& name) const { return m_dir.File(name); }
     // Writes bytes to a file of the test's directory and returns its path.
-    std::string MakeFile(const std::string& name, const Bytes& bytes) const;
+    std::string MakeFile(const std::string& name, const Bytes& bytes) const { return m_dir.Write(name, bytes); }
 
-    std::filesystem::path m_dir;
+    TempDir m_dir;
 };
 
 // A walk that never ends kills the test after a few seconds instead of hanging the run.

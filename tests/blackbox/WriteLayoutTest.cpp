@@ -63,7 +63,7 @@ TEST_P(V4WriteLayout, MatchesHandBuiltFile)
     fields.dataLength = static_cast<std::uint32_t>(c.dataLength);
     const Bytes expected = V4File(fields, data);
     ASSERT_EQ(expected.size(), c.fileSize);  // the hand-built file itself has the documented length
-    const Bytes written = ReadBytes(path);
+    const Bytes written = ReadFileBytes(path);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_EQ(Hex(Bytes(written.begin(), written.begin() + 80)), Hex(Bytes(expected.begin(), expected.begin() + 80)));
     EXPECT_EQ(Hex(Bytes(written.end() - 30, written.end())), Hex(Bytes(expected.end() - 30, expected.end())));
@@ -141,7 +141,7 @@ TEST_P(V3WriteLayout, MatchesHandBuiltFile)
     fields.dataLength = static_cast<std::uint32_t>(c.dataLength);
     const Bytes expected = V3File(fields, data);
     ASSERT_EQ(expected.size(), c.dataStart + c.dataLength);
-    const Bytes written = ReadBytes(path);
+    const Bytes written = ReadFileBytes(path);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_EQ(Hex(Bytes(written.begin(), written.begin() + static_cast<long>(c.dataStart))),
               Hex(Bytes(expected.begin(), expected.begin() + static_cast<long>(c.dataStart))));
@@ -224,7 +224,7 @@ TEST_P(LongTexts, CutTo255AndFieldsAfterStayReadable)
         fields.dataLength = 40;
         expected = V3File(fields, data);
     }
-    const Bytes written = ReadBytes(path);
+    const Bytes written = ReadFileBytes(path);
     ASSERT_EQ(written.size(), expected.size());
     for (std::size_t i = 0; i < written.size(); ++i)
         ASSERT_EQ(written[i], expected[i]) << "first difference at offset " << i;
@@ -329,7 +329,7 @@ TEST_F(Writing, WritesToAReadOnlyFileFail)
     V4Fields fields;
     fields.dataLength = 100;
     const std::string path = MakeFile("ro.qd", V4File(fields, Pattern(100)));
-    const Bytes before = ReadBytes(path);
+    const Bytes before = ReadFileBytes(path);
     FilePtr f(OpenFileForReading(path.c_str()));
     ASSERT_NE(f, nullptr) << g_clipLastError;
     EXPECT_EQ(f->WriteFileStart(), CLIPERR_IO);
@@ -343,7 +343,7 @@ TEST_F(Writing, WritesToAReadOnlyFileFail)
     EXPECT_EQ(f->WriteChunkTable(), CLIPERR_IO);
     EXPECT_EQ(f->PatchDataLength(), CLIPERR_IO);
     f.reset();
-    EXPECT_TRUE(ReadBytes(path) == before);
+    EXPECT_TRUE(ReadFileBytes(path) == before);
 }
 
 TEST_F(Writing, Version3HeaderIsAlwaysWrittenAtTheStart)
@@ -364,7 +364,7 @@ TEST_F(Writing, Version3HeaderIsAlwaysWrittenAtTheStart)
     }
     V3Fields fields;
     fields.dataLength = 50;
-    EXPECT_TRUE(ReadBytes(path) == V3File(fields, data));
+    EXPECT_TRUE(ReadFileBytes(path) == V3File(fields, data));
 }
 
 TEST(InMemory, SeekToHeaderStartWithoutStream)

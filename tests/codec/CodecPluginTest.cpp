@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ProcessRun.h"
 #include "qdcodec/CodecInterface.h"
 
 #include "SpeechQuality.h"
@@ -107,16 +109,14 @@ protected:
 
 TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions)
 {
-    const std::string command = "nm -D --defined-only '" + PluginPath() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const ProcessResult nm = RunProcess("nm", {"-D", "--defined-only", PluginPath()});
+    ASSERT_EQ(nm.status, 0) << nm.err;
     std::set<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
+    std::istringstream lines(nm.out);
+    for (std::string line; std::getline(lines, line);) {
         char address[64], type[8], name[400];
-        if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3) names.insert(name);
+        if (std::sscanf(line.c_str(), "%63s %7s %399s", address, type, name) == 3) names.insert(name);
     }
-    ASSERT_EQ(pclose(pipe), 0);
     const std::set<std::string> expected = {"Compression_Name", "InitEncoder", "Encode",     "FreeEncoder",
                                             "InitDecoder",      "Decode",      "FreeDecoder"};
     EXPECT_EQ(names, expected);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "SpeechCorpus.h"
 #include "SpeechDirectories.h"
 #include "WavFile.h"
@@ -46,7 +47,7 @@ protected:
     // A prompt of `length` samples under the language's directory in the temporary root.
     void Prompt(int language, const std::string& path, size_t length, int rate = 8000)
     {
-        const fs::path file = fs::path(dir.path()) / qdcodec::kSpeechLanguages[language].directory / path;
+        const fs::path file = fs::path(dir.Path()) / qdcodec::kSpeechLanguages[language].directory / path;
         fs::create_directories(file.parent_path());
         ASSERT_TRUE(qdcodec::WriteWav(file.string(), {rate, std::vector<int16_t>(length, 100)}));
     }
@@ -54,12 +55,12 @@ protected:
     CorpusOptions Options() const
     {
         CorpusOptions options;
-        options.sounds = dir.path();
+        options.sounds = dir.Path();
         options.holdEvery = 2;
         return options;
     }
 
-    plat_test::TempDir dir;
+    TempDir dir;
 };
 
 TEST_F(SpeechCorpusFixture, SortsSkipsSilenceAndKeepsTheSkippedFilesPlace)
@@ -84,7 +85,7 @@ TEST_F(SpeechCorpusFixture, SortsSkipsSilenceAndKeepsTheSkippedFilesPlace)
 TEST_F(SpeechCorpusFixture, MissingOrEmptyLanguageIsAnErrorNamingItsDirectory)
 {
     Prompt(0, "a.wav", 1);
-    const std::string es = (fs::path(dir.path()) / qdcodec::kSpeechLanguages[1].directory).string();
+    const std::string es = (fs::path(dir.Path()) / qdcodec::kSpeechLanguages[1].directory).string();
 
     SpeechCorpus corpus;
     std::string error;
@@ -109,8 +110,8 @@ TEST_F(SpeechCorpusFixture, EnvironmentMovesTheRoot)
 {
     Prompt(0, "a.wav", 1);
     Prompt(1, "a.wav", 1);
-    plat_test::ScopedEnv root("QD_SPEECH_DIR", dir.path());
-    EXPECT_EQ(qdcodec::SpeechRoot(), dir.path());
+    ScopedEnv root("QD_SPEECH_DIR", dir.Path());
+    EXPECT_EQ(qdcodec::SpeechRoot(), dir.Path());
 
     CorpusOptions options;
     options.holdEvery = 2;

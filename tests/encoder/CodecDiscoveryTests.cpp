@@ -49,8 +49,8 @@ TEST_F(Discovery, NamesAreMatchedWithoutRegardToCaseAndOnlyByThePattern) {
     InstallTestCodec(m_dir.Path(), "codec_flavor2a", "qd3212345.so");
     InstallTestCodec(m_dir.Path(), "codec_flavor2a", "xd32abcd.so");
     InstallTestCodec(m_dir.Path(), "codec_flavor2a", "qd32abcd.dll");
-    std::filesystem::create_directory(m_dir.Path() / "qd32dir_.so");
-    ASSERT_TRUE(FindCodecPlugins((m_dir.Path().string() + "/").c_str(), &m_list));
+    std::filesystem::create_directory(m_dir.File("qd32dir_.so"));
+    ASSERT_TRUE(FindCodecPlugins((m_dir.Path() + "/").c_str(), &m_list));
     EXPECT_EQ(Names(), std::vector<std::string>{"Flavor One"});
     EXPECT_TRUE(m_list->MatchesCodecId("abcd"));
     EXPECT_TRUE(m_list->MatchesCodecId("ABCD"));

@@ -1,31 +1,6 @@
 #include "Fixtures.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qdencoder-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::string path = File(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+#include <filesystem>
 
 Bytes& Bytes::Tag(const char (&four)[5]) {
     m_bytes.insert(m_bytes.end(), four, four + 4);
@@ -75,21 +50,6 @@ std::vector<std::string> ShownTexts() {
 }
 
 void ClearBoxes() { plat::RecordedMessageBoxes().Clear(); }
-
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (m_had) {
-        ::setenv(m_name.c_str(), m_old.c_str(), 1);
-    } else {
-        ::unsetenv(m_name.c_str());
-    }
-}
 
 std::string InstallTestCodec(const std::filesystem::path& dir, const std::string& variant,
                              const std::string& fileName) {

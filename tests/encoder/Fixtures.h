@@ -1,4 +1,4 @@
-// Shared test fixtures: temporary directories, byte layouts, a fake main frame and owner, a recording panel,
+// Shared test fixtures: byte layouts, a fake main frame and owner, a recording panel,
 // the recorded message boxes and the test codec plug-ins.
 #pragma once
 
@@ -7,28 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/EngineFrame.h"
 #include "plat/message_box.h"
 #include "sources/AudioFileOwner.h"
 #include "sources/ProgressPanel.h"
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
-private:
-    std::filesystem::path m_path;
-};
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 
 // Little- and big-endian pieces of a file, appended in order.
 class Bytes {
@@ -89,18 +75,6 @@ public:
 // The texts of the boxes shown since the last Clear.
 std::vector<std::string> ShownTexts();
 void ClearBoxes();
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value);
-    ~ScopedEnv();
-
-private:
-    std::string m_name;
-    bool m_had;
-    std::string m_old;
-};
 
 // A built test plug-in variant (tests/encoder/CMakeLists.txt), copied to dir under fileName.
 std::string InstallTestCodec(const std::filesystem::path& dir, const std::string& variant,

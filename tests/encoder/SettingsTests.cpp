@@ -53,7 +53,7 @@ protected:
     }
 
     TempDir m_dir;
-    ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.Path().string()};
+    ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.Path()};
     CRegistrySettings m_settings;
 };
 

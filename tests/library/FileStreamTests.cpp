@@ -48,7 +48,7 @@ TEST(FileStream, CreateTruncatesAndAReadOnlyFileRefusesWrites) {
         ASSERT_EQ(stream.Open(path.c_str(), QD_O_RDWR | QD_O_CREAT | QD_O_TRUNC), CLIPERR_NONE);
         EXPECT_EQ(stream.Write("ab", 2), 2);
     }
-    EXPECT_EQ(TempDir::Read(path), (std::vector<std::uint8_t>{'a', 'b'}));
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'a', 'b'}));
     CFileStream reader;
     ASSERT_EQ(reader.Open(path.c_str(), QD_O_RDONLY), CLIPERR_NONE);
     EXPECT_EQ(reader.Write("c", 1), -1);

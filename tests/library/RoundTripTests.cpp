@@ -144,5 +144,5 @@ TEST(ClipHeaderRewrite, FinalHeaderKeepsItsLengthAndCarriesTheLastValues) {
     file->GetStreamTag(tag, sizeof tag);
     EXPECT_STREQ(tag, "    ");
     EXPECT_EQ(file->GetFlags(), CLIPFLAG_VELLUTO);
-    EXPECT_EQ(TempDir::Read(path).size(), (16u + file->GetHeaderLength() + 3) / 4 * 4 + 24);
+    EXPECT_EQ(ReadFileBytes(path).size(), (16u + file->GetHeaderLength() + 3) / 4 * 4 + 24);
 }

@@ -7,13 +7,12 @@
 
 #include "plat/message_queue.h"
 #include "plat/wave.h"
-#include "temp_dir.h"
+#include "ScopedEnv.h"
 #include "test_app.h"
 
 using namespace plat;
 using plat_test::DispatchPending;
 using plat_test::LogWindows;
-using plat_test::ScopedEnv;
 
 namespace {
 

@@ -10,11 +10,10 @@
 #include "plat/find_file.h"
 #include "plat/message_queue.h"
 #include "plat/module.h"
-#include "temp_dir.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
 using namespace plat;
-using plat_test::ScopedEnv;
-using plat_test::TempDir;
 
 namespace {
 
@@ -61,17 +60,17 @@ TEST(Modules, AModulesWindowClassesGoWithItSoThatItCanBeLoadedAgain) {
 
 TEST(Modules, NeverLoadsFromTheCurrentDirectoryOrByRelativePath) {
   TempDir empty, cwd;
-  ScopedEnv dir("QD_PLUGIN_DIR", empty.path());
+  ScopedEnv dir("QD_PLUGIN_DIR", empty.Path());
   std::filesystem::copy_file(QD_TEST_MODULE_DIR "/plattest_module.so", cwd.File("plattest_module.so"));
   char old[PATH_MAX];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_TRUE(SetCurrentDirectory(cwd.path().c_str()));
+  ASSERT_TRUE(SetCurrentDirectory(cwd.Path().c_str()));
   EXPECT_EQ(LoadLibraryA("plattest_module.dll"), nullptr);
   EXPECT_EQ(LoadLibraryA("./plattest_module.dll"), nullptr);
   EXPECT_EQ(LoadLibraryA("missing.dll"), nullptr);
   char current[MAX_PATH];
-  EXPECT_EQ(GetCurrentDirectory(sizeof current, current), std::filesystem::canonical(cwd.path()).string().size());
-  EXPECT_EQ(GetCurrentDirectory(3, current), std::filesystem::canonical(cwd.path()).string().size() + 1);
+  EXPECT_EQ(GetCurrentDirectory(sizeof current, current), std::filesystem::canonical(cwd.Path()).string().size());
+  EXPECT_EQ(GetCurrentDirectory(3, current), std::filesystem::canonical(cwd.Path()).string().size() + 1);
   ASSERT_TRUE(SetCurrentDirectory(old));
   // An absolute path is taken as given.
   HMODULE module = LoadLibraryA(cwd.File("plattest_module.dll").c_str());
@@ -89,7 +88,7 @@ TEST(Modules, ARelativePluginDirectoryIsIgnored) {
   }
   char old[PATH_MAX];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_TRUE(SetCurrentDirectory(cwd.path().c_str()));
+  ASSERT_TRUE(SetCurrentDirectory(cwd.Path().c_str()));
   for (const char* relative : {".", "./", "sub", "./sub"}) {
     ScopedEnv dir("QD_PLUGIN_DIR", relative);
     HMODULE module = LoadLibraryA("plattest_module.dll");
@@ -136,7 +135,7 @@ TEST(Modules, DirectorySearchMatchesWithoutCaseAndSortsByName) {
   TempDir dir;
   for (const char* name : {"qd3214_4.so", "QD32ABCD.SO", "qd3299_9.so", "qd32123.so", "qd321234x.so", "qd3214_4.dll",
                            "xqd3214_4.so", "qd3214_4.so.bak"})
-    dir.Write(name, "");
+    dir.WriteText(name, "");
   struct Case {
     const char* pattern;
     std::vector<std::string> found;
@@ -147,9 +146,9 @@ TEST(Modules, DirectorySearchMatchesWithoutCaseAndSortsByName) {
       {"qd32*.so", {"QD32ABCD.SO", "qd32123.so", "qd321234x.so", "qd3214_4.so", "qd3299_9.so"}},
       {"nothing*.dll", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Search(dir.path() + "/" + c.pattern), c.found) << c.pattern;
+  for (const Case& c : cases) EXPECT_EQ(Search(dir.Path() + "/" + c.pattern), c.found) << c.pattern;
   WIN32_FIND_DATA data;
-  EXPECT_EQ(FindFirstFile((dir.path() + "/none?.dll").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFile((dir.Path() + "/none?.dll").c_str(), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 

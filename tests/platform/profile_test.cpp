@@ -3,10 +3,9 @@
 #include <string>
 
 #include "plat/profile.h"
-#include "temp_dir.h"
+#include "TempDir.h"
 
 using namespace plat;
-using plat_test::TempDir;
 
 namespace {
 
@@ -37,7 +36,7 @@ class ProfileTest : public ::testing::Test {
     return buffer;
   }
   TempDir dir;
-  std::string path = dir.Write("batch.ini", kIni);
+  std::string path = dir.WriteText("batch.ini", kIni);
 };
 
 TEST_F(ProfileTest, StringsBySectionAndKeyWithoutRegardToCase) {
@@ -87,7 +86,7 @@ TEST_F(ProfileTest, MissingOrUnreadableFilesGiveDefaults) {
             1u);
   EXPECT_STREQ(buffer, "d");
   // A directory in place of the file, as an empty settings name gives.
-  EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, (dir.path() + "/").c_str()), 1u);
+  EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, (dir.Path() + "/").c_str()), 1u);
   EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, ""), 1u);
 }
 

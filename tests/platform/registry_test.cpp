@@ -19,11 +19,10 @@
 #include <vector>
 
 #include "plat/registry.h"
-#include "temp_dir.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
 using namespace plat;
-using plat_test::ScopedEnv;
-using plat_test::TempDir;
 
 namespace {
 
@@ -67,7 +66,7 @@ class RegistryTest : public ::testing::Test {
   // A store as another program (or another user) left it.
   static void Plant(const TempDir& config, const std::string& text) {
     std::filesystem::create_directories(config.File("quendel"));
-    config.Write("quendel/registry", text);
+    config.WriteText("quendel/registry", text);
   }
   static std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;
@@ -77,7 +76,7 @@ class RegistryTest : public ::testing::Test {
   }
 
   TempDir home;
-  ScopedEnv xdg{"XDG_CONFIG_HOME", home.path()};
+  ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path()};
 };
 
 TEST_F(RegistryTest, ValuesRoundTripThroughTheFile) {
@@ -95,7 +94,7 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheFile) {
   // Another copy of the program replaced the file: the next open sees its value.
   TempDir other;
   {
-    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.path());
+    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.Path());
     ASSERT_EQ(Write(width, "1024"), ERROR_SUCCESS);
   }
   std::filesystem::rename(other.File("quendel/registry"), RegistryFilePath());
@@ -142,7 +141,7 @@ TEST_F(RegistryTest, OddValuesSurviveTheFile) {
   ASSERT_EQ(WriteBytes(std::string(kPrefs) + "\\Unterminated", REG_SZ, "abc"), ERROR_SUCCESS);
   {
     TempDir other;  // forget the store in memory: it is read back from the file
-    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.path());
+    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.Path());
     std::string none;
     EXPECT_EQ(Read(std::string(kPrefs) + "\\Odd0", &none), ERROR_FILE_NOT_FOUND);
   }
@@ -183,15 +182,15 @@ TEST_F(RegistryTest, ReplacesTheFileAtomically) {
 }
 
 TEST_F(RegistryTest, AFailedWriteIsReportedByTheClose) {
-  home.Write("quendel", "a file where the directory should be");
+  home.WriteText("quendel", "a file where the directory should be");
   EXPECT_EQ(Write(std::string(kPrefs) + "\\X", "1"), ERROR_CANTWRITE);
 }
 
 TEST_F(RegistryTest, UnreadableLinesAreSkipped) {
   std::filesystem::create_directories(home.File("quendel"));
-  home.Write("quendel/registry",
-             "garbage line\n[HKEY_CLASSES_ROOT\\A]\n@=\"unterminated\n\"x\"=hex(3):zz\n[HKEY_CLASSES_ROOT\\B]\r\n"
-             "@=\"fine\"\r\n[broken\n@=\"orphan\"\n");
+  home.WriteText("quendel/registry",
+                 "garbage line\n[HKEY_CLASSES_ROOT\\A]\n@=\"unterminated\n\"x\"=hex(3):zz\n[HKEY_CLASSES_ROOT\\B]\r\n"
+                 "@=\"fine\"\r\n[broken\n@=\"orphan\"\n");
   std::string value;
   ASSERT_EQ(Read("B", &value), ERROR_SUCCESS);
   EXPECT_EQ(value, std::string("fine\0", 5));
@@ -228,7 +227,7 @@ TEST_F(RegistryTest, StoresOthersMayPlantAreRefused) {
   };
   const Case cases[] = {
       {"config directory world-writable", true,
-       [](const TempDir& c) { return chmod(c.path().c_str(), 0777) == 0; }},
+       [](const TempDir& c) { return chmod(c.Path().c_str(), 0777) == 0; }},
       {"store directory group-writable", true,
        [](const TempDir& c) { return chmod(c.File("quendel").c_str(), 0770) == 0; }},
       {"store directory sticky and world-writable", false,
@@ -251,7 +250,7 @@ TEST_F(RegistryTest, StoresOthersMayPlantAreRefused) {
   const std::string planted = "[HKEY_CLASSES_ROOT\\Host]\n@=\"planted.example\"\n";
   for (const Case& c : cases) {
     TempDir config;
-    ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.Path());
     Plant(config, planted);
     if (!c.apply(config)) continue;  // only root may give files away
     std::string value;
@@ -275,7 +274,7 @@ TEST_F(RegistryTest, ALinkedStoreIsWrittenThroughTheLink) {
     bool exists;
   };
   // The link sits in the store's directory, two levels below the temporary directories' parent.
-  const std::string up = "../../" + std::filesystem::path(real.path()).filename().string();
+  const std::string up = "../../" + std::filesystem::path(real.Path()).filename().string();
   const Case cases[] = {
       {"absolute", real.File("settings"), real.File("settings"), true},
       {"relative", real.File("relative"), up + "/relative", true},
@@ -300,7 +299,7 @@ TEST_F(RegistryTest, ALinkedStoreIsWrittenThroughTheLink) {
     }
   }
   EXPECT_EQ(Names(home.File("quendel")), std::vector<std::string>{"registry"});
-  EXPECT_EQ(Names(real.path()), (std::vector<std::string>{"new", "relative", "settings"}));  // no temporary files
+  EXPECT_EQ(Names(real.Path()), (std::vector<std::string>{"new", "relative", "settings"}));  // no temporary files
 }
 
 // Opening a FIFO for reading waits for a writer: a store in its place must neither hang nor be replaced.
@@ -378,7 +377,7 @@ TEST_F(RegistryTest, KeysTooDeepOrTooLongAreRefusedNotAmplified) {
   EXPECT_LT(std::filesystem::file_size(RegistryFilePath()), deepest.size() + 200);  // its parents go unwritten
   {
     TempDir other;  // forget the store in memory
-    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.path());
+    ScopedEnv elsewhere("XDG_CONFIG_HOME", other.Path());
     EXPECT_EQ(Read(deepest, &value), ERROR_FILE_NOT_FOUND);
   }
   ASSERT_EQ(Read(deepest, &value), ERROR_SUCCESS);

@@ -59,7 +59,7 @@ protected:
         // Leave no editor behind for the next test in this process.
         for (EditHandle h = 1; h < 16; ++h) EditClose(h);
     }
-    std::string Path(const std::string& name) const { return dir / name; }
+    std::string Path(const std::string& name) const { return dir.File(name); }
     // Copies src[start, end) into a new file of the compression and closes both.
     std::uint16_t Copy(const std::string& out, const std::string& in, std::uint16_t compression, const char* start,
                        const char* end) {

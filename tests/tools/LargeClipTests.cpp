@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "../library/SparseFile.h"
+#include "SparseFile.h"
 #include "ToolRun.h"
 #include "edit/EditLayer.h"
 
@@ -32,7 +32,7 @@ bool WriteLargeClip(const TempDir& dir, const std::string& name, Bytes header, s
         size = table + entries.size();
     }
     pieces.push_back({0, header});
-    return WriteSparseFile(dir / name, size, pieces);
+    return WriteSparseFile(dir.File(name), size, pieces);
 }
 
 // A written file may not grow beyond the limit while it lives: a copy that should write
@@ -137,9 +137,9 @@ protected:
 // before it stands, counted right.
 TEST_P(LargeJoin, AppendThatPassesTheDataLengthFailsBeforeWriting) {
     const FileSizeLimit limit(kWriteLimit);
-    const EditHandle out = EditPasteFirst((dir / "out.qd").c_str(), (dir / "small.qd").c_str(), nullptr);
+    const EditHandle out = EditPasteFirst(dir.File("out.qd").c_str(), dir.File("small.qd").c_str(), nullptr);
     ASSERT_NE(out, 0);
-    EXPECT_EQ(EditPasteAppend(out, (dir / "huge.qd").c_str(), nullptr), 0);
+    EXPECT_EQ(EditPasteAppend(out, dir.File("huge.qd").c_str(), nullptr), 0);
     EXPECT_EQ(EditGetLastError(), EDITERR_INCOMPLETE);
     EXPECT_EQ(EditPasteClose(out), 1);
     EXPECT_EQ(dir.Read("out.qd"), small);

@@ -129,7 +129,7 @@ TEST(Qdcut, FullDiskLeavesPreviousOutput) {
 // A FIFO is no input: it is not opened, so the cut does not wait for a writer.
 TEST(Qdcut, FifoInputIsRefused) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "f.qd").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(dir.File("f.qd").c_str(), 0644), 0);
     const ToolResult r = RunQdcut(dir.Path(), {"out.qd", "f.qd", "0", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\nCould not open input file f.qd.\n");
@@ -144,7 +144,7 @@ TEST(Qdcut, KillLeavesPreviousOutput) {
     big.dataLength = 400u << 20;
     big.data.clear();
     dir.Write("big.qd", Build(big));
-    std::filesystem::resize_file(dir / "big.qd", std::filesystem::file_size(dir / "big.qd") + (400u << 20));
+    std::filesystem::resize_file(dir.File("big.qd"), std::filesystem::file_size(dir.File("big.qd")) + (400u << 20));
     dir.Write("out.qd", kOld);
     ASSERT_TRUE(KillMidCopy(QDCUT_PROGRAM, "qdcut", {"out.qd", "big.qd", "0", "+1000:00"}, dir.Path(), true));
     EXPECT_EQ(dir.Read("out.qd"), kOld);

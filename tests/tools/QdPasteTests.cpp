@@ -140,7 +140,7 @@ TEST(Qdpaste, KillLeavesPreviousOutput) {
     big.dataLength = 400u << 20;
     big.data.clear();
     dir.Write("big.qd", Build(big));
-    std::filesystem::resize_file(dir / "big.qd", std::filesystem::file_size(dir / "big.qd") + (400u << 20));
+    std::filesystem::resize_file(dir.File("big.qd"), std::filesystem::file_size(dir.File("big.qd")) + (400u << 20));
     dir.Write("out.qd", kOld);
     ASSERT_TRUE(KillMidCopy(QDPASTE_PROGRAM, "qdpaste", {"out.qd", "big.qd"}, dir.Path(), true));
     EXPECT_EQ(dir.Read("out.qd"), kOld);

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()),
 
 TEST(Qdx, EmptyDirectoryHasNoInputFiles) {
     TempDir dir;
-    std::filesystem::create_directories(dir / "empty");
+    std::filesystem::create_directories(dir.File("empty"));
     const ToolResult r = RunQdx(dir.Path(), {"-i", "empty"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kSeparator);
@@ -324,7 +324,7 @@ TEST(Qdx, FullDiskRemovesFailedOutput) {
 TEST(Qdx, FifoIsSkipped) {
     TempDir dir;
     dir.Write("a.qd", Build(Song()));
-    ASSERT_EQ(::mkfifo((dir / "f.qd").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(dir.File("f.qd").c_str(), 0644), 0);
     const ToolResult r = RunQdx(dir.Path(), {"-i", "*.qd"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kSongInfo + kSeparator);
@@ -335,31 +335,31 @@ TEST(Qdx, FifoIsSkipped) {
 TEST(Qdx, LinkedFileIsRewrittenWhereItLies) {
     TempDir dir;
     WriteFiles(dir, {{"real/a.qd", Build(Song())}});
-    std::filesystem::create_symlink("real/a.qd", dir / "link.qd");
+    std::filesystem::create_symlink("real/a.qd", dir.File("link.qd"));
     const ToolResult r = RunQdx(dir.Path(), {"-tNew", "link.qd"});
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(std::filesystem::read_symlink(dir / "link.qd"), "real/a.qd");
+    EXPECT_EQ(std::filesystem::read_symlink(dir.File("link.qd")), "real/a.qd");
     EXPECT_EQ(dir.Read("real/a.qd"), Build(Rewritten(Song(), "New")));
     // Nothing else beside the link or the file (List would see the link as the file).
     const auto count = [](const std::string& d) {
         return std::distance(std::filesystem::directory_iterator(d), std::filesystem::directory_iterator());
     };
     EXPECT_EQ(count(dir.Path()), 2);
-    EXPECT_EQ(count(dir / "real"), 1);
+    EXPECT_EQ(count(dir.File("real")), 1);
 }
 
 // The rewritten file keeps the mode, and (where the user may give it) the owner and group.
 TEST(Qdx, RewriteKeepsModeAndOwner) {
     TempDir dir;
     dir.Write("a.qd", Build(Song()));
-    ASSERT_EQ(::chmod((dir / "a.qd").c_str(), 0604), 0);
+    ASSERT_EQ(::chmod(dir.File("a.qd").c_str(), 0604), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
-        ASSERT_EQ(::chown((dir / "a.qd").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(dir.File("a.qd").c_str(), 65534, 65534), 0);
     }
     RunQdx(dir.Path(), {"-tNew", "a.qd"});
     struct stat st {};
-    ASSERT_EQ(::stat((dir / "a.qd").c_str(), &st), 0);
+    ASSERT_EQ(::stat(dir.File("a.qd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     if (root) {
         EXPECT_EQ(st.st_uid, 65534u);
@@ -372,7 +372,7 @@ TEST(Qdx, RewriteKeepsModeAndOwner) {
 TEST(Qdx, ReadOnlyFileIsRefused) {
     TempDir dir;
     dir.Write("a.qd", Build(Song()));
-    ASSERT_EQ(::chmod((dir / "a.qd").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.File("a.qd").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
     // Root may write anything: the tool runs as another user then.
     const long user = ::geteuid() == 0 ? 65534 : -1;
@@ -401,7 +401,7 @@ TEST(Qdx, KillLeavesPreviousOutput) {
     big.dataLength = 400u << 20;
     big.data.clear();
     dir.Write("big.qd", Build(big));
-    std::filesystem::resize_file(dir / "big.qd", std::filesystem::file_size(dir / "big.qd") + (400u << 20));
+    std::filesystem::resize_file(dir.File("big.qd"), std::filesystem::file_size(dir.File("big.qd")) + (400u << 20));
     const Bytes old = {'o', 'l', 'd'};
     dir.Write("out.qd", old);
     ASSERT_TRUE(KillMidCopy(QDX_PROGRAM, "qdx", {"-oout.qd", "-tNew", "big.qd"}, dir.Path(), false));

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "ClipBytes.h"
+#include "ProcessRun.h"
+#include "TempDir.h"
 
-struct ToolResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using ToolResult = ProcessResult;
 
 // The program runs in directory with argv[0] = name; fileSizeLimit (bytes, when >= 0)
 // makes writes beyond it fail as on a full disk; user (when >= 0) is the user id it runs as,
@@ -47,27 +45,6 @@ struct ToolCase {
 
 inline void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
-class TempDir;
 void WriteFiles(const TempDir& dir, const Files& files);
 // Status, stdout, stderr, the files and the directory's contents, as the row says.
 void ExpectOutcome(const TempDir& dir, const ToolCase& c, const ToolResult& r);
-
-// A fresh directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    void Write(const std::string& name, const Bytes& bytes) const;
-    Bytes Read(const std::string& name) const;
-    bool Exists(const std::string& name) const;
-    // Every path below the directory, relative to it, sorted.
-    std::vector<std::string> List() const;
-
-private:
-    std::string m_path;
-};

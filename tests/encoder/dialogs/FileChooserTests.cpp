@@ -107,13 +107,13 @@ TEST_F(FileChooser, TheFileTypeOfAPath) {
 
 TEST_F(FileChooser, AsksWithTheTitleFiltersStartDirectoryAndFlags) {
     m_settings.values[Pref::Extension] = "AU";
-    m_settings.values[Pref::DefDirectory] = m_dir.Path().string();
+    m_settings.values[Pref::DefDirectory] = m_dir.Path();
     {
         CFileChooser chooser(nullptr, &m_settings, plat::TRUE);
         EXPECT_FALSE(chooser.DoModal(IDS_CHOOSE_SOURCE_FILES, plat::TRUE, plat::TRUE));
         const FileDialogRequest& asked = Asked();
         EXPECT_EQ(asked.title, "Choose Source Files");
-        EXPECT_EQ(asked.directory, m_dir.Path().string());
+        EXPECT_EQ(asked.directory, m_dir.Path());
         EXPECT_EQ(asked.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT);
         const std::vector<FileFilter> filters = {{"AU files (*.AU)", "*.AU"},   {"WAV files (*.WAV)", "*.WAV"},
                                                  {"QD files (*.QD)", "*.QD"},   {"PCM files (*.PCM)", "*.PCM"},
@@ -144,7 +144,7 @@ TEST_F(FileChooser, AsksWithTheTitleFiltersStartDirectoryAndFlags) {
 }
 
 TEST_F(FileChooser, PreferencesAreWrittenOnOkAndWhenTheChooserGoes) {
-    const std::filesystem::path talks = m_dir.Path() / "talks";
+    const std::filesystem::path talks = m_dir.File("talks");
     std::filesystem::create_directory(talks);
     {
         CFileChooser chooser(nullptr, &m_settings, plat::TRUE);
@@ -174,14 +174,14 @@ TEST_F(FileChooser, PreferencesAreWrittenOnOkAndWhenTheChooserGoes) {
     m_settings.writes.clear();
     {
         CFileChooser chooser(nullptr, &m_settings, plat::FALSE);
-        Choose({(m_dir.Path() / "out.qd").string()});
+        Choose({m_dir.File("out.qd")});
         ASSERT_TRUE(chooser.DoModal(IDS_CHOOSE_DESTINATION_FILE, plat::FALSE, plat::FALSE));
     }
-    EXPECT_EQ(m_settings.writes, (decltype(m_settings.writes){{Pref::DefDirectory, m_dir.Path().string()}}));
+    EXPECT_EQ(m_settings.writes, (decltype(m_settings.writes){{Pref::DefDirectory, m_dir.Path()}}));
 }
 
 TEST_F(FileChooser, AGoneDirectoryStartsWhereTheProgramIs) {
-    m_settings.values[Pref::DefDirectory] = (m_dir.Path() / "gone").string();
+    m_settings.values[Pref::DefDirectory] = m_dir.File("gone");
     CFileChooser chooser(nullptr, &m_settings, plat::TRUE);
     chooser.DoModal(IDS_CHOOSE_SOURCE_FILE, plat::FALSE, plat::TRUE);
     EXPECT_EQ(Asked().directory, "");
@@ -189,8 +189,8 @@ TEST_F(FileChooser, AGoneDirectoryStartsWhereTheProgramIs) {
 
 TEST_F(FileChooser, TheCurrentDirectoryStaysWhereTheUserStarted) {
     const std::filesystem::path started = std::filesystem::current_path();
-    const std::filesystem::path remembered = m_dir.Path() / "remembered";
-    const std::filesystem::path chosen = m_dir.Path() / "chosen";
+    const std::filesystem::path remembered = m_dir.File("remembered");
+    const std::filesystem::path chosen = m_dir.File("chosen");
     std::filesystem::create_directory(remembered);
     std::filesystem::create_directory(chosen);
     m_settings.values[Pref::DefDirectory] = remembered.string();
@@ -202,7 +202,7 @@ TEST_F(FileChooser, TheCurrentDirectoryStaysWhereTheUserStarted) {
 }
 
 TEST_F(FileChooser, ChosenNamesComeBackExactly) {
-    const std::string dir = m_dir.Path().string();
+    const std::string dir = m_dir.Path();
     const std::string spaced = dir + "/Monday Talks/the first talk.wav";
     const std::string newline = dir + "/line\nbreak.wav";
     const std::string trailing = dir + "/ends in a blank.wav ";

@@ -37,11 +37,11 @@ QStringList Listed(QFileDialog& dialog) {
 TEST(QtFileDialog, BuiltFromTheRequestWithPatternsThatIgnoreCase) {
     TempDir dir;
     for (const char* name : {"talk.wav", "LOUD.WAV", "Mixed.Wav", "notes.txt", "talk.au"}) dir.Write(name, {1});
-    const auto dialog = BuildFileDialog(SourceRequest(dir.Path().string()));
+    const auto dialog = BuildFileDialog(SourceRequest(dir.Path()));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Source File"));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(dialog->directory().absolutePath(), UiText(dir.Path().string()));
+    EXPECT_EQ(dialog->directory().absolutePath(), UiText(dir.Path()));
     ASSERT_EQ(dialog->nameFilters().size(), 3);
     // The user sees the descriptions as the list gives them, the first selected.
     EXPECT_EQ(dialog->selectedNameFilter().toStdString(), "WAV files (*.WAV)");
@@ -64,7 +64,7 @@ TEST(QtFileDialog, ModesFollowTheFlags) {
 TEST(QtFileDialog, TheChosenFilesComeBackAsTheFileSystemNamesThem) {
     TempDir dir;
     const std::string name = dir.Write("two words\nand a line.wav", {1});
-    const auto dialog = BuildFileDialog(SourceRequest(dir.Path().string()));
+    const auto dialog = BuildFileDialog(SourceRequest(dir.Path()));
     dialog->selectFile(QFile::decodeName(name.c_str()));
     EXPECT_EQ(FileDialogResult(*dialog, QDialog::Accepted).paths, std::vector<std::string>{name});
     EXPECT_FALSE(FileDialogResult(*dialog, QDialog::Rejected).ok);

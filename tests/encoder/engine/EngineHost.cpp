@@ -174,7 +174,7 @@ EngineTest::EngineTest() {
     plat::SelectWaveBackend(plat::WaveBackendKind::Fake);
     plat::FakeWave().Reset();
     if (const std::string delivered = DeliveredCodecPath(); std::filesystem::exists(delivered)) {
-        std::filesystem::copy_file(delivered, m_plugins.Path() / "qd3214_4.so");
+        std::filesystem::copy_file(delivered, m_plugins.File("qd3214_4.so"));
     } else {
         ADD_FAILURE() << delivered << " is missing";
     }

@@ -6,10 +6,9 @@
 #include "plat/message_queue.h"
 #include "plat/module.h"
 #include "plat/window.h"
-#include "temp_dir.h"
+#include "ScopedEnv.h"
 
 using namespace plat;
-using plat_test::ScopedEnv;
 
 namespace {
 

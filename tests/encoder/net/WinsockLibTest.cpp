@@ -6,10 +6,9 @@
 #include <string>
 
 #include "net/WinsockLib.h"
-#include "temp_dir.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
-using plat_test::ScopedEnv;
-using plat_test::TempDir;
 
 namespace {
 
@@ -34,7 +33,7 @@ class WinsockLibTest : public ::testing::Test {
 };
 
 TEST_F(WinsockLibTest, WithoutTheLibraryNothingIsLoaded) {
-  ScopedEnv dir("QD_PLUGIN_DIR", temp.path());
+  ScopedEnv dir("QD_PLUGIN_DIR", temp.Path());
   EXPECT_EQ(NetworkStartup(0), 0);
   ASSERT_NE(g_pWinsockLib, nullptr);
   EXPECT_EQ(g_pWinsockLib->m_module, nullptr);

@@ -6,10 +6,9 @@
 
 #include "net/WinsockLib.h"
 #include "plat/window.h"
-#include "temp_dir.h"
+#include "ScopedEnv.h"
 
 using namespace plat;
-using plat_test::ScopedEnv;
 
 namespace {
 

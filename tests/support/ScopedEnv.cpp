@@ -1,0 +1,19 @@
+#include "ScopedEnv.h"
+
+#include <stdlib.h>
+
+ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : m_name(name) {
+    if (const char* old = ::getenv(name.c_str())) {
+        m_had = true;
+        m_old = old;
+    }
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_had) {
+        ::setenv(m_name.c_str(), m_old.c_str(), 1);
+    } else {
+        ::unsetenv(m_name.c_str());
+    }
+}
