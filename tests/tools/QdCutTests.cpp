@@ -60,6 +60,8 @@ std::vector<ToolCase> Cases() {
     V4Clip speechCut;
     speechCut.data = Slice(speech.data, kInt4Block, 4 * kInt4Block);
 
+    // The cases keep their packed layout: a case reads as a few lines.
+    // clang-format off
     return {
         {"ThreeArguments", input, {"out.qd", "in.qd", "1"}, 1, "", kUsage, {}, {"in.qd"}},
         {"FiveArguments", input, {"out.qd", "in.qd", "1", "2", "3"}, 1, "", kUsage, {}, {"in.qd"}},
@@ -95,6 +97,7 @@ std::vector<ToolCase> Cases() {
                    75, 77, 80, 83, 86, 88, 91, 94, 97, 100}),
          "", {{"out.qd", Build(speechCut)}}, {"out.qd", "s.qd"}},
     };
+    // clang-format on
 }
 
 class QdcutTable : public ::testing::TestWithParam<ToolCase> {};

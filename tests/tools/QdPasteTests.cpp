@@ -68,6 +68,8 @@ std::vector<ToolCase> Cases() {
     V4Clip speechJoined = speech;
     speechJoined.data = Concat(speech.data, speech.data);
 
+    // The cases keep their packed layout: a case reads as a few lines.
+    // clang-format off
     return {
         {"UsageWithOneArgument", inputs, {"out.qd"}, 1, "", kUsage, {}, {"1.qd", "2.qd"}},
         {"JoinsTwoInputs", inputs, {"out.qd", "1.qd", "2.qd"}, 0, kProgress, "", {{"out.qd", Joined()}},
@@ -99,6 +101,7 @@ std::vector<ToolCase> Cases() {
         {"CompressionThatCannotBeWritten", {{"0.qd", Build(flavor0)}}, {"out.qd", "0.qd"}, 1, "",
          "Invalid compression of the source file 0.qd.\n", {}, {"0.qd"}},
     };
+    // clang-format on
 }
 
 class QdpasteTable : public ::testing::TestWithParam<ToolCase> {};

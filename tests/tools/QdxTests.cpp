@@ -168,6 +168,8 @@ std::vector<ToolCase> Cases() {
     controls.author = "a\r\nFile: forged";
     controls.copyright = "\xc2\x9b" "2J\x7f";
 
+    // The cases keep their packed layout: a case reads as a few lines.
+    // clang-format off
     return {
         {"SingleFileWithoutOptionsPrintsUsage", {{"a.qd", song}}, {"a.qd"}, 1, "", kUsage, {{"a.qd", song}}, {"a.qd"}},
         {"NoFilePrintsUsage", {}, {"-i"}, 1, "", kUsage, {}, {}},
@@ -259,6 +261,7 @@ std::vector<ToolCase> Cases() {
          Lines(2, kSeparator),
          "qdx: Error encountered: Unknown file format bad.qd\nqdx: Error encountered:  v5.qd\n", {}, {"bad.qd", "v5.qd"}},
     };
+    // clang-format on
 }
 
 class QdxTable : public ::testing::TestWithParam<ToolCase> {};
