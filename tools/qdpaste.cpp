@@ -11,15 +11,14 @@ namespace {
 // What the progress line needs across the copies.
 std::vector<std::uint32_t> g_durations;
 unsigned long long g_durationSum = 0;
-std::size_t g_current = 0;       // index of the input being copied
-std::uint16_t g_completed = 0;   // percentage done by the inputs before it
+std::size_t g_current = 0;     // index of the input being copied
+std::uint16_t g_completed = 0; // percentage done by the inputs before it
 
 std::uint16_t PasteProgress(std::uint16_t percent) {
     std::uint16_t shown = g_completed;
     if (g_durationSum != 0) {
-        shown = static_cast<std::uint16_t>(g_durations[g_current] * static_cast<unsigned long long>(percent) /
-                                               g_durationSum +
-                                           g_completed);
+        shown = static_cast<std::uint16_t>(
+            g_durations[g_current] * static_cast<unsigned long long>(percent) / g_durationSum + g_completed);
     }
     if (percent > 100) shown = 100;
     PrintProgress(shown);

@@ -12,4 +12,4 @@ void StartCountingAllocations();
 // Result: allocations since the matching start.
 uint64_t StopCountingAllocations();
 
-}  // namespace qdbench
+} // namespace qdbench

@@ -31,6 +31,6 @@ public:
     virtual void EndDecode() = 0;
 };
 
-constexpr int kBlockFrames = 12;  // frames per decode call, as the encoder program passes them
+constexpr int kBlockFrames = 12; // frames per decode call, as the encoder program passes them
 
-}  // namespace qdbench
+} // namespace qdbench

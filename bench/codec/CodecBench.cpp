@@ -37,13 +37,12 @@ constexpr int kLossCount = 3;
 struct Options {
     std::string plugin;
     qdcodec::CorpusOptions corpus;
-    std::string extra;  // a directory of further speech files (any rate), measured on their own
-    int repeats = 3;    // timed passes; the fastest counts
+    std::string extra; // a directory of further speech files (any rate), measured on their own
+    int repeats = 3;   // timed passes; the fastest counts
     unsigned seed = 1;
 };
 
-double ThreadSeconds()
-{
+double ThreadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
@@ -55,15 +54,14 @@ struct Coded {
 };
 
 struct Timing {
-    double seconds = 1e30;  // fastest pass
+    double seconds = 1e30; // fastest pass
     uint64_t allocations = 0;
     long frames = 0;
 };
 
 // Encodes every signal (padded to whole frames); `timing` keeps the fastest of `repeats` passes.
-std::vector<Coded> EncodeAll(BenchCodec& codec, int rate, const std::vector<std::vector<int16_t>>& signals,
-                             int repeats, Timing& timing)
-{
+std::vector<Coded> EncodeAll(BenchCodec& codec, int rate, const std::vector<std::vector<int16_t>>& signals, int repeats,
+                             Timing& timing) {
     std::vector<Coded> coded(signals.size());
     for (int pass = 0; pass < repeats; ++pass) {
         double seconds = 0.0;
@@ -94,8 +92,7 @@ std::vector<Coded> EncodeAll(BenchCodec& codec, int rate, const std::vector<std:
 }
 
 // The same random losses for every codec: file f, rate r.
-std::vector<bool> LossPattern(int frames, size_t file, int rateIndex, unsigned seed, double rate)
-{
+std::vector<bool> LossPattern(int frames, size_t file, int rateIndex, unsigned seed, double rate) {
     uint64_t state = (seed * 1000003ull + file) * 31ull + static_cast<uint64_t>(rateIndex) + 1;
     std::vector<bool> lost(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
@@ -106,8 +103,7 @@ std::vector<bool> LossPattern(int frames, size_t file, int rateIndex, unsigned s
 }
 
 std::vector<int16_t> DecodeOne(BenchCodec& codec, const Coded& c, const std::vector<bool>& lost, double* seconds,
-                               uint64_t* allocations)
-{
+                               uint64_t* allocations) {
     const size_t bytes = static_cast<size_t>(codec.FrameBytes());
     std::vector<int16_t> out(static_cast<size_t>(c.count + 3) * 160);
     std::vector<int16_t> block((kBlockFrames + 3) * 160);
@@ -132,8 +128,7 @@ std::vector<int16_t> DecodeOne(BenchCodec& codec, const Coded& c, const std::vec
 }
 
 // The delay that best lines up decoded with reference over all files (normalised correlation).
-int BestDelay(const std::vector<std::vector<int16_t>>& reference, const std::vector<std::vector<int16_t>>& decoded)
-{
+int BestDelay(const std::vector<std::vector<int16_t>>& reference, const std::vector<std::vector<int16_t>>& decoded) {
     std::vector<double> corr(kMaxDelay + 1, 0.0), energy(kMaxDelay + 1, 0.0);
     for (size_t f = 0; f < reference.size(); ++f) {
         const auto& r = reference[f];
@@ -162,13 +157,12 @@ int BestDelay(const std::vector<std::vector<int16_t>>& reference, const std::vec
 }
 
 // decoded delayed by `fraction` of a sample (-0.5..0.5) by a Hann-windowed sinc of 33 taps.
-std::vector<int16_t> FractionalShift(const std::vector<int16_t>& x, double fraction)
-{
+std::vector<int16_t> FractionalShift(const std::vector<int16_t>& x, double fraction) {
     if (fraction == 0.0) return x;
     constexpr int kHalf = 16;
     double taps[2 * kHalf + 1];
     for (int k = -kHalf; k <= kHalf; ++k) {
-        const double t = k + fraction;  // y[n] = sum x[n - k] h(k), h centred at -fraction
+        const double t = k + fraction; // y[n] = sum x[n - k] h(k), h centred at -fraction
         const double sinc = std::fabs(t) < 1e-12 ? 1.0 : std::sin(M_PI * t) / (M_PI * t);
         const double window = 0.5 + 0.5 * std::cos(M_PI * t / (kHalf + 1));
         taps[k + kHalf] = sinc * window;
@@ -195,8 +189,7 @@ struct Alignment {
 };
 
 Alignment BestAlignment(const std::vector<std::vector<int16_t>>& reference,
-                        const std::vector<std::vector<int16_t>>& decoded)
-{
+                        const std::vector<std::vector<int16_t>>& decoded) {
     Alignment best;
     best.delay = BestDelay(reference, decoded);
     double bestScore = -1e300;
@@ -222,8 +215,7 @@ Alignment BestAlignment(const std::vector<std::vector<int16_t>>& reference,
 
 struct Quality {
     SegmentalSnrResult snr, lsd;
-    void Add(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay)
-    {
+    void Add(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay) {
         const SegmentalSnrResult s = qdcodec::SegmentalSnr(reference, decoded, delay);
         const SegmentalSnrResult l = qdcodec::LogSpectralDistance(reference, decoded, delay);
         snr.sumDb += s.sumDb;
@@ -240,13 +232,12 @@ struct CodecResult {
     Alignment delay;
     Alignment delayHighPassed;
     Quality raw[kLossCount];
-    Quality highPassed[kLossCount];  // against the input through our codec's fixed high-pass filter
+    Quality highPassed[kLossCount]; // against the input through our codec's fixed high-pass filter
     bool hasHighPassed = false;
     Timing encode, decode;
 };
 
-double Seconds(const std::vector<std::vector<int16_t>>& signals)
-{
+double Seconds(const std::vector<std::vector<int16_t>>& signals) {
     double n = 0.0;
     for (const auto& s : signals) n += static_cast<double>(s.size());
     return n / 8000.0;
@@ -255,8 +246,7 @@ double Seconds(const std::vector<std::vector<int16_t>>& signals)
 // Codes every signal and measures it against `reference` (the same speech at the codec's output rate).
 CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<int16_t>>& input,
                     const std::vector<std::vector<int16_t>>& reference, bool highPassed, int lossRates,
-                    const Options& opt)
-{
+                    const Options& opt) {
     CodecResult result;
     result.name = codec.Name();
     result.concealment = codec.Concealment();
@@ -287,8 +277,8 @@ CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<i
         for (size_t f = 0; f < coded.size(); ++f) {
             const std::vector<int16_t> decoded =
                 l == 0 ? clean[f]
-                       : DecodeOne(codec, coded[f], LossPattern(coded[f].count, f, l, opt.seed, kLossRates[l]),
-                                   nullptr, nullptr);
+                       : DecodeOne(codec, coded[f], LossPattern(coded[f].count, f, l, opt.seed, kLossRates[l]), nullptr,
+                                   nullptr);
             result.raw[l].Add(reference[f], FractionalShift(decoded, result.delay.fraction), result.delay.delay);
             if (highPassed) {
                 result.highPassed[l].Add(hp[f], FractionalShift(decoded, result.delayHighPassed.fraction),
@@ -299,15 +289,13 @@ CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<i
     return result;
 }
 
-std::string Fixed(double v, int digits = 2)
-{
+std::string Fixed(double v, int digits = 2) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", digits, v);
     return buf;
 }
 
-void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates)
-{
+void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates) {
     std::printf("| codec | bit/s | reference | delay | segSNR 0 %% | segSNR 5 %% | segSNR 10 %% "
                 "| LSD 0 %% | LSD 5 %% | LSD 10 %% |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
@@ -327,8 +315,7 @@ void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates)
     }
 }
 
-void PrintSpeedTable(const std::vector<CodecResult>& results, double audioSeconds)
-{
+void PrintSpeedTable(const std::vector<CodecResult>& results, double audioSeconds) {
     std::printf("| codec | encoder (x real time) | decoder (x real time) "
                 "| allocations per frame, encoder / decoder |\n");
     std::printf("|---|---|---|---|\n");
@@ -343,14 +330,12 @@ void PrintSpeedTable(const std::vector<CodecResult>& results, double audioSecond
 }
 
 // Runs sox; false when it fails.
-bool Sox(const std::string& in, const std::string& out, const std::string& rate)
-{
+bool Sox(const std::string& in, const std::string& out, const std::string& rate) {
     const std::string command = "sox -q -D '" + in + "' -b 16 '" + out + "' rate -v " + rate;
     return std::system(command.c_str()) == 0;
 }
 
-bool ReadSamples(const std::string& path, std::vector<int16_t>& samples)
-{
+bool ReadSamples(const std::string& path, std::vector<int16_t>& samples) {
     qdcodec::PcmSignal signal;
     std::string error;
     if (!qdcodec::ReadWav(path, signal, error)) {
@@ -361,36 +346,41 @@ bool ReadSamples(const std::string& path, std::vector<int16_t>& samples)
     return true;
 }
 
-std::string DefaultPluginPath(const char* argv0)
-{
+std::string DefaultPluginPath(const char* argv0) {
     std::error_code ec;
     const fs::path exe = fs::canonical("/proc/self/exe", ec);
     return (ec ? fs::path(argv0).parent_path() : exe.parent_path()).append("qd3214_4.so").string();
 }
 
-bool ParseOptions(int argc, char** argv, Options& opt)
-{
+bool ParseOptions(int argc, char** argv, Options& opt) {
     opt.plugin = DefaultPluginPath(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value) return false;
         ++i;
-        if (arg == "--plugin") opt.plugin = value;
-        else if (arg == "--sounds") opt.corpus.sounds = value;
-        else if (arg == "--hold-every") opt.corpus.holdEvery = std::atoi(value);
-        else if (arg == "--limit") opt.corpus.limit = std::atoi(value);
-        else if (arg == "--extra") opt.extra = value;
-        else if (arg == "--repeats") opt.repeats = std::max(1, std::atoi(value));
-        else if (arg == "--seed") opt.seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
-        else return false;
+        if (arg == "--plugin")
+            opt.plugin = value;
+        else if (arg == "--sounds")
+            opt.corpus.sounds = value;
+        else if (arg == "--hold-every")
+            opt.corpus.holdEvery = std::atoi(value);
+        else if (arg == "--limit")
+            opt.corpus.limit = std::atoi(value);
+        else if (arg == "--extra")
+            opt.extra = value;
+        else if (arg == "--repeats")
+            opt.repeats = std::max(1, std::atoi(value));
+        else if (arg == "--seed")
+            opt.seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        else
+            return false;
     }
     return opt.corpus.holdEvery >= 2;
 }
 
 std::vector<CodecResult> PeerResults(BenchCodec& ours, const std::vector<std::vector<int16_t>>& speech,
-                                     const Options& opt)
-{
+                                     const Options& opt) {
     std::vector<CodecResult> results;
     results.push_back(Measure(ours, 8000, speech, speech, true, kLossCount, opt));
     SpeexCodec speexPlain(false), speexEnhanced(true);
@@ -401,15 +391,13 @@ std::vector<CodecResult> PeerResults(BenchCodec& ours, const std::vector<std::ve
     return results;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options opt;
     if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(stderr,
-                     "usage: codec_bench [--plugin PATH] [--sounds DIR] [--hold-every 10] [--limit N]\n"
-                     "                   [--extra DIR] [--repeats 3] [--seed 1]\n");
+        std::fprintf(stderr, "usage: codec_bench [--plugin PATH] [--sounds DIR] [--hold-every 10] [--limit N]\n"
+                             "                   [--extra DIR] [--repeats 3] [--seed 1]\n");
         return 2;
     }
     PluginCodec ours;
@@ -464,9 +452,8 @@ int main(int argc, char** argv)
                 "| encoder (x real time) |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     std::printf("| 8000 | input | %.1f | %s | %s | %s | %.0f |\n", results[0].delay.Total(),
-                Fixed(results[0].raw[0].snr.Mean()).c_str(),
-                Fixed(results[0].raw[0].lsd.Mean()).c_str(), Fixed(results[0].highPassed[0].snr.Mean()).c_str(),
-                seconds / results[0].encode.seconds);
+                Fixed(results[0].raw[0].snr.Mean()).c_str(), Fixed(results[0].raw[0].lsd.Mean()).c_str(),
+                Fixed(results[0].highPassed[0].snr.Mean()).c_str(), seconds / results[0].encode.seconds);
     for (int rate : {11025, 22050, 44100}) {
         std::vector<std::vector<int16_t>> input(originals.size());
         for (size_t f = 0; f < originals.size() && soxOk; ++f) {

@@ -14,8 +14,7 @@ public:
     ~GsmCodec() override;
 
     std::string Name() const override { return "GSM 06.10 (13 kbit/s)"; }
-    std::string Concealment() const override
-    {
+    std::string Concealment() const override {
         return "last good frame repeated, muted by 6 dB per further lost frame (GSM 06.11 practice)";
     }
     int BitRate() const override { return 13200; }
@@ -36,4 +35,4 @@ private:
     int lostRun_ = 0;
 };
 
-}  // namespace qdbench
+} // namespace qdbench

@@ -2,8 +2,7 @@
 
 namespace qdbench {
 
-bool PluginCodec::Load(const std::string& path, std::string& error)
-{
+bool PluginCodec::Load(const std::string& path, std::string& error) {
     if (!plugin_.Load(path, error)) return false;
     int32_t flavor = 0;
     char name[260] = {};
@@ -12,19 +11,16 @@ bool PluginCodec::Load(const std::string& path, std::string& error)
     return true;
 }
 
-bool PluginCodec::BeginEncode(int inputRate)
-{
+bool PluginCodec::BeginEncode(int inputRate) {
     return plugin_.initEncoder(inputRate, 16, &samplesPerFrame_, &bytesPerFrame_) == 0;
 }
 
-void PluginCodec::BeginDecode()
-{
+void PluginCodec::BeginDecode() {
     const DecoderFormat format = {8000, 16, 1, 0};
     plugin_.initDecoder(&format);
 }
 
-int PluginCodec::DecodeBlock(const uint8_t* frames, int count, const bool* lost, int16_t* out)
-{
+int PluginCodec::DecodeBlock(const uint8_t* frames, int count, const bool* lost, int16_t* out) {
     // Bits above the block stay clear, so lost frames at its end carry over to the next call.
     uint32_t mask = 0;
     for (int i = 0; i < count; ++i) {
@@ -35,4 +31,4 @@ int PluginCodec::DecodeBlock(const uint8_t* frames, int count, const bool* lost,
     return outBytes / 2;
 }
 
-}  // namespace qdbench
+} // namespace qdbench

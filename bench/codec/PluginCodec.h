@@ -29,4 +29,4 @@ private:
     int32_t bytesPerFrame_ = 0;
 };
 
-}  // namespace qdbench
+} // namespace qdbench

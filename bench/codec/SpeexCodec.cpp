@@ -4,19 +4,16 @@
 
 namespace qdbench {
 
-SpeexCodec::~SpeexCodec()
-{
+SpeexCodec::~SpeexCodec() {
     EndEncode();
     EndDecode();
 }
 
-std::string SpeexCodec::Name() const
-{
+std::string SpeexCodec::Name() const {
     return enhancement_ ? "Speex NB 8k, enhancement on" : "Speex NB 8k, enhancement off";
 }
 
-bool SpeexCodec::BeginEncode(int inputRate)
-{
+bool SpeexCodec::BeginEncode(int inputRate) {
     if (inputRate != 8000) return false;
     EndEncode();
     encoder_ = speex_encoder_init(&speex_nb_mode);
@@ -28,8 +25,7 @@ bool SpeexCodec::BeginEncode(int inputRate)
     return true;
 }
 
-void SpeexCodec::EncodeFrame(const int16_t* samples, uint8_t* frame)
-{
+void SpeexCodec::EncodeFrame(const int16_t* samples, uint8_t* frame) {
     spx_int16_t in[160];
     std::memcpy(in, samples, sizeof in);
     speex_bits_reset(&encodeBits_);
@@ -38,16 +34,14 @@ void SpeexCodec::EncodeFrame(const int16_t* samples, uint8_t* frame)
     speex_bits_write(&encodeBits_, reinterpret_cast<char*>(frame), frameBytes_);
 }
 
-void SpeexCodec::EndEncode()
-{
+void SpeexCodec::EndEncode() {
     if (!encoder_) return;
     speex_bits_destroy(&encodeBits_);
     speex_encoder_destroy(encoder_);
     encoder_ = nullptr;
 }
 
-void SpeexCodec::BeginDecode()
-{
+void SpeexCodec::BeginDecode() {
     EndDecode();
     decoder_ = speex_decoder_init(&speex_nb_mode);
     int enh = enhancement_ ? 1 : 0;
@@ -55,8 +49,7 @@ void SpeexCodec::BeginDecode()
     speex_bits_init(&decodeBits_);
 }
 
-int SpeexCodec::DecodeBlock(const uint8_t* frames, int count, const bool* lost, int16_t* out)
-{
+int SpeexCodec::DecodeBlock(const uint8_t* frames, int count, const bool* lost, int16_t* out) {
     for (int i = 0; i < count; ++i) {
         if (lost[i]) {
             speex_decode_int(decoder_, nullptr, out + 160 * i);
@@ -68,12 +61,11 @@ int SpeexCodec::DecodeBlock(const uint8_t* frames, int count, const bool* lost, 
     return 160 * count;
 }
 
-void SpeexCodec::EndDecode()
-{
+void SpeexCodec::EndDecode() {
     if (!decoder_) return;
     speex_bits_destroy(&decodeBits_);
     speex_decoder_destroy(decoder_);
     decoder_ = nullptr;
 }
 
-}  // namespace qdbench
+} // namespace qdbench

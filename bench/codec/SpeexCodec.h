@@ -25,7 +25,7 @@ public:
     int DecodeBlock(const uint8_t* frames, int count, const bool* lost, int16_t* out) override;
     void EndDecode() override;
 
-    static constexpr int kQuality = 4;  // narrow band mode 4: 8000 bit/s
+    static constexpr int kQuality = 4; // narrow band mode 4: 8000 bit/s
 
 private:
     bool enhancement_;
@@ -37,4 +37,4 @@ private:
     SpeexBits decodeBits_{};
 };
 
-}  // namespace qdbench
+} // namespace qdbench

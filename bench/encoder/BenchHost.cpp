@@ -22,7 +22,7 @@ CCodecDll* BenchFrame::FindCodec(unsigned flavor) const { return ::FindCodec(m_c
 plat::BOOL BenchFrame::PumpMessages() { return DispatchPendingMessages(); }
 
 BenchView::BenchView(BenchFrame& frame, CCodecDll* codec, std::string source, std::string destination)
-    : m_frame(frame), m_codec(codec) {
+        : m_frame(frame), m_codec(codec) {
     m_settings.sourcePath = std::move(source);
     m_settings.destinationPath = std::move(destination);
     plat::WNDCLASS wc{};

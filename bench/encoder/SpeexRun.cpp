@@ -35,7 +35,7 @@ bool OpenWave(const std::string& path, WaveInput& in) {
         if (!std::memcmp(chunk, "fmt ", 4)) {
             std::vector<unsigned char> fmt(size);
             if (std::fread(fmt.data(), 1, size, in.file) != size || size < 16) return false;
-            if (fmt[0] != 1 || fmt[2] != 1 || fmt[14] != 16) return false;  // PCM, mono, 16 bits
+            if (fmt[0] != 1 || fmt[2] != 1 || fmt[14] != 16) return false; // PCM, mono, 16 bits
             in.rate = Le32(fmt.data() + 4);
         } else if (!std::memcmp(chunk, "data", 4)) {
             in.bytesLeft = size;
@@ -116,7 +116,7 @@ double SpeexEncodeFile(const std::string& wavPath, const std::string& outPath) {
     std::FILE* out = std::fopen(outPath.c_str(), "wb");
     if (!out) return -1.0;
     void* encoder = speex_encoder_init(&speex_nb_mode);
-    int quality = 4;  // 8 kbit/s
+    int quality = 4; // 8 kbit/s
     speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &quality);
     SpeexBits bits;
     speex_bits_init(&bits);

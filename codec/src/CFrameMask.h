@@ -14,8 +14,7 @@ public:
     constexpr bool IsSet(int i) const { return (bits_ >> i & 1u) != 0; }
 
     // Consecutive bits from bit i upwards, not beyond bit 31, that equal bit i.
-    constexpr int RunLength(int i) const
-    {
+    constexpr int RunLength(int i) const {
         int n = 1;
         while (i + n < kBits && IsSet(i + n) == IsSet(i)) ++n;
         return n;
@@ -25,4 +24,4 @@ private:
     uint32_t bits_;
 };
 
-}  // namespace qdcodec
+} // namespace qdcodec

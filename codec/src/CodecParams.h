@@ -7,14 +7,14 @@
 namespace qdcodec {
 
 constexpr int kFrameBytes = 20;
-constexpr int kFrameSamples = 160;     // 20 ms at 8000 Hz
-constexpr int kSubframeSamples = 40;   // 5 ms
+constexpr int kFrameSamples = 160;   // 20 ms at 8000 Hz
+constexpr int kSubframeSamples = 40; // 5 ms
 constexpr int kSubframes = 4;
 constexpr int kLpcOrder = 10;
 constexpr int kParamCount = 27;
 constexpr int kMinLag = 20;
 constexpr int kMaxLag = 146;
-constexpr int kLagIndexOffset = 19;    // lag = index + 19, index 0 = no pitch
+constexpr int kLagIndexOffset = 19; // lag = index + 19, index 0 = no pitch
 constexpr int kBasisVectors = 7;
 constexpr int kCodewords = 128;
 constexpr int kGainRows = 256;
@@ -30,4 +30,4 @@ constexpr int ParamCode1(int s) { return 12 + 4 * s; }
 constexpr int ParamCode2(int s) { return 13 + 4 * s; }
 constexpr int ParamGain(int s) { return 14 + 4 * s; }
 
-}  // namespace qdcodec
+} // namespace qdcodec

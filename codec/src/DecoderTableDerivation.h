@@ -19,4 +19,4 @@ void SplitGainTerm(float v, int16_t& mantissa, int16_t& exponent);
 // C++ source defining kDecoderTables; the first comment names `generator`.
 std::string WriteDecoderTablesSource(const DecoderTables& tables, const std::string& generator);
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -9,13 +9,12 @@ namespace {
 
 constexpr int N = kSubframeSamples;
 constexpr float kStartGainScore = -50.0f;
-constexpr int kLanes = 8;  // partial sums and side-by-side vectors, for the vector units
+constexpr int kLanes = 8; // partial sums and side-by-side vectors, for the vector units
 
 // Four single-precision lanes; plain per-lane arithmetic, so the sums round as the scalar ones.
 typedef float F4 __attribute__((vector_size(16)));
 
-inline F4 Load4(const float* p)
-{
+inline F4 Load4(const float* p) {
     F4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -26,15 +25,13 @@ inline void Store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 inline F4 Splat(float x) { return F4{x, x, x, x}; }
 
 // The eight partial sums (lo: 0..3, hi: 4..7) added in a fixed order.
-inline float Sum8(F4 lo, F4 hi)
-{
+inline float Sum8(F4 lo, F4 hi) {
     const F4 s = lo + hi;
     return (s[0] + s[2]) + (s[1] + s[3]);
 }
 
 // Sum of 40 products in eight running partial sums (single precision), so that it vectorises.
-inline float Dot(const float* x, const float* y)
-{
+inline float Dot(const float* x, const float* y) {
     F4 lo{}, hi{};
     for (int n = 0; n < N; n += kLanes) {
         lo += Load4(x + n) * Load4(y + n);
@@ -44,8 +41,7 @@ inline float Dot(const float* x, const float* y)
 }
 
 // c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike; t given as ten lane groups.
-inline void DotAndEnergy(const F4* t, const float* z, float& c, float& g)
-{
+inline void DotAndEnergy(const F4* t, const float* z, float& c, float& g) {
     F4 cLo{}, cHi{}, gLo{}, gHi{};
     for (int k = 0; k < N / 4; k += 2) {
         const F4 a = Load4(z + 4 * k), b = Load4(z + 4 * k + 4);
@@ -60,16 +56,15 @@ inline void DotAndEnergy(const F4* t, const float* z, float& c, float& g)
 
 // The seven basis vectors of both codebooks through 1/Aw(z) from a zero state, all fourteen at
 // once: the recursion is serial in time, but the vectors are independent of one another.
-void FilterBases(const std::array<BasisLanes, 2>& basis, const LpcVector& aw, BasisSet& q1, BasisSet& q2)
-{
+void FilterBases(const std::array<BasisLanes, 2>& basis, const LpcVector& aw, BasisSet& q1, BasisSet& q2) {
     static_assert(kBasisLanes == kLanes);
-    constexpr int kGroups = 4;  // lanes 0..3 and 4..7 of each codebook
-    F4 y[kLpcOrder + N][kGroups] = {};  // rows 0..9: the zero state
+    constexpr int kGroups = 4;         // lanes 0..3 and 4..7 of each codebook
+    F4 y[kLpcOrder + N][kGroups] = {}; // rows 0..9: the zero state
     F4 a[kLpcOrder];
     for (int i = 0; i < kLpcOrder; ++i) a[i] = Splat(aw[i]);
     for (int n = 0; n < N; ++n) {
-        F4 sum[kGroups] = {Load4(basis[0][n].data()), Load4(basis[0][n].data() + 4),
-                           Load4(basis[1][n].data()), Load4(basis[1][n].data() + 4)};
+        F4 sum[kGroups] = {Load4(basis[0][n].data()), Load4(basis[0][n].data() + 4), Load4(basis[1][n].data()),
+                           Load4(basis[1][n].data() + 4)};
         // Oldest tap first, so that only the last step waits for the newest output.
         for (int i = kLpcOrder - 1; i >= 0; --i) {
             const F4* past = y[kLpcOrder + n - 1 - i];
@@ -87,8 +82,7 @@ void FilterBases(const std::array<BasisLanes, 2>& basis, const LpcVector& aw, Ba
 }
 
 // x = sum of +-v_j with the signs of codeword c.
-void SignedSum(const BasisSet& v, int c, float* x)
-{
+void SignedSum(const BasisSet& v, int c, float* x) {
     for (int n = 0; n < N; ++n) x[n] = 0.0f;
     for (int j = 0; j < kBasisVectors; ++j) {
         const float sign = (c >> j & 1) ? 1.0f : -1.0f;
@@ -96,21 +90,19 @@ void SignedSum(const BasisSet& v, int c, float* x)
     }
 }
 
-}  // namespace
+} // namespace
 
-GainTable BuildGainTable(const float gains[kGainRows][3])
-{
+GainTable BuildGainTable(const float gains[kGainRows][3]) {
     GainTable table{};
     for (int r = 0; r < kGainRows; ++r) {
         const float b = gains[r][0], g1 = gains[r][1], g2 = gains[r][2];
-        table[r] = {2.0f * b,       2.0f * g1,       2.0f * g2, -2.0f * b * g1, -2.0f * b * g2,
-                    -2.0f * g1 * g2, -(b * b), -(g1 * g1), -(g2 * g2)};
+        table[r] = {2.0f * b,        2.0f * g1, 2.0f * g2,  -2.0f * b * g1, -2.0f * b * g2,
+                    -2.0f * g1 * g2, -(b * b),  -(g1 * g1), -(g2 * g2)};
     }
     return table;
 }
 
-GainColumns ColumnsOf(const GainTable& table)
-{
+GainColumns ColumnsOf(const GainTable& table) {
     GainColumns columns{};
     for (int r = 0; r < kGainRows; ++r) {
         for (int i = 0; i < kGainTerms; ++i) columns[i][r] = table[r][i];
@@ -118,8 +110,7 @@ GainColumns ColumnsOf(const GainTable& table)
     return columns;
 }
 
-GrayWalk BuildGrayWalk()
-{
+GrayWalk BuildGrayWalk() {
     GrayWalk walk{};
     for (int i = 1; i <= 63; ++i) {
         int bit = 0;
@@ -129,8 +120,7 @@ GrayWalk BuildGrayWalk()
     return walk;
 }
 
-void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem)
-{
+void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem) {
     // buf[10 + n] is y[n] and buf[9 - i] the memory's y[-1 - i]: no shifting per sample.
     float buf[kLpcOrder + N];
     for (int i = 0; i < kLpcOrder; ++i) buf[kLpcOrder - 1 - i] = mem ? mem[i] : 0.0f;
@@ -151,8 +141,7 @@ void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem)
 // Row m: +1 in lane u when bit u of m is clear, -1 when it is set (lane 7 zero).
 struct SignRows {
     float row[kCodewords][kLanes];
-    constexpr SignRows() : row{}
-    {
+    constexpr SignRows() : row{} {
         for (int m = 0; m < kCodewords; ++m) {
             for (int u = 0; u < kBasisVectors; ++u) row[m][u] = (m >> u & 1) ? -1.0f : 1.0f;
         }
@@ -160,8 +149,7 @@ struct SignRows {
 };
 constexpr SignRows kSignRows;
 
-int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
-{
+int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk) {
     static constexpr float kSign[2] = {1.0f, -1.0f};
     float r[kBasisVectors];
     // d[b][u] = 4 q_u.q_b, the lanes a step on bit b adds with their signs; d[b][b] and lane 7 zero.
@@ -203,8 +191,7 @@ int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk)
     return bestC < 0.0f ? best ^ (kCodewords - 1) : best;
 }
 
-void OrthogonalizeBasis(const float* u, BasisSet& q)
-{
+void OrthogonalizeBasis(const float* u, BasisSet& q) {
     const float energy = Dot(u, u);
     if (energy == 0.0f) return;
     for (Vector40& v : q) {
@@ -213,19 +200,16 @@ void OrthogonalizeBasis(const float* u, BasisSet& q)
     }
 }
 
-float GainScale(const float* v, float rs)
-{
+float GainScale(const float* v, float rs) {
     const float energy = Dot(v, v);
     if (energy <= 1e-10f) return 0.0f;
     return rs / std::sqrt(energy);
 }
 
 int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2,
-                    const GainCorrelations& r)
-{
-    float terms[kGainTerms] = {
-        gb * r.tb, g1 * r.t1, g2 * r.t2, gb * g1 * r.b1, gb * g2 * r.b2,
-        g1 * g2 * r.x12, gb * gb * r.bb, g1 * g1 * r.x11, g2 * g2 * r.x22};
+                    const GainCorrelations& r) {
+    float terms[kGainTerms] = {gb * r.tb,       g1 * r.t1,      g2 * r.t2,       gb * g1 * r.b1, gb * g2 * r.b2,
+                               g1 * g2 * r.x12, gb * gb * r.bb, g1 * g1 * r.x11, g2 * g2 * r.x22};
     if (!lagPresent) terms[0] = terms[3] = terms[4] = terms[6] = 0.0f;
 
     int best = 0;
@@ -253,8 +237,7 @@ int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g
     return best;
 }
 
-void ExcitationSearch::Init(const ExcitationTables& tables)
-{
+void ExcitationSearch::Init(const ExcitationTables& tables) {
     tables_ = &tables;
     for (int b = 0; b < 2; ++b) {
         for (int n = 0; n < N; ++n) {
@@ -272,8 +255,7 @@ void ExcitationSearch::Init(const ExcitationTables& tables)
     synthMem_.fill(0.0f);
 }
 
-int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
-{
+int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const {
     float h[kImpulseLength];
     h[0] = 1.0f;
     for (int n = 1; n < kImpulseLength; ++n) {
@@ -281,7 +263,7 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
         for (int i = 1; i <= std::min(n, kLpcOrder); ++i) sum -= aw[i - 1] * h[n - i];
         h[n] = sum;
     }
-    auto e = [this](int m) { return history_[kExcitationHistory + m]; };  // e(-1) is the newest
+    auto e = [this](int m) { return history_[kExcitationHistory + m]; }; // e(-1) is the newest
 
     // The filtered candidate of lag L sits at y[0..39] with y = buffer + base, and base moves one
     // place down per lag: the update's shift by one sample then costs nothing.
@@ -297,7 +279,7 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
 
     F4 tv[N / 4];
     for (int k = 0; k < N / 4; ++k) tv[k] = Load4(t + 4 * k);
-    constexpr int kUpdated = kImpulseLength - 1;  // y[0..19] change per lag
+    constexpr int kUpdated = kImpulseLength - 1; // y[0..19] change per lag
     static_assert(kUpdated % 4 == 0);
     F4 hv[kUpdated / 4];
     for (int k = 0; k < kUpdated / 4; ++k) hv[k] = Load4(h + 4 * k);
@@ -331,16 +313,13 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const
     return bestLag;
 }
 
-void ExcitationSearch::AdaptiveVector(int lag, float* b) const
-{
+void ExcitationSearch::AdaptiveVector(int lag, float* b) const {
     for (int n = 0; n < N; ++n) b[n] = n < lag ? history_[kExcitationHistory - lag + n] : b[n - lag];
 }
 
-void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter& filter,
-                                      ParamWriter& params)
-{
+void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter& filter, ParamWriter& params) {
     // Weighted speech: A(z) then 1/Aw(z), then the target without the ringing of earlier subframes.
-    float input[kLpcOrder + N];  // the memory's last inputs, oldest first, then the subframe
+    float input[kLpcOrder + N]; // the memory's last inputs, oldest first, then the subframe
     for (int i = 0; i < kLpcOrder; ++i) input[kLpcOrder - 1 - i] = inverseMem_[i];
     std::copy(speech, speech + N, input + kLpcOrder);
     float residual[N];
@@ -397,9 +376,8 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
     const float gb = lag > 0 ? GainScale(b, filter.rs) : 0.0f;
     const float g1 = GainScale(x1, filter.rs);
     const float g2 = GainScale(x2, filter.rs);
-    const GainCorrelations corr = {Dot(t, bf),   Dot(t, x1f),  Dot(t, x2f),
-                                   Dot(bf, x1f), Dot(bf, x2f), Dot(x1f, x2f),
-                                   Dot(bf, bf),  Dot(x1f, x1f), Dot(x2f, x2f)};
+    const GainCorrelations corr = {Dot(t, bf),    Dot(t, x1f), Dot(t, x2f),   Dot(bf, x1f), Dot(bf, x2f),
+                                   Dot(x1f, x2f), Dot(bf, bf), Dot(x1f, x1f), Dot(x2f, x2f)};
     const int row = SearchGainTable(gainColumns_, lag > 0, gb, g1, g2, corr);
 
     params.Append(lag > 0 ? lag - kLagIndexOffset : 0);
@@ -435,4 +413,4 @@ void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter&
     }
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

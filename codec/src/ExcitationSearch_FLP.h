@@ -12,7 +12,7 @@
 namespace qdcodec {
 
 constexpr int kImpulseLength = 21;
-constexpr int kExcitationHistory = kMaxLag;  // 146
+constexpr int kExcitationHistory = kMaxLag; // 146
 
 using Vector40 = std::array<float, kSubframeSamples>;
 using BasisSet = std::array<Vector40, kBasisVectors>;
@@ -26,8 +26,8 @@ using GainTable = std::array<GainRow, kGainRows>;
 using GainColumns = std::array<std::array<float, kGainRows>, kGainTerms>;
 
 struct GrayStep {
-    uint8_t code;  // Gray code of i
-    uint8_t bit;   // the bit in which it differs from the previous code
+    uint8_t code; // Gray code of i
+    uint8_t bit;  // the bit in which it differs from the previous code
 };
 using GrayWalk = std::array<GrayStep, 63>;
 
@@ -54,16 +54,15 @@ struct GainCorrelations {
 };
 
 // Result: the row with the largest score, row 0 when none beats -50.
-int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2,
-                    const GainCorrelations& r);
+int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2, const GainCorrelations& r);
 
 // What one subframe's search found, handed to an observer (table training).
 struct SubframeTrace {
-    Vector40 target{};      // t
-    Vector40 impulse{};     // impulse response of 1/Aw_s(z), 40 samples
-    Vector40 pitchFiltered{};  // b'
-    Vector40 code1Filtered{};  // x1'
-    Vector40 code2Filtered{};  // x2'
+    Vector40 target{};        // t
+    Vector40 impulse{};       // impulse response of 1/Aw_s(z), 40 samples
+    Vector40 pitchFiltered{}; // b'
+    Vector40 code1Filtered{}; // x1'
+    Vector40 code2Filtered{}; // x2'
     int lag = 0;
     int code1 = 0;
     int code2 = 0;
@@ -100,11 +99,11 @@ private:
     GainTable gainTable_{};
     GainColumns gainColumns_{};
     GrayWalk walk_{};
-    std::array<float, kExcitationHistory> history_{};  // oldest first, [145] newest
-    std::array<float, kLpcOrder> inverseMem_{};        // last speech inputs of A(z)
-    std::array<float, kLpcOrder> weightMem_{};         // last outputs of 1/Aw(z) on the residual
-    std::array<float, kLpcOrder> synthMem_{};          // last outputs of 1/Aw(z) on the excitation
+    std::array<float, kExcitationHistory> history_{}; // oldest first, [145] newest
+    std::array<float, kLpcOrder> inverseMem_{};       // last speech inputs of A(z)
+    std::array<float, kLpcOrder> weightMem_{};        // last outputs of 1/Aw(z) on the residual
+    std::array<float, kLpcOrder> synthMem_{};         // last outputs of 1/Aw(z) on the excitation
     SubframeObserver* observer_ = nullptr;
 };
 
-}  // namespace qdcodec
+} // namespace qdcodec

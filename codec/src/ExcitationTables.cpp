@@ -2,8 +2,7 @@
 
 namespace qdcodec {
 
-void CodewordVector(const float basis[kBasisVectors][kSubframeSamples], int codeword, float* out)
-{
+void CodewordVector(const float basis[kBasisVectors][kSubframeSamples], int codeword, float* out) {
     for (int n = 0; n < kSubframeSamples; ++n) {
         float sum = 0.0f;
         for (int j = 0; j < kBasisVectors; ++j) {
@@ -13,4 +12,4 @@ void CodewordVector(const float basis[kBasisVectors][kSubframeSamples], int code
     }
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

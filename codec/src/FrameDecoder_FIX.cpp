@@ -10,11 +10,9 @@ namespace {
 constexpr int N = kSubframeSamples;
 constexpr int kHistory = 146;
 
-}  // namespace
+} // namespace
 
-bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y,
-                        std::array<int16_t, kLpcOrder>& mem)
-{
+bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y, std::array<int16_t, kLpcOrder>& mem) {
     std::array<int16_t, kLpcOrder> state = mem;
     for (int n = 0; n < N; ++n) {
         // Coefficients of 8.0 or more do not fit 16 bits, and ten products of them with 16-bit
@@ -35,8 +33,7 @@ bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y
     return true;
 }
 
-void FrameDecoder::Reset()
-{
+void FrameDecoder::Reset() {
     lost_ = 0;
     firstFrame_ = true;
     sets_ = {};
@@ -45,8 +42,7 @@ void FrameDecoder::Reset()
     synthMem_.fill(0);
 }
 
-int FrameDecoder::DecodeFrames(const uint8_t* data, int frames, int16_t* output, CFrameMask mask)
-{
+int FrameDecoder::DecodeFrames(const uint8_t* data, int frames, int16_t* output, CFrameMask mask) {
     frames = std::min(frames, kMaxFramesPerCall);
     if (lost_ > kMaxCarriedLost) lost_ = kMaxCarriedLost;
     if (mask.IsSet(31)) lost_ = 0;
@@ -75,9 +71,7 @@ int FrameDecoder::DecodeFrames(const uint8_t* data, int frames, int16_t* output,
 }
 
 void FrameDecoder::PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, kSubframes>& c_Q12,
-                                std::array<int32_t, kSubframes>& rs_Q12,
-                                std::array<SubframeParams, kSubframes>& subs)
-{
+                                std::array<int32_t, kSubframes>& rs_Q12, std::array<SubframeParams, kSubframes>& subs) {
     CodecParams params;
     UnpackFrame(frame, params);
 
@@ -89,8 +83,8 @@ void FrameDecoder::PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, k
     }
     StepUpQ12(q.k_Q12, q.a_Q12);
 
-    const int32_t em_Q12 = static_cast<int32_t>(SqrtQ(static_cast<int64_t>(p.energy_Q12) * q.energy_Q12,
-                                                  tables_->sqrt_Q10) >> 12);
+    const int32_t em_Q12 =
+        static_cast<int32_t>(SqrtQ(static_cast<int64_t>(p.energy_Q12) * q.energy_Q12, tables_->sqrt_Q10) >> 12);
     const CoefficientSet& larger = q.energy_Q12 > p.energy_Q12 ? q : p;
     const CoefficientSet& other = &larger == &p ? q : p;
 
@@ -128,13 +122,9 @@ void FrameDecoder::PrepareFrame(const uint8_t* frame, std::array<LpcVectorQ12, k
     }
 }
 
-void FrameDecoder::DecodeOneFrame(const uint8_t* frame, int16_t* output)
-{
-    DecodeConcealedFrame(frame, 0, output);
-}
+void FrameDecoder::DecodeOneFrame(const uint8_t* frame, int16_t* output) { DecodeConcealedFrame(frame, 0, output); }
 
-void FrameDecoder::DecodeConcealedFrame(const uint8_t* frame, int lost, int16_t* output)
-{
+void FrameDecoder::DecodeConcealedFrame(const uint8_t* frame, int lost, int16_t* output) {
     std::array<LpcVectorQ12, kSubframes> c_Q12;
     std::array<int32_t, kSubframes> rs_Q12;
     std::array<SubframeParams, kSubframes> subs;
@@ -149,8 +139,7 @@ void FrameDecoder::DecodeConcealedFrame(const uint8_t* frame, int lost, int16_t*
 }
 
 void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12, const SubframeParams& sub,
-                                      int16_t* output)
-{
+                                      int16_t* output) {
     if (firstFrame_) {
         synthMem_.fill(0);
         firstFrame_ = false;
@@ -158,7 +147,7 @@ void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12,
     const int lag = sub.lag != 0 ? sub.lag + kLagIndexOffset : 0;
 
     int16_t b_Q13[N] = {};
-    int64_t energyB = 0;  // 40 squares of 16-bit values need more than 32 bits
+    int64_t energyB = 0; // 40 squares of 16-bit values need more than 32 bits
     if (lag > 0) {
         for (int n = 0; n < N; ++n) {
             b_Q13[n] = n < lag ? pitchHistory_[kHistory - lag + n] : b_Q13[n - lag];
@@ -175,7 +164,7 @@ void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12,
     const int32_t s2_Q12 = Saturate32((static_cast<int64_t>(tables_->codeScale[1][sub.code2] >> 4) * rs_Q12) >> 8);
     int32_t sp_Q12 = 0;
     if (lag > 0 && energyB > 0) {
-        const int64_t root = SqrtQ(energyB, tables_->sqrt_Q10) >> 8;  // at least 16
+        const int64_t root = SqrtQ(energyB, tables_->sqrt_Q10) >> 8; // at least 16
         sp_Q12 = Saturate32(((536870912 / root) * rs_Q12) >> 12);
     }
 
@@ -205,4 +194,4 @@ void FrameDecoder::SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12,
     for (int n = 0; n < N; ++n) output[n] = Saturate16(static_cast<int32_t>(y[n]) * 4);
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

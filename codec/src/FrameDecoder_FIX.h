@@ -11,7 +11,7 @@
 
 namespace qdcodec {
 
-constexpr int kMaxFramesPerCall = CFrameMask::kBits;  // one mask bit per frame
+constexpr int kMaxFramesPerCall = CFrameMask::kBits; // one mask bit per frame
 constexpr int kMaxCarriedLost = 3;
 
 class FrameDecoder {
@@ -40,15 +40,14 @@ public:
     };
 
     struct SubframeParams {
-        int lag = 0;  // index: 0 = no pitch, else lag index + 19
+        int lag = 0; // index: 0 = no pitch, else lag index + 19
         int code1 = 0;
         int code2 = 0;
         int gain = 0;
     };
 
     // One subframe's excitation and synthesis; O: output[40].
-    void SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12, const SubframeParams& sub,
-                            int16_t* output);
+    void SynthesizeSubframe(const LpcVectorQ12& c_Q12, int32_t rs_Q12, const SubframeParams& sub, int16_t* output);
 
     const std::array<int16_t, 146>& PitchHistory() const { return pitchHistory_; }
     std::array<int16_t, 146>& PitchHistory() { return pitchHistory_; }
@@ -64,12 +63,11 @@ private:
     std::array<CoefficientSet, 2> sets_{};
     int previous_ = 0;
     std::array<int16_t, 146> pitchHistory_{};
-    std::array<int16_t, kLpcOrder> synthMem_{};  // [0] newest output
+    std::array<int16_t, kLpcOrder> synthMem_{}; // [0] newest output
 };
 
 // y[n] = ex[n] - (sum c_i y[n-i]) >> 12 from mem (mem[0] = y[-1]). Result false on a value outside
 // 16 bits: then y is all zeros and mem cleared; otherwise mem holds y[39..30].
-bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y,
-                        std::array<int16_t, kLpcOrder>& mem);
+bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y, std::array<int16_t, kLpcOrder>& mem);
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -5,22 +5,20 @@ namespace {
 
 // Field count, then the field widths in frame order: k1..k10, energy, then per subframe lag, gain,
 // code 1, code 2.
-constexpr uint8_t kFieldWidths[1 + kParamCount] = {
-    27, 6, 5, 5, 4, 4, 3, 3, 3, 3, 2, 5, 7, 8, 7, 7, 7, 8, 7, 7, 7, 8, 7, 7, 7, 8, 7, 7};
+constexpr uint8_t kFieldWidths[1 + kParamCount] = {27, 6, 5, 5, 4, 4, 3, 3, 3, 3, 2, 5, 7, 8,
+                                                   7,  7, 7, 8, 7, 7, 7, 8, 7, 7, 7, 8, 7, 7};
 
 // Parameter list position of each frame field.
-constexpr uint8_t kFieldToParam[kParamCount] = {
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 0,  //
-    11, 14, 12, 13,                             //
-    15, 18, 16, 17,                             //
-    19, 22, 20, 21,                             //
-    23, 26, 24, 25};
+constexpr uint8_t kFieldToParam[kParamCount] = {1,  2,  3,  4,  5, 6, 7, 8, 9, 10, 0, //
+                                                11, 14, 12, 13,                       //
+                                                15, 18, 16, 17,                       //
+                                                19, 22, 20, 21,                       //
+                                                23, 26, 24, 25};
 
-}  // namespace
+} // namespace
 
-void PackFrame(const CodecParams& params, uint8_t* frame)
-{
-    uint32_t pending = 0;  // bits waiting, oldest at the top of the low `pendingBits` bits
+void PackFrame(const CodecParams& params, uint8_t* frame) {
+    uint32_t pending = 0; // bits waiting, oldest at the top of the low `pendingBits` bits
     int pendingBits = 0;
     int nibbleCount = 0;
     uint8_t highNibble = 0;
@@ -55,8 +53,7 @@ void PackFrame(const CodecParams& params, uint8_t* frame)
     drainNibbles();
 }
 
-void UnpackFrame(const uint8_t* frame, CodecParams& params)
-{
+void UnpackFrame(const uint8_t* frame, CodecParams& params) {
     uint16_t words[kFrameBytes / 2];
     for (int w = 0; w < kFrameBytes / 2; ++w) {
         words[w] = static_cast<uint16_t>(frame[2 * w] << 8 | frame[2 * w + 1]);
@@ -75,4 +72,4 @@ void UnpackFrame(const uint8_t* frame, CodecParams& params)
     }
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

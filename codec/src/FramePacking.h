@@ -13,4 +13,4 @@ void PackFrame(const CodecParams& params, uint8_t* frame);
 // I: frame[20] (bit 159 ignored). O: params.
 void UnpackFrame(const uint8_t* frame, CodecParams& params);
 
-}  // namespace qdcodec
+} // namespace qdcodec

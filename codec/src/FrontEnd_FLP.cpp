@@ -6,36 +6,32 @@
 namespace qdcodec {
 namespace {
 
-constexpr float kInputScale = 3.05176e-5f;  // about 1/32768
-constexpr int kDecimation = 11;             // 88200 Hz -> 8018 Hz, taken as 8000
+constexpr float kInputScale = 3.05176e-5f; // about 1/32768
+constexpr int kDecimation = 11;            // 88200 Hz -> 8018 Hz, taken as 8000
 
 // Symmetric prefilters, given from the first tap to the middle.
-constexpr float kHalf8000[] = {0.0f, 1.0f};  // 3 taps: 0, 1, 0
-constexpr float kHalf11025[] = {-0.003496f, -0.006611f, 0.011393f, -0.01486f, 0.012129f,
-                                -0.000091f, -0.020398f, 0.043251f, -0.057414f, 0.048671f,
-                                -0.0001f,   -0.122502f, 0.604266f};
-constexpr float kHalf22050[] = {0.000928f,  -0.006859f, -0.002977f, 0.002921f, 0.00562f,
-                                0.000004f,  -0.007534f, -0.005358f, 0.006127f, 0.01133f,
-                                0.000007f,  -0.014696f, -0.01035f,  0.011781f, 0.021796f,
-                                0.00001f,   -0.028819f, -0.020718f, 0.024354f, 0.047146f,
-                                0.00001f,   -0.07344f,  -0.061331f, 0.092843f, 0.302168f,
-                                0.40001f};
-constexpr float kHalf44100[] = {
-    0.002731f,  -0.003847f, -0.003066f, -0.002514f, -0.001567f, -0.000141f, 0.001429f, 0.00259f,
-    0.002819f,  0.001887f,  0.000008f,  -0.00217f,  -0.00378f,  -0.004059f, -0.002696f, -0.000012f,
-    0.003064f,  0.005311f,  0.005682f,  0.003757f,  0.000014f,  -0.004253f, -0.007358f, -0.007859f,
-    -0.005191f, -0.000014f, 0.00589f,   0.010197f,  0.01091f,   0.007226f,  0.000015f,  -0.008279f,
-    -0.014415f, -0.015533f, -0.010374f, -0.000016f, 0.012172f,  0.021503f,  0.023582f,  0.016083f,
-    0.000017f,  -0.020003f, -0.036715f, -0.042276f, -0.030681f, -0.000017f, 0.046412f,  0.100482f,
-    0.151089f,  0.187027f,  0.20002f};
+constexpr float kHalf8000[] = {0.0f, 1.0f}; // 3 taps: 0, 1, 0
+constexpr float kHalf11025[] = {-0.003496f, -0.006611f, 0.011393f, -0.01486f, 0.012129f,  -0.000091f, -0.020398f,
+                                0.043251f,  -0.057414f, 0.048671f, -0.0001f,  -0.122502f, 0.604266f};
+constexpr float kHalf22050[] = {0.000928f,  -0.006859f, -0.002977f, 0.002921f,  0.00562f,   0.000004f, -0.007534f,
+                                -0.005358f, 0.006127f,  0.01133f,   0.000007f,  -0.014696f, -0.01035f, 0.011781f,
+                                0.021796f,  0.00001f,   -0.028819f, -0.020718f, 0.024354f,  0.047146f, 0.00001f,
+                                -0.07344f,  -0.061331f, 0.092843f,  0.302168f,  0.40001f};
+constexpr float kHalf44100[] = {0.002731f,  -0.003847f, -0.003066f, -0.002514f, -0.001567f, -0.000141f, 0.001429f,
+                                0.00259f,   0.002819f,  0.001887f,  0.000008f,  -0.00217f,  -0.00378f,  -0.004059f,
+                                -0.002696f, -0.000012f, 0.003064f,  0.005311f,  0.005682f,  0.003757f,  0.000014f,
+                                -0.004253f, -0.007358f, -0.007859f, -0.005191f, -0.000014f, 0.00589f,   0.010197f,
+                                0.01091f,   0.007226f,  0.000015f,  -0.008279f, -0.014415f, -0.015533f, -0.010374f,
+                                -0.000016f, 0.012172f,  0.021503f,  0.023582f,  0.016083f,  0.000017f,  -0.020003f,
+                                -0.036715f, -0.042276f, -0.030681f, -0.000017f, 0.046412f,  0.100482f,  0.151089f,
+                                0.187027f,  0.20002f};
 
 // Taps 32..64 of the 65-tap interpolation prototype (symmetric about tap 32).
-constexpr float kInterpHalf[33] = {
-    1.0f,       0.955956f,  0.871305f,  0.752958f,  0.609836f,  0.452218f,  0.291006f,
-    0.136968f,  0.0f,       -0.074315f, -0.122047f, -0.143968f, -0.142658f, -0.122185f,
-    -0.087701f, -0.044993f, 0.0f,       0.018076f,  0.031187f,  0.03838f,   0.039458f,
-    0.034907f,  0.025784f,  0.013572f,  0.0f,       -0.002944f, -0.005178f, -0.006486f,
-    -0.006778f, -0.006087f, -0.004559f, -0.002431f, 0.0f};
+constexpr float kInterpHalf[33] = {1.0f,       0.955956f,  0.871305f,  0.752958f,  0.609836f,  0.452218f,  0.291006f,
+                                   0.136968f,  0.0f,       -0.074315f, -0.122047f, -0.143968f, -0.142658f, -0.122185f,
+                                   -0.087701f, -0.044993f, 0.0f,       0.018076f,  0.031187f,  0.03838f,   0.039458f,
+                                   0.034907f,  0.025784f,  0.013572f,  0.0f,       -0.002944f, -0.005178f, -0.006486f,
+                                   -0.006778f, -0.006087f, -0.004559f, -0.002431f, 0.0f};
 
 struct RateConstants {
     int rate;
@@ -57,15 +53,13 @@ constexpr int kMaxPrefilterTaps = 101;
 
 typedef double D2 __attribute__((vector_size(16)));
 
-inline D2 Load2(const double* p)
-{
+inline D2 Load2(const double* p) {
     D2 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-const RateConstants* FindRate(int sampleRate)
-{
+const RateConstants* FindRate(int sampleRate) {
     for (const auto& r : kRates) {
         if (r.rate == sampleRate) return &r;
     }
@@ -75,8 +69,7 @@ const RateConstants* FindRate(int sampleRate)
 // Full prefilter of `taps` taps from its first half (the middle tap included for odd lengths).
 struct Prefilters {
     std::array<float, kMaxPrefilterTaps> taps[4]{};
-    Prefilters()
-    {
+    Prefilters() {
         for (int r = 0; r < 4; ++r) {
             const int n = kRates[r].prefilterTaps;
             for (int i = 0; i < (n + 1) / 2; ++i) {
@@ -87,22 +80,19 @@ struct Prefilters {
     }
 };
 
-const float* PrefilterFor(const RateConstants* rc)
-{
+const float* PrefilterFor(const RateConstants* rc) {
     static const Prefilters prefilters;
     return prefilters.taps[rc - kRates].data();
 }
 
-}  // namespace
+} // namespace
 
-int InputSamplesPerFrame(int sampleRate)
-{
+int InputSamplesPerFrame(int sampleRate) {
     const RateConstants* rc = FindRate(sampleRate);
     return rc ? rc->inputSamples : 0;
 }
 
-bool FrontEnd::Init(int sampleRate)
-{
+bool FrontEnd::Init(int sampleRate) {
     const RateConstants* rc = FindRate(sampleRate);
     if (!rc) return false;
     inputSamples_ = rc->inputSamples;
@@ -129,8 +119,7 @@ bool FrontEnd::Init(int sampleRate)
     return true;
 }
 
-void FrontEnd::ConvertRate(const int16_t* input, float* out)
-{
+void FrontEnd::ConvertRate(const int16_t* input, float* out) {
     const int p = prefilterTaps_;
     const int n = inputSamples_;
     std::copy(input, input + n, inputHistory_.begin() + p);
@@ -187,8 +176,7 @@ void FrontEnd::ConvertRate(const int16_t* input, float* out)
     std::copy(stream_.begin() + n * u, stream_.begin() + n * u + l, stream_.begin());
 }
 
-void FrontEnd::ProcessFrame(const int16_t* input)
-{
+void FrontEnd::ProcessFrame(const int16_t* input) {
     float* x = &analysis_[kAnalysisHistory];
     ConvertRate(input, x);
     if (!firstFrameDone_) {
@@ -198,9 +186,8 @@ void FrontEnd::ProcessFrame(const int16_t* input)
     highPass_.Process(x, kFrameSamples);
 }
 
-void FrontEnd::ShiftAnalysisBuffer()
-{
+void FrontEnd::ShiftAnalysisBuffer() {
     std::copy(analysis_.begin() + kFrameSamples, analysis_.end(), analysis_.begin());
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

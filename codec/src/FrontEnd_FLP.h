@@ -11,7 +11,7 @@
 namespace qdcodec {
 
 constexpr int kAnalysisHistory = 65;                                  // samples kept from earlier frames
-constexpr int kAnalysisBufferSize = kAnalysisHistory + kFrameSamples;  // 225
+constexpr int kAnalysisBufferSize = kAnalysisHistory + kFrameSamples; // 225
 
 // Input samples per frame for a supported rate, or 0.
 int InputSamplesPerFrame(int sampleRate);
@@ -48,4 +48,4 @@ private:
     bool firstFrameDone_ = false;
 };
 
-}  // namespace qdcodec
+} // namespace qdcodec

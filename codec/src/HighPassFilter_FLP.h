@@ -7,15 +7,13 @@ namespace qdcodec {
 
 class HighPassFilter {
 public:
-    void Reset()
-    {
+    void Reset() {
         in_.fill(0.0f);
         out_.fill(0.0f);
     }
 
     // Filters x[0..count-1] in place, continuing from the last four inputs and outputs.
-    void Process(float* x, int count)
-    {
+    void Process(float* x, int count) {
         for (int n = 0; n < count; ++n) {
             const float v = x[n];
             const float y = kB[0] * v + kB[1] * in_[0] + kB[2] * in_[1] + kB[3] * in_[2] + kB[4] * in_[3] -
@@ -29,8 +27,8 @@ public:
 private:
     static constexpr float kA[4] = {-3.78284979f, 5.37379122f, -3.39733505f, 0.806448996f};
     static constexpr float kB[5] = {0.898025036f, -3.59010601f, 5.38416243f, -3.59010601f, 0.898024917f};
-    std::array<float, 4> in_{};   // x[n-1] .. x[n-4]
-    std::array<float, 4> out_{};  // y[n-1] .. y[n-4]
+    std::array<float, 4> in_{};  // x[n-1] .. x[n-4]
+    std::array<float, 4> out_{}; // y[n-1] .. y[n-4]
 };
 
-}  // namespace qdcodec
+} // namespace qdcodec

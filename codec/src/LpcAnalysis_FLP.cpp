@@ -1,30 +1,28 @@
 #include "LpcAnalysis_FLP.h"
 
 #include <cmath>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 namespace qdcodec {
 namespace {
 
 constexpr float kBandwidthFactor = 0.8f;
 constexpr int kWindowLength = 170;
-constexpr int kWindowStart = 55;  // the 160 new samples and the 10 before them
+constexpr int kWindowStart = 55; // the 160 new samples and the 10 before them
 
-constexpr float kLagWindow[kLpcOrder + 1] = {1.0f,      0.999644f, 0.998577f, 0.996802f,
-                                             0.994321f, 0.991141f, 0.987268f, 0.98271f,
-                                             0.977478f, 0.971581f, 0.965032f};
+constexpr float kLagWindow[kLpcOrder + 1] = {1.0f,      0.999644f, 0.998577f, 0.996802f, 0.994321f, 0.991141f,
+                                             0.987268f, 0.98271f,  0.977478f, 0.971581f, 0.965032f};
 
 using Matrix = std::array<std::array<float, kLpcOrder>, kLpcOrder>;
 
-}  // namespace
+} // namespace
 
-float QuantizeScalar(float value, const QuantTable& table, int& index)
-{
+float QuantizeScalar(float value, const QuantTable& table, int& index) {
     int low = 0;
     int high = table.levels - 1;
     while (low < high) {
-        const int mid = (low + high + 1) / 2;  // boundary (mid-1)/mid sits at entry 2*mid-1
+        const int mid = (low + high + 1) / 2; // boundary (mid-1)/mid sits at entry 2*mid-1
         if (value >= table.entries[2 * mid - 1]) {
             low = mid;
         } else {
@@ -35,8 +33,7 @@ float QuantizeScalar(float value, const QuantTable& table, int& index)
     return table.Level(low);
 }
 
-void StepUpLpc(const LpcVector& k, LpcVector& a)
-{
+void StepUpLpc(const LpcVector& k, LpcVector& a) {
     LpcVector prev{};
     for (int i = 1; i <= kLpcOrder; ++i) {
         a[i - 1] = k[i - 1];
@@ -47,8 +44,7 @@ void StepUpLpc(const LpcVector& k, LpcVector& a)
     }
 }
 
-int StepDownLpc(const LpcVector& aIn, LpcVector& k)
-{
+int StepDownLpc(const LpcVector& aIn, LpcVector& k) {
     LpcVector a = aIn;
     for (int m = kLpcOrder; m >= 1; --m) {
         const float km = a[m - 1];
@@ -66,8 +62,7 @@ int StepDownLpc(const LpcVector& aIn, LpcVector& k)
     return 0;
 }
 
-void ExpandBandwidth(const LpcVector& a, LpcVector& aw)
-{
+void ExpandBandwidth(const LpcVector& a, LpcVector& aw) {
     float power = 1.0f;
     for (int i = 0; i < kLpcOrder; ++i) {
         power *= kBandwidthFactor;
@@ -75,15 +70,13 @@ void ExpandBandwidth(const LpcVector& a, LpcVector& aw)
     }
 }
 
-float ResidualEnergy(float e, const LpcVector& k)
-{
+float ResidualEnergy(float e, const LpcVector& k) {
     double product = 1.0;
     for (float ki : k) product *= 1.0 - static_cast<double>(ki) * ki;
     return e * std::sqrt(static_cast<float>(product));
 }
 
-void InterpolateLpc(const LpcSet& p, const LpcSet& q, SubframeFilters& out)
-{
+void InterpolateLpc(const LpcSet& p, const LpcSet& q, SubframeFilters& out) {
     struct Row {
         float wp;
         float energy;
@@ -117,8 +110,7 @@ void InterpolateLpc(const LpcSet& p, const LpcSet& q, SubframeFilters& out)
     out[3].rs = ResidualEnergy(q.energy, q.k);
 }
 
-void LpcAnalyzer::Init()
-{
+void LpcAnalyzer::Init() {
     energyTable_ = BuildEnergyTable();
     for (int n = 0; n < kWindowLength; ++n) {
         const double w = 0.54 - 0.46 * std::cos(2.0 * M_PI * n / 169.0);
@@ -129,8 +121,7 @@ void LpcAnalyzer::Init()
     frameNumber_ = 0;
 }
 
-void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSet& set)
-{
+void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSet& set) {
     ++frameNumber_;
     float x[kWindowLength];
     for (int n = 0; n < kWindowLength; ++n) x[n] = buffer[kWindowStart + n] * window_[n];
@@ -146,8 +137,8 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
     for (int k = 0; k <= kLpcOrder; ++k) phi[0][k] = sum[k];
     for (int i = 0; i < kLpcOrder; ++i) {
         for (int k = i; k < kLpcOrder; ++k) {
-            phi[i + 1][k + 1] = phi[i][k] + static_cast<double>(x[9 - i]) * x[9 - k] -
-                                static_cast<double>(x[169 - i]) * x[169 - k];
+            phi[i + 1][k + 1] =
+                phi[i][k] + static_cast<double>(x[9 - i]) * x[9 - k] - static_cast<double>(x[169 - i]) * x[169 - k];
         }
     }
     auto covariance = [&](int i, int k) { return i <= k ? phi[i][k] : phi[k][i]; };
@@ -223,8 +214,7 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
     }
 }
 
-void LpcAnalyzer::AnalyzeFrame(const float* buffer, ParamWriter& params, SubframeFilters& subframes)
-{
+void LpcAnalyzer::AnalyzeFrame(const float* buffer, ParamWriter& params, SubframeFilters& subframes) {
     LpcSet& current = sets_[1 - previous_];
     AnalyzeLpcFlat(buffer, params, current);
     StepUpLpc(current.k, current.a);
@@ -232,9 +222,6 @@ void LpcAnalyzer::AnalyzeFrame(const float* buffer, ParamWriter& params, Subfram
     InterpolateLpc(sets_[previous_], current, subframes);
 }
 
-void LpcAnalyzer::EndFrame()
-{
-    previous_ = 1 - previous_;
-}
+void LpcAnalyzer::EndFrame() { previous_ = 1 - previous_; }
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -13,17 +13,17 @@ using LpcVector = std::array<float, kLpcOrder>;
 
 // One frame's quantised coefficients.
 struct LpcSet {
-    float energy = 0.0f;  // level value of the frame energy
-    LpcVector k{};        // quantised reflection coefficients k1..k10 (level values)
-    LpcVector a{};        // direct form a1..a10 of A(z) = 1 + sum a_i z^-i
-    LpcVector aw{};       // bandwidth-expanded a_i * 0.8^i
+    float energy = 0.0f; // level value of the frame energy
+    LpcVector k{};       // quantised reflection coefficients k1..k10 (level values)
+    LpcVector a{};       // direct form a1..a10 of A(z) = 1 + sum a_i z^-i
+    LpcVector aw{};      // bandwidth-expanded a_i * 0.8^i
 };
 
 // What the excitation search needs of one subframe.
 struct SubframeFilter {
-    LpcVector a{};      // subframe filter
-    LpcVector aw{};     // weighting filter
-    float rs = 0.0f;    // residual-energy term
+    LpcVector a{};   // subframe filter
+    LpcVector aw{};  // weighting filter
+    float rs = 0.0f; // residual-energy term
 };
 
 using SubframeFilters = std::array<SubframeFilter, kSubframes>;
@@ -81,4 +81,4 @@ private:
     int frameNumber_ = 0;
 };
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -2,8 +2,7 @@
 
 namespace qdcodec {
 
-void StepUpQ12(const LpcVectorQ12& k_Q12, LpcVectorQ12& a_Q12)
-{
+void StepUpQ12(const LpcVectorQ12& k_Q12, LpcVectorQ12& a_Q12) {
     LpcVectorQ12 a_Q16{};
     LpcVectorQ12 prev_Q16{};
     for (int i = 1; i <= kLpcOrder; ++i) {
@@ -18,8 +17,7 @@ void StepUpQ12(const LpcVectorQ12& k_Q12, LpcVectorQ12& a_Q12)
     for (int j = 0; j < kLpcOrder; ++j) a_Q12[j] = a_Q16[j] >> 4;
 }
 
-int StepDownQ12(const LpcVectorQ12& c_Q12, LpcVectorQ12& k_Q12)
-{
+int StepDownQ12(const LpcVectorQ12& c_Q12, LpcVectorQ12& k_Q12) {
     constexpr int64_t kOne_Q12 = 4096;
     LpcVectorQ12 c = c_Q12;
     int unstable = 0;
@@ -47,21 +45,19 @@ int StepDownQ12(const LpcVectorQ12& c_Q12, LpcVectorQ12& k_Q12)
     return unstable;
 }
 
-int64_t SqrtQ(int64_t x, const uint16_t* sqrt_Q10)
-{
+int64_t SqrtQ(int64_t x, const uint16_t* sqrt_Q10) {
     if (x <= 0) return 0;
     int n = 0;
     while ((x >> n) >= 4096) n += 2;
     return (static_cast<int64_t>(sqrt_Q10[x >> n]) << (n / 2)) * 4;
 }
 
-int32_t ResidualEnergyQ(int32_t e, const LpcVectorQ12& k_Q12, const uint16_t* sqrt_Q10)
-{
+int32_t ResidualEnergyQ(int32_t e, const LpcVectorQ12& k_Q12, const uint16_t* sqrt_Q10) {
     int64_t p = 65536;
     int n = 0;
     for (int32_t k : k_Q12) {
         p = (((16777216 - static_cast<int64_t>(k) * k) >> 12) * p) >> 12;
-        if (p <= 0) return 0;  // a reflection of -1.0 (never beyond: those sets are unstable)
+        if (p <= 0) return 0; // a reflection of -1.0 (never beyond: those sets are unstable)
         while (p < 16384) {
             p <<= 2;
             ++n;
@@ -76,4 +72,4 @@ int32_t ResidualEnergyQ(int32_t e, const LpcVectorQ12& k_Q12, const uint16_t* sq
     return Saturate32(((static_cast<int64_t>(e) * q) << (-10 - n)) >> 10);
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -11,12 +11,10 @@ namespace qdcodec {
 using LpcVectorQ12 = std::array<int32_t, kLpcOrder>;
 
 // Saturation of a wide intermediate to 32 and 16 bits.
-constexpr int32_t Saturate32(int64_t v)
-{
+constexpr int32_t Saturate32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
-constexpr int16_t Saturate16(int64_t v)
-{
+constexpr int16_t Saturate16(int64_t v) {
     return v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : static_cast<int16_t>(v);
 }
 
@@ -33,4 +31,4 @@ int64_t SqrtQ(int64_t x, const uint16_t* sqrt_Q10);
 // Result e * sqrt(prod(1 - k_i^2)) in the units of e.
 int32_t ResidualEnergyQ(int32_t e, const LpcVectorQ12& k_Q12, const uint16_t* sqrt_Q10);
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -4,8 +4,7 @@
 
 namespace qdcodec {
 
-bool SpeechEncoder::Init(int sampleRate, const ExcitationTables& tables)
-{
+bool SpeechEncoder::Init(int sampleRate, const ExcitationTables& tables) {
     if (qdcodec::InputSamplesPerFrame(sampleRate) == 0) return false;
     inputSamples_ = qdcodec::InputSamplesPerFrame(sampleRate);
     frontEnd_.Init(sampleRate);
@@ -15,8 +14,7 @@ bool SpeechEncoder::Init(int sampleRate, const ExcitationTables& tables)
     return true;
 }
 
-void SpeechEncoder::EncodeFrame(const int16_t* samples, uint8_t* frame)
-{
+void SpeechEncoder::EncodeFrame(const int16_t* samples, uint8_t* frame) {
     frontEnd_.ProcessFrame(samples);
     ParamWriter writer{params_};
     SubframeFilters filters;
@@ -29,4 +27,4 @@ void SpeechEncoder::EncodeFrame(const int16_t* samples, uint8_t* frame)
     analyzer_.EndFrame();
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -34,4 +34,4 @@ private:
     CodecParams params_{};
 };
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -6,8 +6,7 @@
 #include "DecoderTableDerivation.h"
 #include "ExcitationTables.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: qd_decoder_tables <output.cpp>\n");
         return 2;

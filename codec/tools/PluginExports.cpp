@@ -6,13 +6,11 @@
 
 namespace qdcodec {
 
-PluginExports::~PluginExports()
-{
+PluginExports::~PluginExports() {
     if (handle) dlclose(handle);
 }
 
-bool PluginExports::Load(const std::string& path, std::string& error)
-{
+bool PluginExports::Load(const std::string& path, std::string& error) {
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         error = dlerror();
@@ -36,4 +34,4 @@ bool PluginExports::Load(const std::string& path, std::string& error)
     return ok;
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -26,4 +26,4 @@ struct PluginExports {
     FreeDecoderFn* freeDecoder = nullptr;
 };
 
-}  // namespace qdcodec
+} // namespace qdcodec

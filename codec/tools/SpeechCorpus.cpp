@@ -14,8 +14,7 @@ namespace qdcodec {
 
 namespace {
 
-const SpeechLanguage* FindLanguage(const std::string& name)
-{
+const SpeechLanguage* FindLanguage(const std::string& name) {
     for (const SpeechLanguage& language : kSpeechLanguages) {
         if (name == language.name) return &language;
     }
@@ -23,13 +22,12 @@ const SpeechLanguage* FindLanguage(const std::string& name)
 }
 
 // The prompts' paths below `root`, sorted; false when the directory cannot be walked.
-bool ListPrompts(const fs::path& root, std::vector<std::string>& names)
-{
+bool ListPrompts(const fs::path& root, std::vector<std::string>& names) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_directory() && it->path().filename() == "silence") {
-            it.disable_recursion_pending();  // no speech there
+            it.disable_recursion_pending(); // no speech there
             continue;
         }
         if (it->is_regular_file() && it->path().extension() == ".wav") {
@@ -40,23 +38,20 @@ bool ListPrompts(const fs::path& root, std::vector<std::string>& names)
     return !ec;
 }
 
-}  // namespace
+} // namespace
 
-std::string SpeechRoot()
-{
+std::string SpeechRoot() {
     const char* root = std::getenv("QD_SPEECH_DIR");
     return root && *root ? root : kSpeechRoot;
 }
 
-std::vector<std::string> SpeechLanguages()
-{
+std::vector<std::string> SpeechLanguages() {
     std::vector<std::string> names;
     for (const SpeechLanguage& language : kSpeechLanguages) names.emplace_back(language.name);
     return names;
 }
 
-bool LoadSpeechCorpus(const CorpusOptions& options, SpeechCorpus& corpus, std::string& error)
-{
+bool LoadSpeechCorpus(const CorpusOptions& options, SpeechCorpus& corpus, std::string& error) {
     corpus = {};
     for (const std::string& name : options.languages) {
         const SpeechLanguage* language = FindLanguage(name);
@@ -96,4 +91,4 @@ bool LoadSpeechCorpus(const CorpusOptions& options, SpeechCorpus& corpus, std::s
     return true;
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

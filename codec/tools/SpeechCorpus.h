@@ -9,7 +9,7 @@
 namespace qdcodec {
 
 struct SpeechFile {
-    std::string name;  // language and path within its directory, e.g. "en/digits/1.wav"
+    std::string name; // language and path within its directory, e.g. "en/digits/1.wav"
     std::vector<int16_t> samples;
 };
 
@@ -27,8 +27,8 @@ std::vector<std::string> SpeechLanguages();
 struct CorpusOptions {
     std::string sounds = SpeechRoot();
     std::vector<std::string> languages = SpeechLanguages();
-    int holdEvery = 10;  // files 0, holdEvery, 2 holdEvery, ... of each language are validation
-    int limit = 0;       // files per language, 0 for all
+    int holdEvery = 10; // files 0, holdEvery, 2 holdEvery, ... of each language are validation
+    int limit = 0;      // files per language, 0 for all
 };
 
 // Per language: every *.wav below its directory outside "silence" folders, sorted by name;
@@ -37,4 +37,4 @@ struct CorpusOptions {
 // a language directory that is missing or yields no speech.
 bool LoadSpeechCorpus(const CorpusOptions& options, SpeechCorpus& corpus, std::string& error);
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -8,9 +8,7 @@
 
 namespace qdcodec {
 
-SegmentalSnrResult SegmentalSnr(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
-                                int delay)
-{
+SegmentalSnrResult SegmentalSnr(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay) {
     constexpr size_t kSegment = 160;
     constexpr double kMinMeanSquare = 100.0 * 100.0;
     SegmentalSnrResult result;
@@ -37,11 +35,10 @@ constexpr int kLsdFrame = 256;
 constexpr int kLsdHop = 128;
 
 // Power spectrum of one frame: bins 0 to kLsdFrame / 2 of a radix-2 FFT.
-void PowerSpectrum(const double* frame, double* power)
-{
+void PowerSpectrum(const double* frame, double* power) {
     std::complex<double> x[kLsdFrame];
     for (int n = 0, r = 0; n < kLsdFrame; ++n) {
-        x[r] = frame[n];  // bit-reversed order
+        x[r] = frame[n]; // bit-reversed order
         for (int bit = kLsdFrame >> 1; (r ^= bit) < bit; bit >>= 1) {}
     }
     for (int len = 2; len <= kLsdFrame; len <<= 1) {
@@ -58,13 +55,12 @@ void PowerSpectrum(const double* frame, double* power)
     for (int k = 0; k <= kLsdFrame / 2; ++k) power[k] = std::norm(x[k]);
 }
 
-}  // namespace
+} // namespace
 
 SegmentalSnrResult LogSpectralDistance(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
-                                       int delay)
-{
+                                       int delay) {
     constexpr double kMinMeanSquare = 100.0 * 100.0;
-    constexpr double kFloor = 1e-5;  // -50 dB
+    constexpr double kFloor = 1e-5; // -50 dB
     double window[kLsdFrame];
     for (int n = 0; n < kLsdFrame; ++n) window[n] = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / kLsdFrame);
     SegmentalSnrResult result;
@@ -95,8 +91,7 @@ SegmentalSnrResult LogSpectralDistance(const std::vector<int16_t>& reference, co
     return result;
 }
 
-std::vector<int16_t> HighPassReference(const std::vector<int16_t>& input)
-{
+std::vector<int16_t> HighPassReference(const std::vector<int16_t>& input) {
     HighPassFilter filter;
     std::vector<int16_t> out(input.size());
     for (size_t n = 0; n < input.size(); ++n) {
@@ -107,4 +102,4 @@ std::vector<int16_t> HighPassReference(const std::vector<int16_t>& input)
     return out;
 }
 
-}  // namespace qdcodec
+} // namespace qdcodec

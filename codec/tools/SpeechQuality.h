@@ -11,8 +11,8 @@ constexpr int kCodecDelay8k = 66;
 
 // A figure in dB averaged over segments (also the log-spectral distance's frames).
 struct SegmentalSnrResult {
-    double sumDb = 0.0;  // sum of the per-segment figures
-    int segments = 0;    // segments counted
+    double sumDb = 0.0; // sum of the per-segment figures
+    int segments = 0;   // segments counted
     double Mean() const { return segments ? sumDb / segments : 0.0; }
 };
 
@@ -33,4 +33,4 @@ SegmentalSnrResult LogSpectralDistance(const std::vector<int16_t>& reference, co
 // keeps a waveform comparison with the raw input near 0 dB for typical speech.
 std::vector<int16_t> HighPassReference(const std::vector<int16_t>& input);
 
-}  // namespace qdcodec
+} // namespace qdcodec

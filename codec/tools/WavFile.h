@@ -31,4 +31,4 @@ bool WriteSpeech(const std::string& path, const PcmSignal& signal);
 bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
-}  // namespace qdcodec
+} // namespace qdcodec

@@ -28,8 +28,7 @@ constexpr int kMaxBlockFrames = 32;
 
 // The plug-in of one command, its failure to load told on standard error.
 struct Plugin : qdcodec::PluginExports {
-    bool Load(const std::string& path)
-    {
+    bool Load(const std::string& path) {
         std::string error;
         if (PluginExports::Load(path, error)) return true;
         std::fprintf(stderr, "qdcodec: cannot load %s: %s\n", path.c_str(), error.c_str());
@@ -37,8 +36,7 @@ struct Plugin : qdcodec::PluginExports {
     }
 };
 
-std::string DefaultPluginPath()
-{
+std::string DefaultPluginPath() {
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return "qd3214_4.so";
@@ -46,8 +44,7 @@ std::string DefaultPluginPath()
     return dir.substr(0, dir.rfind('/') + 1) + "qd3214_4.so";
 }
 
-int Usage()
-{
+int Usage() {
     std::fprintf(stderr,
                  "usage: qdcodec encode [--plugin PATH] [--rate HZ] INPUT FRAMES\n"
                  "       qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT\n"
@@ -66,25 +63,31 @@ struct Args {
     std::vector<std::string> files;
 };
 
-bool ParseArgs(int argc, char** argv, Args& args)
-{
+bool ParseArgs(int argc, char** argv, Args& args) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--plugin" && hasValue) args.plugin = argv[++i];
-        else if (arg == "--rate" && hasValue) args.rate = std::atoi(argv[++i]);
-        else if (arg == "--loss" && hasValue) args.lossPercent = std::atof(argv[++i]);
-        else if (arg == "--seed" && hasValue) args.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        else if (arg == "--block" && hasValue) args.block = std::atoi(argv[++i]);
-        else if (arg == "--delay" && hasValue) args.delay = std::atoi(argv[++i]);
-        else if (arg.rfind("--", 0) == 0) return false;
-        else args.files.push_back(arg);
+        if (arg == "--plugin" && hasValue)
+            args.plugin = argv[++i];
+        else if (arg == "--rate" && hasValue)
+            args.rate = std::atoi(argv[++i]);
+        else if (arg == "--loss" && hasValue)
+            args.lossPercent = std::atof(argv[++i]);
+        else if (arg == "--seed" && hasValue)
+            args.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--block" && hasValue)
+            args.block = std::atoi(argv[++i]);
+        else if (arg == "--delay" && hasValue)
+            args.delay = std::atoi(argv[++i]);
+        else if (arg.rfind("--", 0) == 0)
+            return false;
+        else
+            args.files.push_back(arg);
     }
     return args.files.size() == 2 && args.block >= 1 && args.block <= kMaxBlockFrames;
 }
 
-int EncodeCommand(const Args& args)
-{
+int EncodeCommand(const Args& args) {
     qdcodec::PcmSignal input;
     std::string error;
     if (!qdcodec::ReadSpeech(args.files[0], input, error)) {
@@ -117,8 +120,7 @@ int EncodeCommand(const Args& args)
     return 0;
 }
 
-int DecodeCommand(const Args& args)
-{
+int DecodeCommand(const Args& args) {
     constexpr int kFrameBytes = 20;
     std::vector<uint8_t> frames;
     if (!qdcodec::ReadBytes(args.files[0], frames)) {
@@ -142,7 +144,7 @@ int DecodeCommand(const Args& args)
     std::vector<int16_t> out(static_cast<size_t>(kMaxBlockFrames + 3) * kFrameSamples8k);
     for (size_t first = 0; first < frameCount; first += static_cast<size_t>(args.block)) {
         const int n = static_cast<int>(std::min<size_t>(args.block, frameCount - first));
-        uint32_t mask = 0;  // bits above the block stay clear, so losses at its end carry over
+        uint32_t mask = 0; // bits above the block stay clear, so losses at its end carry over
         for (int i = 0; i < n; ++i) {
             if (nextUniform() * 100.0 >= args.lossPercent) mask |= 1u << i;
         }
@@ -159,8 +161,7 @@ int DecodeCommand(const Args& args)
     return 0;
 }
 
-int CompareCommand(const Args& args)
-{
+int CompareCommand(const Args& args) {
     qdcodec::PcmSignal reference, decoded;
     std::string error;
     if (!qdcodec::ReadSpeech(args.files[0], reference, error) || !qdcodec::ReadSpeech(args.files[1], decoded, error)) {
@@ -175,10 +176,9 @@ int CompareCommand(const Args& args)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     Args args;
     if (!ParseArgs(argc, argv, args)) return Usage();

@@ -29,8 +29,8 @@
 #include "ExcitationSearch_FLP.h"
 #include "ExcitationTables.h"
 #include "FrameDecoder_FIX.h"
-#include "SpeechEncoder_FLP.h"
 #include "SpeechCorpus.h"
+#include "SpeechEncoder_FLP.h"
 #include "SpeechQuality.h"
 #include "WavFile.h"
 
@@ -40,8 +40,8 @@ using namespace qdcodec;
 namespace {
 
 constexpr int N = kSubframeSamples;
-constexpr int kBookSize = kBasisVectors * N;  // unknowns per codebook
-constexpr double kCodewordEnergy = 0.04;       // mean codeword energy after normalisation
+constexpr int kBookSize = kBasisVectors * N; // unknowns per codebook
+constexpr double kCodewordEnergy = 0.04;     // mean codeword energy after normalisation
 
 struct Options {
     CorpusOptions corpus;
@@ -59,24 +59,21 @@ struct Options {
 struct Random {
     uint64_t state;
     explicit Random(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint64_t Next()
-    {
+    uint64_t Next() {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
         return state;
     }
     double Uniform() { return (Next() >> 11) * (1.0 / 9007199254740992.0); }
-    double Gaussian()
-    {
+    double Gaussian() {
         const double u1 = std::max(Uniform(), 1e-300);
         const double u2 = Uniform();
         return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
     }
 };
 
-size_t TotalSamples(const std::vector<SpeechFile>& files)
-{
+size_t TotalSamples(const std::vector<SpeechFile>& files) {
     size_t n = 0;
     for (const auto& f : files) n += f.samples.size();
     return n;
@@ -84,8 +81,7 @@ size_t TotalSamples(const std::vector<SpeechFile>& files)
 
 // Runs fn(fileIndex, threadIndex) over all files, file i on thread i % threads.
 template <typename Fn>
-void ForEachFile(size_t files, int threads, Fn fn)
-{
+void ForEachFile(size_t files, int threads, Fn fn) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([=, &fn] {
@@ -96,8 +92,7 @@ void ForEachFile(size_t files, int threads, Fn fn)
 }
 
 // Encodes a whole file frame by frame (the last frame padded with zeros).
-void EncodeFile(SpeechEncoder& encoder, const std::vector<int16_t>& samples, std::vector<uint8_t>* frames)
-{
+void EncodeFile(SpeechEncoder& encoder, const std::vector<int16_t>& samples, std::vector<uint8_t>* frames) {
     std::vector<int16_t> block(kFrameSamples);
     uint8_t frame[kFrameBytes];
     for (size_t start = 0; start < samples.size(); start += kFrameSamples) {
@@ -116,16 +111,14 @@ public:
     // subframe) to the power levelWeighting: 0 weighs errors as they are, so that loud subframes
     // dominate; 1 weighs each subframe alike, as the segmental measures do.
     PassStats(const ExcitationTables& tables, double levelWeighting)
-        : tables_(tables), levelWeighting_(levelWeighting)
-    {
+            : tables_(tables), levelWeighting_(levelWeighting) {
         for (int b = 0; b < 2; ++b) {
             w_[b].assign(static_cast<size_t>(kCodewords) * N * N, 0.0);
             v_[b].assign(static_cast<size_t>(kCodewords) * N, 0.0);
         }
     }
 
-    void OnSubframe(const SubframeTrace& tr) override
-    {
+    void OnSubframe(const SubframeTrace& tr) override {
         const float* g = tables_.gains[tr.gainRow];
         const double gb = tr.lag > 0 ? g[0] * tr.gb : 0.0;
         const double g1 = g[1] * tr.g1;
@@ -166,17 +159,17 @@ public:
         Accumulate(0, tr.code1, g1, weight, hth, h, t1);
         Accumulate(1, tr.code2, g2, weight, hth, h, t2);
 
-        std::array<float, kGainTerms> terms = {
-            tr.gb * tr.corr.tb,         tr.g1 * tr.corr.t1,         tr.g2 * tr.corr.t2,
-            tr.gb * tr.g1 * tr.corr.b1, tr.gb * tr.g2 * tr.corr.b2, tr.g1 * tr.g2 * tr.corr.x12,
-            tr.gb * tr.gb * tr.corr.bb, tr.g1 * tr.g1 * tr.corr.x11, tr.g2 * tr.g2 * tr.corr.x22};
+        std::array<float, kGainTerms> terms = {tr.gb * tr.corr.tb,         tr.g1 * tr.corr.t1,
+                                               tr.g2 * tr.corr.t2,         tr.gb * tr.g1 * tr.corr.b1,
+                                               tr.gb * tr.g2 * tr.corr.b2, tr.g1 * tr.g2 * tr.corr.x12,
+                                               tr.gb * tr.gb * tr.corr.bb, tr.g1 * tr.g1 * tr.corr.x11,
+                                               tr.g2 * tr.g2 * tr.corr.x22};
         if (tr.lag == 0) terms[0] = terms[3] = terms[4] = terms[6] = 0.0f;
         gainTerms_.push_back(terms);
         weights_.push_back(static_cast<float>(weight));
     }
 
-    void Add(const PassStats& o)
-    {
+    void Add(const PassStats& o) {
         for (int b = 0; b < 2; ++b) {
             for (size_t i = 0; i < w_[b].size(); ++i) w_[b][i] += o.w_[b][i];
             for (size_t i = 0; i < v_[b].size(); ++i) v_[b][i] += o.v_[b][i];
@@ -197,8 +190,7 @@ public:
 
 private:
     void Accumulate(int book, int code, double gain, double weight, const double (&hth)[N][N], const float* h,
-                    const double* t)
-    {
+                    const double* t) {
         if (gain == 0.0) return;
         double* w = &w_[book][static_cast<size_t>(code) * N * N];
         const double g2 = weight * gain * gain;
@@ -226,8 +218,7 @@ private:
 
 // One closed-loop pass over the training files with the given tables.
 std::unique_ptr<PassStats> RunPass(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads,
-                                   double levelWeighting)
-{
+                                   double levelWeighting) {
     std::vector<std::unique_ptr<PassStats>> perThread;
     for (int t = 0; t < threads; ++t) perThread.push_back(std::make_unique<PassStats>(tables, levelWeighting));
     ForEachFile(files.size(), threads, [&](size_t i, int t) {
@@ -242,8 +233,7 @@ std::unique_ptr<PassStats> RunPass(const std::vector<SpeechFile>& files, const E
 }
 
 // Solves the symmetric positive definite system a x = b in place (Cholesky); a is n x n.
-bool SolveSpd(std::vector<double>& a, std::vector<double>& b, int n)
-{
+bool SolveSpd(std::vector<double>& a, std::vector<double>& b, int n) {
     for (int j = 0; j < n; ++j) {
         double d = a[j * n + j];
         for (int k = 0; k < j; ++k) d -= a[j * n + k] * a[j * n + k];
@@ -269,8 +259,7 @@ bool SolveSpd(std::vector<double>& a, std::vector<double>& b, int n)
     return true;
 }
 
-void NormaliseBasis(float basis[kBasisVectors][N])
-{
+void NormaliseBasis(float basis[kBasisVectors][N]) {
     // The mean energy over all 128 codewords is the sum of the vectors' energies.
     double energy = 0.0;
     for (int j = 0; j < kBasisVectors; ++j) {
@@ -287,8 +276,7 @@ void NormaliseBasis(float basis[kBasisVectors][N])
 // de-emphasises the upper band, leaves the least-squares vectors short of high-frequency energy, so
 // the decoded spectrum falls several dB below the input above 2 kHz; the tilt gives that energy back
 // at a small cost in waveform match.
-void EmphasiseBasis(float basis[kBasisVectors][N], double mu)
-{
+void EmphasiseBasis(float basis[kBasisVectors][N], double mu) {
     if (mu == 0.0) return;
     for (int j = 0; j < kBasisVectors; ++j) {
         for (int n = N - 1; n > 0; --n) basis[j][n] = static_cast<float>(basis[j][n] - mu * basis[j][n - 1]);
@@ -299,8 +287,7 @@ void EmphasiseBasis(float basis[kBasisVectors][N], double mu)
 // Removes each basis vector's mean, keeping the codebook's mean codeword energy. The encoder's
 // target is high-passed, so the least squares leave the vectors' mean unconstrained; whatever the
 // vectors carry there only adds to the low band, where the decoder's output is already too strong.
-void RemoveBasisMean(float basis[kBasisVectors][N])
-{
+void RemoveBasisMean(float basis[kBasisVectors][N]) {
     for (int j = 0; j < kBasisVectors; ++j) {
         double mean = 0.0;
         for (int n = 0; n < N; ++n) mean += basis[j][n];
@@ -311,8 +298,7 @@ void RemoveBasisMean(float basis[kBasisVectors][N])
 }
 
 // Least-squares basis vectors of one codebook from the pass's normal equations.
-bool SolveBasis(const PassStats& stats, int book, float basis[kBasisVectors][N])
-{
+bool SolveBasis(const PassStats& stats, int book, float basis[kBasisVectors][N]) {
     const int n = kBookSize;
     std::vector<double> m(static_cast<size_t>(n) * n, 0.0), rhs(n, 0.0);
     const std::vector<double>& w = stats.W(book);
@@ -345,15 +331,13 @@ bool SolveBasis(const PassStats& stats, int book, float basis[kBasisVectors][N])
 }
 
 // Score of a row as the encoder's gain search forms it.
-float RowScore(const GainRow& row, const std::array<float, kGainTerms>& terms)
-{
+float RowScore(const GainRow& row, const std::array<float, kGainTerms>& terms) {
     float score = 0.0f;
     for (int i = 0; i < kGainTerms; ++i) score += terms[i] * row[i];
     return score;
 }
 
-int NearestRow(const GainTable& table, const std::array<float, kGainTerms>& terms, float& bestScore)
-{
+int NearestRow(const GainTable& table, const std::array<float, kGainTerms>& terms, float& bestScore) {
     int best = 0;
     bestScore = -50.0f;
     for (int r = 0; r < kGainRows; ++r) {
@@ -367,8 +351,7 @@ int NearestRow(const GainTable& table, const std::array<float, kGainTerms>& term
 }
 
 // Generalised Lloyd iterations on the pass's gain terms; returns the mean score of the last one.
-double TrainGains(const PassStats& stats, float gains[kGainRows][3], int iterations, int threads, Random& rng)
-{
+double TrainGains(const PassStats& stats, float gains[kGainRows][3], int iterations, int threads, Random& rng) {
     const auto& terms = stats.GainTerms();
     const auto& weights = stats.Weights();
     double meanScore = 0.0;
@@ -453,7 +436,7 @@ double TrainGains(const PassStats& stats, float gains[kGainRows][3], int iterati
             if (!SolveSpd(m, b, n)) continue;
             for (int i = 0; i < n; ++i) {
                 double g = b[i];
-                if (std::fabs(g) < 1e-3) g = 1e-3;  // keep every term representable
+                if (std::fabs(g) < 1e-3) g = 1e-3; // keep every term representable
                 gains[r][first + i] = static_cast<float>(std::min(g, 8.0));
             }
         }
@@ -461,8 +444,7 @@ double TrainGains(const PassStats& stats, float gains[kGainRows][3], int iterati
     return meanScore;
 }
 
-void SortGainRows(float gains[kGainRows][3])
-{
+void SortGainRows(float gains[kGainRows][3]) {
     std::vector<std::array<float, 3>> rows(kGainRows);
     for (int r = 0; r < kGainRows; ++r) rows[r] = {gains[r][0], gains[r][1], gains[r][2]};
     std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
@@ -473,8 +455,7 @@ void SortGainRows(float gains[kGainRows][3])
     }
 }
 
-void InitialTables(ExcitationTables& tables, Random& rng)
-{
+void InitialTables(ExcitationTables& tables, Random& rng) {
     for (int b = 0; b < 2; ++b) {
         for (int j = 0; j < kBasisVectors; ++j) {
             for (int n = 0; n < N; ++n) tables.basis[b][j][n] = static_cast<float>(rng.Gaussian());
@@ -496,13 +477,12 @@ void InitialTables(ExcitationTables& tables, Random& rng)
 
 // Round trip of the validation files through the float encoder and the integer decoder.
 struct Validation {
-    SegmentalSnrResult snr;  // against the high-passed input
-    SegmentalSnrResult lsd;  // against the input
+    SegmentalSnrResult snr; // against the high-passed input
+    SegmentalSnrResult lsd; // against the input
 };
 
 // Round trip of the validation files through the float encoder and the integer decoder.
-Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads)
-{
+Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads) {
     auto decoderTables = std::make_unique<DecoderTables>();
     DeriveDecoderTables(tables, *decoderTables);
     std::vector<Validation> results(files.size());
@@ -530,8 +510,7 @@ Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables
     return total;
 }
 
-std::string FormatFloat(float v)
-{
+std::string FormatFloat(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
     std::string s = buf;
@@ -539,8 +518,7 @@ std::string FormatFloat(float v)
     return s + "f";
 }
 
-std::string TablesSource(const ExcitationTables& t, const std::string& command, const std::string& summary)
-{
+std::string TablesSource(const ExcitationTables& t, const std::string& command, const std::string& summary) {
     std::ostringstream os;
     os << "// Generated by qdtrain (codec/training/TrainTables.cpp), command line:\n"
        << "//   " << command << "\n"
@@ -569,35 +547,45 @@ std::string TablesSource(const ExcitationTables& t, const std::string& command, 
     return os.str();
 }
 
-bool ParseOptions(int argc, char** argv, Options& opt)
-{
+bool ParseOptions(int argc, char** argv, Options& opt) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--sounds") opt.corpus.sounds = value();
+        if (arg == "--sounds")
+            opt.corpus.sounds = value();
         else if (arg == "--languages") {
             opt.corpus.languages.clear();
             std::stringstream ss(value());
             for (std::string l; std::getline(ss, l, ',');) opt.corpus.languages.push_back(l);
-        } else if (arg == "--hold-every") opt.corpus.holdEvery = std::stoi(value());
-        else if (arg == "--iterations") opt.iterations = std::stoi(value());
-        else if (arg == "--lloyd-iterations") opt.lloydIterations = std::stoi(value());
-        else if (arg == "--threads") opt.threads = std::stoi(value());
-        else if (arg == "--limit") opt.corpus.limit = std::stoi(value());
-        else if (arg == "--level-weighting") opt.levelWeighting = std::stod(value());
-        else if (arg == "--code-emphasis") opt.codeEmphasis = std::stod(value());
-        else if (arg == "--zero-mean") opt.zeroMean = true;
-        else if (arg == "--seed") opt.seed = static_cast<uint32_t>(std::stoul(value()));
-        else if (arg == "--out") opt.out = value();
-        else return false;
+        } else if (arg == "--hold-every")
+            opt.corpus.holdEvery = std::stoi(value());
+        else if (arg == "--iterations")
+            opt.iterations = std::stoi(value());
+        else if (arg == "--lloyd-iterations")
+            opt.lloydIterations = std::stoi(value());
+        else if (arg == "--threads")
+            opt.threads = std::stoi(value());
+        else if (arg == "--limit")
+            opt.corpus.limit = std::stoi(value());
+        else if (arg == "--level-weighting")
+            opt.levelWeighting = std::stod(value());
+        else if (arg == "--code-emphasis")
+            opt.codeEmphasis = std::stod(value());
+        else if (arg == "--zero-mean")
+            opt.zeroMean = true;
+        else if (arg == "--seed")
+            opt.seed = static_cast<uint32_t>(std::stoul(value()));
+        else if (arg == "--out")
+            opt.out = value();
+        else
+            return false;
     }
     return !opt.out.empty() && opt.corpus.holdEvery >= 2 && opt.threads >= 1 && opt.iterations >= 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options opt;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
@@ -658,8 +646,8 @@ int main(int argc, char** argv)
         {
             const auto stats = RunPass(corpus.training, *tables, opt.threads, opt.levelWeighting);
             const double score = TrainGains(*stats, tables->gains, opt.lloydIterations, opt.threads, rng);
-            std::printf("iteration %d pass: weighted SNR %.2f dB, mean gain score %.6f\n", it,
-                        stats->WeightedSnrDb(), score);
+            std::printf("iteration %d pass: weighted SNR %.2f dB, mean gain score %.6f\n", it, stats->WeightedSnrDb(),
+                        score);
         }
         report("gains", it);
     }
@@ -668,14 +656,17 @@ int main(int argc, char** argv)
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char summary[256];
-    std::snprintf(summary, sizeof summary,
-                  "%zu training files (%s), every %d-th file per language held aside; validation:\n"
-                  "// segmental SNR %.2f dB against the high-passed input, log-spectral distance %.2f dB",
-                  corpus.training.size(), [&] {
-                      static std::string langs;
-                      for (const auto& l : opt.corpus.languages) langs += (langs.empty() ? "" : ",") + l;
-                      return langs.c_str();
-                  }(), opt.corpus.holdEvery, final.snr.Mean(), final.lsd.Mean());
+    std::snprintf(
+        summary, sizeof summary,
+        "%zu training files (%s), every %d-th file per language held aside; validation:\n"
+        "// segmental SNR %.2f dB against the high-passed input, log-spectral distance %.2f dB",
+        corpus.training.size(),
+        [&] {
+            static std::string langs;
+            for (const auto& l : opt.corpus.languages) langs += (langs.empty() ? "" : ",") + l;
+            return langs.c_str();
+        }(),
+        opt.corpus.holdEvery, final.snr.Mean(), final.lsd.Mean());
     std::ofstream out(opt.out, std::ios::binary);
     out << TablesSource(*tables, command, summary);
     std::printf("wrote %s in %.0f s\n", opt.out.c_str(), seconds);

@@ -117,9 +117,22 @@ void Formatter::Convert(const Spec& spec, const FormatArg& arg) {
 
 bool Fits(char conversion, FormatArg::Kind kind) {
     switch (conversion) {
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+    case 'c':
         return kind == FormatArg::Kind::Integer;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
         return kind == FormatArg::Kind::Floating;
     case 's':
         return kind == FormatArg::Kind::Text;

@@ -19,8 +19,8 @@ public:
 
     template <std::integral T>
     FormatArg(T value) // NOLINT: implicit on purpose, one per argument
-        : m_kind(Kind::Integer), m_bits(static_cast<std::uint64_t>(value)), m_bytes(sizeof(T)),
-          m_signed(std::is_signed_v<T>) {}
+            : m_kind(Kind::Integer), m_bits(static_cast<std::uint64_t>(value)), m_bytes(sizeof(T)),
+              m_signed(std::is_signed_v<T>) {}
     template <std::floating_point T>
     FormatArg(T value) : m_kind(Kind::Floating), m_floating(static_cast<double>(value)) {}
     FormatArg(const char* text) : m_kind(Kind::Text), m_text(text), m_length(text ? std::strlen(text) : 0) {}
@@ -28,8 +28,8 @@ public:
     FormatArg(const std::string& text) : m_kind(Kind::Text), m_text(text.c_str()), m_length(text.size()) {}
     FormatArg(std::string_view text) : m_kind(Kind::Text), m_text(text.data()), m_length(text.size()) {}
     template <class T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char>)
-    FormatArg(T* pointer) : m_kind(Kind::Pointer), m_pointer(static_cast<const volatile void*>(pointer)) {}
+    requires(!std::is_same_v<std::remove_cv_t<T>, char>) FormatArg(T* pointer)
+            : m_kind(Kind::Pointer), m_pointer(static_cast<const volatile void*>(pointer)) {}
     FormatArg(std::nullptr_t) : m_kind(Kind::Pointer) {}
 
     Kind GetKind() const { return m_kind; }

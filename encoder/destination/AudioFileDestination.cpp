@@ -79,9 +79,8 @@ plat::BOOL CAudioFile::CreateTemporaryDestination(const CDestinationOwner& view)
         m_compressedFile = CreateFileForWriting(m_tempPath.c_str(), static_cast<std::uint16_t>(m_writeVersion));
     }
     if (m_compressedFile == nullptr) {
-        const std::string shown = m_tempPath.empty()
-                                      ? (std::filesystem::path(m_path).parent_path() / "tmpenc.tmp").string()
-                                      : m_tempPath;
+        const std::string shown =
+            m_tempPath.empty() ? (std::filesystem::path(m_path).parent_path() / "tmpenc.tmp").string() : m_tempPath;
         RemoveTemporaryFile(m_tempPath);
         m_tempPath.clear();
         Report(IDS_CANNOT_CREATE_FILE, shown);

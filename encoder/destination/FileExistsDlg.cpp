@@ -41,9 +41,9 @@ std::string Text(std::uint32_t id) {
 
 CFileExistsDlg::CFileExistsDlg(CDestinationOwner* parent, const CAudioFile* existing, plat::BOOL descriptionDiffers,
                                plat::BOOL noContentsChoice, const char* compressionName)
-    : m_compressionName(compressionName ? compressionName : ""), m_prompt(Text(IDS_CHOOSE_OPTIONS)),
-      m_parent(parent), m_existing(existing), m_descriptionDiffers(descriptionDiffers ? plat::TRUE : plat::FALSE),
-      m_noContentsChoice(noContentsChoice ? plat::TRUE : plat::FALSE) {}
+        : m_compressionName(compressionName ? compressionName : ""), m_prompt(Text(IDS_CHOOSE_OPTIONS)),
+          m_parent(parent), m_existing(existing), m_descriptionDiffers(descriptionDiffers ? plat::TRUE : plat::FALSE),
+          m_noContentsChoice(noContentsChoice ? plat::TRUE : plat::FALSE) {}
 
 void CFileExistsDlg::OnInitDialog() {
     m_path = m_existing ? m_existing->GetPath() : "";

@@ -41,8 +41,8 @@ std::string JoinFilter(const std::vector<FileFilter>& pairs) {
 } // namespace
 
 CFileChooser::CFileChooser(QWidget* parent, CSettings* settings, plat::BOOL sourceList)
-    : m_parent(parent), m_settings(settings), m_sourceList(sourceList ? plat::TRUE : plat::FALSE),
-      m_filterList(sourceList ? kSourceFilters : kDestinationFilters) {
+        : m_parent(parent), m_settings(settings), m_sourceList(sourceList ? plat::TRUE : plat::FALSE),
+          m_filterList(sourceList ? kSourceFilters : kDestinationFilters) {
     if (!m_sourceList) {
         m_extension = "QD";
         return;

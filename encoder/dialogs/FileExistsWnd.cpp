@@ -35,7 +35,7 @@ enum : int {
 } // namespace
 
 CFileExistsWnd::CFileExistsWnd(CFileExistsDlg& question, QWidget* parent, std::optional<QFont> pathFont)
-    : CTemplateDialog(FileExistsDialog(), parent), m_question(question), m_pathFont(std::move(pathFont)) {}
+        : CTemplateDialog(FileExistsDialog(), parent), m_question(question), m_pathFont(std::move(pathFont)) {}
 
 void CFileExistsWnd::DoDataExchange(CDataExchange& dx) {
     DDX_Text(dx, kAuthor, m_question.m_author);
@@ -82,15 +82,16 @@ bool CFileExistsWnd::OnInitDialog() {
     if (QWidget* path = GetDlgItem(kPath)) path->setFont(m_question.GetParent() && m_pathFont ? *m_pathFont : font());
     // The blanks that keep a cut path as long as the path would push its end past the line's right edge.
     m_shownPath = FitPathToControl(m_question.m_path, kPath);
-    m_shownPath.erase(0, m_shownPath.find_first_not_of(' ') == std::string::npos ? 0 : m_shownPath.find_first_not_of(' '));
+    m_shownPath.erase(0,
+                      m_shownPath.find_first_not_of(' ') == std::string::npos ? 0 : m_shownPath.find_first_not_of(' '));
 
     if (!m_question.ShowsCompression()) {
         const int dy = Top(kDescriptionLabel) - Top(kCompressionLabel);
         HideControl(kCompressionLabel);
         HideControl(kCompressionName);
         MoveAllBy({kDescriptionLabel, kTitle, kAuthor, kCopyright, kTitleLabel, kAuthorLabel, kCopyrightLabel,
-                   kDescriptionChoice, kDescriptionBox, kKeepDescription, kChangeDescription, kPrompt,
-                   kContentsChoice, kReplace, kAppend, kOk, kCancel},
+                   kDescriptionChoice, kDescriptionBox, kKeepDescription, kChangeDescription, kPrompt, kContentsChoice,
+                   kReplace, kAppend, kOk, kCancel},
                   0, dy);
         Shorten(dy);
     }

@@ -31,7 +31,7 @@ int LeadingNumber(const std::string& text) {
 } // namespace
 
 CNetworkPrefsDlg::CNetworkPrefsDlg(QWidget* parent, CSettings* settings)
-    : CTemplateDialog(NetworkPrefsDialog(), parent), m_settings(settings) {}
+        : CTemplateDialog(NetworkPrefsDialog(), parent), m_settings(settings) {}
 
 void CNetworkPrefsDlg::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, kSizeEdit, m_bufferSize); }
 

@@ -40,7 +40,7 @@ bool SameText(const std::string& a, const char* b) {
 } // namespace
 
 CSourceFormatDlg::CSourceFormatDlg(QWidget* parent, CSettings* settings, std::string extension)
-    : CTemplateDialog(SourceFormatDialog(), parent), m_settings(settings), m_extension(std::move(extension)) {
+        : CTemplateDialog(SourceFormatDialog(), parent), m_settings(settings), m_extension(std::move(extension)) {
     OnNotify(LBN_SELCHANGE, kRateList, [this] { OnSelchangeSampleRate(); });
 }
 

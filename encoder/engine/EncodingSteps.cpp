@@ -45,8 +45,8 @@ plat::BOOL CEncodingEngine::EncodingTick() {
     CAudioFile* destination = Destination();
     if (m_playing) m_nowTick = plat::GetTickCount();
     // Never more than the lead limit of source audio ahead of the time played.
-    const bool ahead = m_playing && m_sourceMs >= kPlaybackLeadMs &&
-                       m_nowTick - m_playStartTick < m_sourceMs - kPlaybackLeadMs;
+    const bool ahead =
+        m_playing && m_sourceMs >= kPlaybackLeadMs && m_nowTick - m_playStartTick < m_sourceMs - kPlaybackLeadMs;
     if (!ahead) ProcessBlock();
 
     const plat::BOOL play = m_view.IsPlayWhileEncoding();

@@ -18,8 +18,8 @@ class CWavePlayer;
 
 // The form members a run reads at its start, as the data exchange left them.
 struct CRunSettings {
-    plat::BOOL sourceIsFile = plat::TRUE;       // FALSE: live input
-    plat::BOOL destinationIsFile = plat::TRUE;  // FALSE: server stream
+    plat::BOOL sourceIsFile = plat::TRUE;      // FALSE: live input
+    plat::BOOL destinationIsFile = plat::TRUE; // FALSE: server stream
     std::string sourcePath;
     std::string destinationPath;
     std::string host;
@@ -30,11 +30,11 @@ struct CRunSettings {
 
 // The statistics fields of a run, held by the view: its own steps forget them when they clear a panel.
 struct CRunFields {
-    CProgressField* position = nullptr;          // input panel, "Current Position:"
-    CProgressField* encodingTime = nullptr;      // output panel with the signal display, else input panel
-    CProgressField* recordingBuffers = nullptr;  // input panel
-    CProgressField* sendingBuffers = nullptr;    // as the encoding time
-    CProgressField* complete = nullptr;          // output panel
+    CProgressField* position = nullptr;         // input panel, "Current Position:"
+    CProgressField* encodingTime = nullptr;     // output panel with the signal display, else input panel
+    CProgressField* recordingBuffers = nullptr; // input panel
+    CProgressField* sendingBuffers = nullptr;   // as the encoding time
+    CProgressField* complete = nullptr;         // output panel
 };
 
 class CEngineView : public CDestinationOwner {

@@ -4,27 +4,27 @@
 #include "plat/winsock.h"
 
 class CWinsockLib {
- public:
-  // All fields zero, then Load.
-  CWinsockLib();
-  ~CWinsockLib();
-  CWinsockLib(const CWinsockLib&) = delete;
-  CWinsockLib& operator=(const CWinsockLib&) = delete;
+public:
+    // All fields zero, then Load.
+    CWinsockLib();
+    ~CWinsockLib();
+    CWinsockLib(const CWinsockLib&) = delete;
+    CWinsockLib& operator=(const CWinsockLib&) = delete;
 
-  // TRUE when the library is loaded, complete and started with version 1.1.
-  plat::BOOL Load();
-  void Startup();
-  void Unload();
+    // TRUE when the library is loaded, complete and started with version 1.1.
+    plat::BOOL Load();
+    void Startup();
+    void Unload();
 
-  plat::BOOL m_started;
-  plat::HMODULE m_module;
+    plat::BOOL m_started;
+    plat::HMODULE m_module;
 #define QD_WSOCK32_MEMBER(result, id, name, params) plat::wsock::id##Proc fn_##id;
-  QD_WSOCK32_ENTRY_POINTS(QD_WSOCK32_MEMBER)
+    QD_WSOCK32_ENTRY_POINTS(QD_WSOCK32_MEMBER)
 #undef QD_WSOCK32_MEMBER
 
- private:
-  void ForgetEntryPoints();
-  bool HasEveryEntryPoint() const;
+private:
+    void ForgetEntryPoints();
+    bool HasEveryEntryPoint() const;
 };
 
 // The process's binding, null when there is none.

@@ -11,6 +11,6 @@ public:
 
     std::string label;
     std::string value;
-    int valueX = 0;  // where the value text starts
-    int endX = 0;    // where the next field starts
+    int valueX = 0; // where the value text starts
+    int endX = 0;   // where the next field starts
 };

@@ -96,9 +96,10 @@ void CProgressWnd::SetPosition(int column) {
         const RECT area{m_firstX + m_position, m_topY, m_firstX + column + 1, m_bottomY};
         m_position = column;
         // One column is both the first and the last: it shows 100 %.
-        m_percent = m_columnCount > 1
-                        ? static_cast<int>(static_cast<unsigned>(column) * 100u / static_cast<unsigned>(m_columnCount - 1))
-                        : 100;
+        m_percent =
+            m_columnCount > 1
+                ? static_cast<int>(static_cast<unsigned>(column) * 100u / static_cast<unsigned>(m_columnCount - 1))
+                : 100;
         Repaint(area, true);
     }
 }

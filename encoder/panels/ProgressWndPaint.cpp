@@ -12,8 +12,7 @@ namespace {
 bool Drawable(const RECT& r) { return r.Width() > 4 && r.Height() > 4; }
 
 RECT Intersect(const RECT& a, const RECT& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 } // namespace

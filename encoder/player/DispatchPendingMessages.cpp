@@ -12,7 +12,7 @@ plat::BOOL Requit(const plat::MSG& msg) {
     return plat::FALSE;
 }
 
-}  // namespace
+} // namespace
 
 plat::BOOL DispatchPendingMessages() {
     plat::MSG msg;

@@ -11,7 +11,7 @@ constexpr plat::UINT kWakeupMessage = plat::WM_USER + 205;
 constexpr plat::UINT kNotifyMessage = plat::WM_USER + 206;
 constexpr plat::UINT kReservedMessage = plat::WM_USER + 207;
 
-}  // namespace
+} // namespace
 
 plat::BOOL CInternalWindow::Create(CMainFrame* owner, plat::HINSTANCE instance) {
     m_instance = instance;
@@ -54,21 +54,22 @@ void CInternalWindow::PostNotify(plat::WPARAM wParam, plat::LPARAM lParam) {
 
 // A completion with no player registered belongs to a session that Close has already taken back.
 void CInternalWindow::OnWaveOutDone(plat::WPARAM device, plat::LPARAM slot) {
-    if (m_player) m_player->OnBufferDone(reinterpret_cast<plat::HWAVEOUT>(device), reinterpret_cast<plat::WAVEHDR*>(slot));
+    if (m_player)
+        m_player->OnBufferDone(reinterpret_cast<plat::HWAVEOUT>(device), reinterpret_cast<plat::WAVEHDR*>(slot));
 }
 
 plat::LRESULT CInternalWindow::InternalWndProc(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
                                                plat::LPARAM lParam) {
     auto* self = reinterpret_cast<CInternalWindow*>(plat::GetWindowLongPtr(window, 0));
     switch (message) {
-        case plat::MM_WOM_DONE:
-            if (self) self->OnWaveOutDone(wParam, lParam);
-            return 0;
-        case kWakeupMessage:
-        case kNotifyMessage:
-        case kReservedMessage:
-            return 1;
-        default:
-            return plat::DefWindowProc(window, message, wParam, lParam);
+    case plat::MM_WOM_DONE:
+        if (self) self->OnWaveOutDone(wParam, lParam);
+        return 0;
+    case kWakeupMessage:
+    case kNotifyMessage:
+    case kReservedMessage:
+        return 1;
+    default:
+        return plat::DefWindowProc(window, message, wParam, lParam);
     }
 }

@@ -12,14 +12,18 @@ constexpr std::uint32_t kFrameSamples = 160;
 // Samples the resampler makes of one 160-sample frame, 0 for a rate it does not make.
 std::uint32_t OutputPerFrame(std::uint32_t rate) {
     switch (rate) {
-        case 11025: return 220;
-        case 22050: return 440;
-        case 44100: return 880;
-        default: return 0;
+    case 11025:
+        return 220;
+    case 22050:
+        return 440;
+    case 44100:
+        return 880;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 CPlayConversion PlanConversion(std::uint32_t bytes, int sourceRate, const CPlayFormat& format, std::uint32_t limit) {
     CPlayConversion plan;

@@ -9,8 +9,8 @@
 struct CPlayConversion {
     bool resample = false;
     bool narrow = false;
-    std::uint32_t bytes = 0;      // size of the converted data
-    std::uint32_t workBytes = 0;  // room the conversion needs, 16-bit intermediate included
+    std::uint32_t bytes = 0;     // size of the converted data
+    std::uint32_t workBytes = 0; // room the conversion needs, 16-bit intermediate included
 
     bool Converts() const { return resample || narrow; }
 };

@@ -19,10 +19,10 @@ struct Fallback {
 };
 constexpr Fallback kFallbacks[] = {{16, 8000}, {8, 8000}, {16, 11025}, {8, 11025}};
 
-}  // namespace
+} // namespace
 
 CWavePlayer::CWavePlayer(CInternalWindow* owner)
-    : m_owner(owner), m_staging(new (std::nothrow) std::uint8_t[kBlockSize]) {}
+        : m_owner(owner), m_staging(new (std::nothrow) std::uint8_t[kBlockSize]) {}
 
 CWavePlayer::~CWavePlayer() {
     Close();
@@ -41,19 +41,20 @@ int CWavePlayer::OpenDevice() {
     for (const Fallback& f : kFallbacks) {
         if (result != plat::WAVERR_BADFORMAT) break;
         m_format.Set(f.bits, f.rate);
-        result = plat::waveOutOpen(&device, plat::WAVE_MAPPER, &m_format.GetRecord(), callback, 0, plat::CALLBACK_WINDOW);
+        result =
+            plat::waveOutOpen(&device, plat::WAVE_MAPPER, &m_format.GetRecord(), callback, 0, plat::CALLBACK_WINDOW);
     }
     switch (result) {
-        case plat::MMSYSERR_NOERROR:
-            m_device = device;
-            return kOk;
-        case plat::MMSYSERR_BADDEVICEID:
-        case plat::MMSYSERR_ALLOCATED:
-        case plat::WAVERR_BADFORMAT:
-        case plat::WAVERR_SYNC:
-            return kUnavailable;
-        default:
-            return kNoMemory;
+    case plat::MMSYSERR_NOERROR:
+        m_device = device;
+        return kOk;
+    case plat::MMSYSERR_BADDEVICEID:
+    case plat::MMSYSERR_ALLOCATED:
+    case plat::WAVERR_BADFORMAT:
+    case plat::WAVERR_SYNC:
+        return kUnavailable;
+    default:
+        return kNoMemory;
     }
 }
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "plat/types.h"
+#include "plat/wave.h"
 #include "player/PlayBlock.h"
 #include "player/PlayConversion.h"
 #include "player/PlayFormat.h"
-#include "plat/types.h"
-#include "plat/wave.h"
 
 class CInternalWindow;
 
@@ -21,12 +21,12 @@ public:
 
     // Results of Open.
     static constexpr int kOk = 0;
-    static constexpr int kNoMemory = 2;       // lack of memory, no window to notify, or any other device failure
-    static constexpr int kUnavailable = 50;   // the device is busy, missing or synchronous, or takes no format tried
+    static constexpr int kNoMemory = 2;     // lack of memory, no window to notify, or any other device failure
+    static constexpr int kUnavailable = 50; // the device is busy, missing or synchronous, or takes no format tried
     // Results of Write (besides kOk).
-    static constexpr int kAllBlocksQueued = 50;  // nothing taken: offer the same bytes again once a block came back
-    static constexpr int kPlaybackFailed = 51;   // the device could not be opened, refused a block, stopped
-                                                 // returning blocks, or the call was malformed; stop offering
+    static constexpr int kAllBlocksQueued = 50; // nothing taken: offer the same bytes again once a block came back
+    static constexpr int kPlaybackFailed = 51;  // the device could not be opened, refused a block, stopped
+                                                // returning blocks, or the call was malformed; stop offering
 
     // How long the device may keep every queued block without returning one before it counts as stalled.
     static constexpr plat::DWORD kDefaultStallTimeoutMs = 2000;
@@ -105,7 +105,7 @@ private:
     std::uint8_t* m_staging = nullptr;
     int m_staged = 0;
     int m_sourceRate = 8000;
-    std::uint32_t m_completions = 0;  // blocks returned since construction
-    plat::DWORD m_progressTick = 0;   // when a block last came back, or playback began
+    std::uint32_t m_completions = 0; // blocks returned since construction
+    plat::DWORD m_progressTick = 0;  // when a block last came back, or playback began
     plat::DWORD m_stallTimeoutMs = kDefaultStallTimeoutMs;
 };

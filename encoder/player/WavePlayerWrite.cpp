@@ -81,7 +81,7 @@ int CWavePlayer::Write(const void* data, std::uint16_t bytes) {
         slot->header.dwBufferLength = static_cast<plat::DWORD>(m_staged);
         m_staged = 0;
         stage();
-        if (!QueueSlot(slot)) refused = true;  // that block's bytes are lost
+        if (!QueueSlot(slot)) refused = true; // that block's bytes are lost
         if (flush) break;
     }
     return refused ? kPlaybackFailed : kOk;

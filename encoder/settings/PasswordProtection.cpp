@@ -129,8 +129,8 @@ bool RecoverPassword(const std::string& stored, std::string& plain) {
     std::size_t length = 0;
     const char* end = nullptr;
     if (sodium_init() < 0 ||
-        sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length, &end,
-                          kVariant) != 0 ||
+        sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length, &end, kVariant) !=
+            0 ||
         end != text.data() + text.size() || length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         return false;
     }

@@ -42,15 +42,15 @@ enum class PreferenceKind {
     Placeholder, // index 0, never used
     Text,
     Int,
-    Reserved,    // a name no code reads or writes
+    Reserved, // a name no code reads or writes
 };
 
 struct PreferenceInfo {
     int index;
     const char* valueName; // at most 39 characters
     PreferenceKind kind;
-    int readSize;          // the reader's buffer size; 0 when nothing reads it
-    int defaultInt;        // for Int preferences (and "TimeOut", read as text holding a number)
+    int readSize;            // the reader's buffer size; 0 when nothing reads it
+    int defaultInt;          // for Int preferences (and "TimeOut", read as text holding a number)
     const char* defaultText; // for Text preferences; null when the reader keeps what it has
 };
 

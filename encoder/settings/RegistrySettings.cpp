@@ -130,9 +130,9 @@ int CRegistrySettings::SetString(int index, const char* text) {
         return created;
     }
     KeyCloser closer(key);
-    const plat::LONG set = plat::RegSetValueEx(key, nullptr, 0, plat::REG_SZ,
-                                               reinterpret_cast<const plat::BYTE*>(value.c_str()),
-                                               static_cast<plat::DWORD>(value.size() + 1));
+    const plat::LONG set =
+        plat::RegSetValueEx(key, nullptr, 0, plat::REG_SZ, reinterpret_cast<const plat::BYTE*>(value.c_str()),
+                            static_cast<plat::DWORD>(value.size() + 1));
     const plat::LONG closed = closer.Close();
     return set != plat::ERROR_SUCCESS ? set : closed;
 }

@@ -22,12 +22,12 @@ class CProgressPanel;
 class CAudioFile {
 public:
     enum State : std::int32_t {
-        kPcm = 1,         // uncompressed PCM samples (WAV, raw PCM, live input)
-        kMuLaw = 2,       // 8-bit mu-law samples (AU, raw mu-law)
-        kCompressed = 4,  // compressed audio file
-        kNotUsable = 5,   // present, but not (yet) usable as audio
-        kNotFound = 6,    // not found or not openable
-        kReported = 7,    // an error has been shown to the user
+        kPcm = 1,        // uncompressed PCM samples (WAV, raw PCM, live input)
+        kMuLaw = 2,      // 8-bit mu-law samples (AU, raw mu-law)
+        kCompressed = 4, // compressed audio file
+        kNotUsable = 5,  // present, but not (yet) usable as audio
+        kNotFound = 6,   // not found or not openable
+        kReported = 7,   // an error has been shown to the user
     };
 
     // Opens the file at once: readWrite for a destination (validated without messages), else read only.

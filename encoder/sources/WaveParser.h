@@ -16,7 +16,7 @@ struct WaveHeader {
     std::uint16_t formatTag = 0;
     std::int16_t channels = 0; // low byte of the field, as a signed byte
     std::uint32_t sampleRate = 0;
-    std::int16_t bits = 0;     // low byte of the field, as a signed byte
+    std::int16_t bits = 0; // low byte of the field, as a signed byte
     std::int32_t dataStart = 0;
     std::int32_t dataEnd = 0;
 };

@@ -7,21 +7,20 @@
 
 #include "qdcodec/CodecInterface.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const DecoderFormat format = {8000, 16, 1, 0};
     if (data[0] & 0x80) InitDecoder(&format);
     static bool started = InitDecoder(&format) == 0;
     (void)started;
-    const size_t framesPerCall = 1 + (data[0] & 0x1F) + ((data[0] & 0x40) ? 8 : 0);  // up to 40: beyond 32 too
+    const size_t framesPerCall = 1 + (data[0] & 0x1F) + ((data[0] & 0x40) ? 8 : 0); // up to 40: beyond 32 too
     size_t pos = 1;
     std::vector<int16_t> out;
     while (pos + 4 <= size) {
         uint32_t mask;
         std::memcpy(&mask, data + pos, 4);
         pos += 4;
-        const size_t bytes = std::min(size - pos, framesPerCall * 20 + (mask & 0x13));  // odd tails too
+        const size_t bytes = std::min(size - pos, framesPerCall * 20 + (mask & 0x13)); // odd tails too
         const size_t frames = bytes / 20;
         out.assign((std::min<size_t>(frames, 32) + 3) * 160, 0);
         uint16_t outBytes = 0;

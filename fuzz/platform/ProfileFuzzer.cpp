@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(FilePath(), std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    static const char* const keys[] = {"SourceFile", "Title", "Author", "Copyright", "Compression",
-                                       "Play", "SelectiveRecord", "Velluto", "PlayStream"};
+    static const char* const keys[] = {"SourceFile", "Title",           "Author",  "Copyright", "Compression",
+                                       "Play",       "SelectiveRecord", "Velluto", "PlayStream"};
     for (const char* key : keys) ReadKey("Default Settings", key);
 
     // First line: "section=key", the names of one more lookup.

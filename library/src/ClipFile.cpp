@@ -79,15 +79,9 @@ ClipError CClipFile::SetFileName(const char* text) { return m_fileName.Assign(te
 
 void CClipFile::GetTitle(char* buffer, std::uint16_t size) { CopyBoundedString(buffer, m_title.Get(), size); }
 void CClipFile::GetAuthor(char* buffer, std::uint16_t size) { CopyBoundedString(buffer, m_author.Get(), size); }
-void CClipFile::GetCopyright(char* buffer, std::uint16_t size) {
-    CopyBoundedString(buffer, m_copyright.Get(), size);
-}
-void CClipFile::GetStreamTag(char* buffer, std::uint16_t size) {
-    CopyBoundedString(buffer, m_streamTag.Get(), size);
-}
-void CClipFile::GetFileName(char* buffer, std::uint16_t size) {
-    CopyBoundedString(buffer, m_fileName.Get(), size);
-}
+void CClipFile::GetCopyright(char* buffer, std::uint16_t size) { CopyBoundedString(buffer, m_copyright.Get(), size); }
+void CClipFile::GetStreamTag(char* buffer, std::uint16_t size) { CopyBoundedString(buffer, m_streamTag.Get(), size); }
+void CClipFile::GetFileName(char* buffer, std::uint16_t size) { CopyBoundedString(buffer, m_fileName.Get(), size); }
 
 void CClipFile::SetCodec(std::uint16_t flavor, const char* id) {
     m_codecFlavor = flavor;
@@ -194,9 +188,9 @@ ClipError CClipFile::InterleaveBlock(const std::uint8_t* source, std::uint8_t* d
 
 int CClipFile::DeinterleaveWithLoss(std::uint32_t frameBytes, std::uint32_t* missingRows, std::uint32_t startRow,
                                     const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
-                                    const std::uint8_t* rowFlags, const std::uint16_t* rowValues,
-                                    std::uint16_t rows, std::uint16_t ringRows, std::uint16_t rowBytes) {
+                                    const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,
+                                    std::uint16_t ringRows, std::uint16_t rowBytes) {
     if (m_interleaver == nullptr) return 1;
-    return m_interleaver->DeinterleaveWithLoss(frameBytes, missingRows, startRow, ring, out, total, rowFlags,
-                                               rowValues, rows, ringRows, rowBytes);
+    return m_interleaver->DeinterleaveWithLoss(frameBytes, missingRows, startRow, ring, out, total, rowFlags, rowValues,
+                                               rows, ringRows, rowBytes);
 }

@@ -16,9 +16,7 @@ float BytesPerTenth(std::uint32_t bytesPerMinute) { return static_cast<float>(by
 
 } // namespace
 
-float RateFromFixed(std::uint32_t rate) {
-    return static_cast<float>((rate >> 16) + (rate & 0xFFFF) / 65536.0);
-}
+float RateFromFixed(std::uint32_t rate) { return static_cast<float>((rate >> 16) + (rate & 0xFFFF) / 65536.0); }
 
 std::uint32_t CClipFile::ComputeDuration() {
     if (m_bytesPerMinute == 0) return 0;
@@ -31,8 +29,7 @@ std::uint32_t CClipFile::BytesToTime(std::uint32_t bytes, std::uint32_t bytesPer
     return TruncToU32(static_cast<float>(bytes / static_cast<double>(b)));
 }
 
-std::uint32_t CClipFile::TimeToOffset(std::uint32_t bytesPerMinute, std::uint32_t tenths,
-                                      std::uint32_t& actualTenths) {
+std::uint32_t CClipFile::TimeToOffset(std::uint32_t bytesPerMinute, std::uint32_t tenths, std::uint32_t& actualTenths) {
     const float b = BytesPerTenth(bytesPerMinute);
     const double u = m_unitBytes;
     double x = tenths * static_cast<double>(b);

@@ -29,8 +29,7 @@ std::uint32_t HeaderReader::U32() {
     const std::uint8_t* p = m_bytes + m_position;
     m_position += 4;
     if (!m_native) return LoadU32BigEndian(p);
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 const std::uint8_t* HeaderReader::Counted(std::uint8_t& n) {

@@ -8,7 +8,7 @@
 class HeaderReader {
 public:
     HeaderReader(const std::uint8_t* bytes, std::size_t length, bool native)
-        : m_bytes(bytes), m_length(length), m_native(native) {}
+            : m_bytes(bytes), m_length(length), m_native(native) {}
 
     std::uint8_t U8();
     std::uint16_t U16();
@@ -34,7 +34,7 @@ private:
 class HeaderWriter {
 public:
     HeaderWriter(std::uint8_t* bytes, std::size_t capacity, bool native)
-        : m_bytes(bytes), m_capacity(capacity), m_native(native) {}
+            : m_bytes(bytes), m_capacity(capacity), m_native(native) {}
 
     void U8(std::uint8_t value);
     void U16(std::uint16_t value);

@@ -42,8 +42,8 @@ ClipError CInterleaver4::Deinterleave(const std::uint8_t* src, std::uint16_t len
 int CInterleaver4::DeinterleaveWithLoss(std::uint32_t /*frameBytes*/, std::uint32_t* missingRows,
                                         std::uint32_t startRow, const std::uint8_t* ring, std::uint8_t* out,
                                         std::uint32_t* total, const std::uint8_t* rowFlags,
-                                        const std::uint16_t* /*rowValues*/, std::uint16_t rows,
-                                        std::uint16_t ringRows, std::uint16_t rowBytes) {
+                                        const std::uint16_t* /*rowValues*/, std::uint16_t rows, std::uint16_t ringRows,
+                                        std::uint16_t rowBytes) {
     *total = 0;
     *missingRows = 0;
     // The rows must fit one block and its row flags.

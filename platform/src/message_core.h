@@ -16,67 +16,67 @@
 namespace plat::detail {
 
 struct WindowClassRecord {
-  std::string name;
-  WNDCLASS wc;
-  ATOM atom = 0;
-  int windowCount = 0;
-  std::string codeFile;  // the module whose code the window procedure is
+    std::string name;
+    WNDCLASS wc;
+    ATOM atom = 0;
+    int windowCount = 0;
+    std::string codeFile; // the module whose code the window procedure is
 };
 
 struct WindowRecord {
-  HWND handle = nullptr;
-  std::shared_ptr<WindowClassRecord> windowClass;
-  WNDPROC proc = nullptr;
-  MessageTarget* target = nullptr;
-  HWND parent = nullptr;
-  std::vector<unsigned char> extra;
-  LONG_PTR userData = 0;
-  bool destroying = false;
+    HWND handle = nullptr;
+    std::shared_ptr<WindowClassRecord> windowClass;
+    WNDPROC proc = nullptr;
+    MessageTarget* target = nullptr;
+    HWND parent = nullptr;
+    std::vector<unsigned char> extra;
+    LONG_PTR userData = 0;
+    bool destroying = false;
 };
 
 struct TimerRecord {
-  HWND window = nullptr;
-  UINT_PTR id = 0;
-  UINT period = 0;
-  TIMERPROC proc = nullptr;
-  DWORD due = 0;
+    HWND window = nullptr;
+    UINT_PTR id = 0;
+    UINT period = 0;
+    TIMERPROC proc = nullptr;
+    DWORD due = 0;
 };
 
 class MessageCore {
- public:
-  static MessageCore& Get();
+public:
+    static MessageCore& Get();
 
-  // Guards everything below; never held while a window procedure runs.
-  std::mutex mutex;
-  std::condition_variable posted_cv;
+    // Guards everything below; never held while a window procedure runs.
+    std::mutex mutex;
+    std::condition_variable posted_cv;
 
-  std::map<std::uintptr_t, std::unique_ptr<WindowRecord>> windows;
-  std::vector<std::shared_ptr<WindowClassRecord>> classes;
-  std::deque<MSG> posted;
-  bool quitPending = false;
-  int quitCode = 0;
-  std::vector<TimerRecord> timers;
-  std::uintptr_t nextHandle = 0x1000;
-  ATOM nextAtom = 0xC000;
-  UINT_PTR nextTimerId = 0x7F00;
+    std::map<std::uintptr_t, std::unique_ptr<WindowRecord>> windows;
+    std::vector<std::shared_ptr<WindowClassRecord>> classes;
+    std::deque<MSG> posted;
+    bool quitPending = false;
+    int quitCode = 0;
+    std::vector<TimerRecord> timers;
+    std::uintptr_t nextHandle = 0x1000;
+    ATOM nextAtom = 0xC000;
+    UINT_PTR nextTimerId = 0x7F00;
 
-  WindowRecord* FindLocked(HWND window);
-  std::shared_ptr<WindowClassRecord> FindClassLocked(const char* nameOrAtom);
+    WindowRecord* FindLocked(HWND window);
+    std::shared_ptr<WindowClassRecord> FindClassLocked(const char* nameOrAtom);
 
-  // Takes (or only looks at) the next message that the filter lets through.
-  bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove);
+    // Takes (or only looks at) the next message that the filter lets through.
+    bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove);
 
-  // Event-loop side (UI thread): the automatic dispatch of queued messages and due timers from Qt's loop.
-  void RequestWake();
-  void ArmTimer();
-  void DispatchBatch();
-  // While suppressed, the loop's own dispatch stays out of the way of PeekMessage and GetMessage.
-  void BeginSuppress();
-  void EndSuppress();
-  bool Suppressed() const { return suppressDepth_ > 0; }
+    // Event-loop side (UI thread): the automatic dispatch of queued messages and due timers from Qt's loop.
+    void RequestWake();
+    void ArmTimer();
+    void DispatchBatch();
+    // While suppressed, the loop's own dispatch stays out of the way of PeekMessage and GetMessage.
+    void BeginSuppress();
+    void EndSuppress();
+    bool Suppressed() const { return suppressDepth_ > 0; }
 
- private:
-  int suppressDepth_ = 0;
+private:
+    int suppressDepth_ = 0;
 };
 
 bool IsDue(DWORD now, DWORD due);
@@ -87,4 +87,4 @@ std::string CodeFile(const void* code);
 // without messages (there is no code left to receive them).
 void ForgetCodeOf(const std::string& file);
 
-}  // namespace plat::detail
+} // namespace plat::detail

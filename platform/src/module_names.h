@@ -11,4 +11,4 @@ std::string MapLibraryName(const std::string& name);
 std::string ProgramDirectory();
 std::string PluginDirectory();
 
-}  // namespace plat::detail
+} // namespace plat::detail

@@ -23,162 +23,162 @@ enum class Place { kMissing, kTrusted, kRefused };
 constexpr FileStamp kUnread{0, 0, -2, 0};
 
 FileStamp StampOf(const struct stat& st) {
-  return FileStamp{st.st_dev, st.st_ino, st.st_size,
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return FileStamp{st.st_dev, st.st_ino, st.st_size,
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool OwnedByUs(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
 
 bool OthersMayWrite(const struct stat& st) {
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
 }
 
 // Follows *path through its symbolic links to what it names, which is left in *path and *st. Every link
 // must be ours too: another user's link could point us at any file we may write.
 Place Follow(std::string* path, struct stat* st) {
-  for (int hop = 0; hop <= kMostLinks; ++hop) {
-    if (lstat(path->c_str(), st) != 0) return errno == ENOENT ? Place::kMissing : Place::kRefused;
-    if (!OwnedByUs(*st)) return Place::kRefused;
-    if (!S_ISLNK(st->st_mode)) return OthersMayWrite(*st) ? Place::kRefused : Place::kTrusted;
-    std::vector<char> target(static_cast<std::size_t>(st->st_size > 0 ? st->st_size : 255) + 1);
-    const ssize_t n = readlink(path->c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return Place::kRefused;
-    const std::string to(target.data(), static_cast<std::size_t>(n));
-    *path = to.front() == '/' ? to : path->substr(0, path->rfind('/') + 1) + to;
-  }
-  return Place::kRefused;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        if (lstat(path->c_str(), st) != 0) return errno == ENOENT ? Place::kMissing : Place::kRefused;
+        if (!OwnedByUs(*st)) return Place::kRefused;
+        if (!S_ISLNK(st->st_mode)) return OthersMayWrite(*st) ? Place::kRefused : Place::kTrusted;
+        std::vector<char> target(static_cast<std::size_t>(st->st_size > 0 ? st->st_size : 255) + 1);
+        const ssize_t n = readlink(path->c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return Place::kRefused;
+        const std::string to(target.data(), static_cast<std::size_t>(n));
+        *path = to.front() == '/' ? to : path->substr(0, path->rfind('/') + 1) + to;
+    }
+    return Place::kRefused;
 }
 
 Place CheckDirectory(std::string dir) {
-  struct stat st {};
-  const Place place = Follow(&dir, &st);
-  return place == Place::kTrusted && !S_ISDIR(st.st_mode) ? Place::kRefused : place;
+    struct stat st {};
+    const Place place = Follow(&dir, &st);
+    return place == Place::kTrusted && !S_ISDIR(st.st_mode) ? Place::kRefused : place;
 }
 
 std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // The configuration directory and the store's own directory, from the top.
 bool TrustedDirectories(const std::string& path) {
-  const std::string store = DirectoryOf(path);
-  return CheckDirectory(DirectoryOf(store)) == Place::kTrusted && CheckDirectory(store) == Place::kTrusted;
+    const std::string store = DirectoryOf(path);
+    return CheckDirectory(DirectoryOf(store)) == Place::kTrusted && CheckDirectory(store) == Place::kTrusted;
 }
 
 // The file the store's name leads to, when the store may be used; *st describes it when it *exists.
 bool StoreTarget(const std::string& path, std::string* target, bool* exists, struct stat* st) {
-  *target = path;
-  const Place place = Follow(target, st);
-  *exists = place == Place::kTrusted;
-  if (place == Place::kRefused || (*exists && !S_ISREG(st->st_mode))) return false;
-  return *target == path || CheckDirectory(DirectoryOf(*target)) == Place::kTrusted;
+    *target = path;
+    const Place place = Follow(target, st);
+    *exists = place == Place::kTrusted;
+    if (place == Place::kRefused || (*exists && !S_ISREG(st->st_mode))) return false;
+    return *target == path || CheckDirectory(DirectoryOf(*target)) == Place::kTrusted;
 }
 
 bool MakeDirectories(const std::string& dir) {
-  for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    const std::string partial = dir.substr(0, slash);
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string partial = dir.substr(0, slash);
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
 }
 
 bool WriteWhole(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 4096);
-  passwd entry {};
-  passwd* found = nullptr;
-  while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  if (!found || !entry.pw_dir || entry.pw_dir[0] != '/') return {};
-  return entry.pw_dir;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !entry.pw_dir || entry.pw_dir[0] != '/') return {};
+    return entry.pw_dir;
 }
 
-}  // namespace
+} // namespace
 
 FileStamp Stamp(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
 }
 
 bool ReadStoreFile(const std::string& path, std::string* text, FileStamp* stamp) {
-  text->clear();
-  *stamp = kUnread;
-  std::string target;
-  bool exists = false;
-  struct stat st {};
-  if (path.empty() || !TrustedDirectories(path) || !StoreTarget(path, &target, &exists, &st)) return false;
-  if (!exists) {
-    *stamp = {};
-    return false;
-  }
-  // Not blocking, in case a FIFO took the file's place since it was looked at.
-  const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat opened {};
-  bool ok = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == st.st_dev &&
-            opened.st_ino == st.st_ino;
-  char chunk[65536];
-  while (ok) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    text->append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (!ok) {
     text->clear();
-    return false;
-  }
-  *stamp = StampOf(opened);
-  return true;
+    *stamp = kUnread;
+    std::string target;
+    bool exists = false;
+    struct stat st {};
+    if (path.empty() || !TrustedDirectories(path) || !StoreTarget(path, &target, &exists, &st)) return false;
+    if (!exists) {
+        *stamp = {};
+        return false;
+    }
+    // Not blocking, in case a FIFO took the file's place since it was looked at.
+    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    bool ok =
+        fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+    char chunk[65536];
+    while (ok) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text->append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (!ok) {
+        text->clear();
+        return false;
+    }
+    *stamp = StampOf(opened);
+    return true;
 }
 
 bool ReplaceStoreFile(const std::string& path, const std::string& text) {
-  if (path.empty() || !MakeDirectories(DirectoryOf(path)) || !TrustedDirectories(path)) return false;
-  std::string target;
-  bool exists = false;
-  struct stat st {};
-  if (!StoreTarget(path, &target, &exists, &st)) return false;
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  const mode_t mode = exists ? st.st_mode & 0777 : 0600;
-  const bool ok = fchmod(fd, mode) == 0 && WriteWhole(fd, text) && fsync(fd) == 0;
-  if (close(fd) != 0 || !ok || rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+    if (path.empty() || !MakeDirectories(DirectoryOf(path)) || !TrustedDirectories(path)) return false;
+    std::string target;
+    bool exists = false;
+    struct stat st {};
+    if (!StoreTarget(path, &target, &exists, &st)) return false;
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    const mode_t mode = exists ? st.st_mode & 0777 : 0600;
+    const bool ok = fchmod(fd, mode) == 0 && WriteWhole(fd, text) && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok || rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
-}  // namespace detail
+} // namespace detail
 
 std::string RegistryFilePath() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else if (const std::string home = detail::HomeDirectory(); !home.empty()) {
-    base = home + "/.config";
-  } else {
-    return {};
-  }
-  return base + "/quendel/registry";
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (const std::string home = detail::HomeDirectory(); !home.empty()) {
+        base = home + "/.config";
+    } else {
+        return {};
+    }
+    return base + "/quendel/registry";
 }
 
-}  // namespace plat
+} // namespace plat

@@ -10,11 +10,11 @@ namespace plat::detail {
 
 // Tells whether a file changed since it was read.
 struct FileStamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = -1;  // -1: no file
-  std::int64_t mtimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1; // -1: no file
+    std::int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
 FileStamp Stamp(const std::string& path);
@@ -31,4 +31,4 @@ bool ReadStoreFile(const std::string& path, std::string* text, FileStamp* stamp)
 // permissions.
 bool ReplaceStoreFile(const std::string& path, const std::string& text);
 
-}  // namespace plat::detail
+} // namespace plat::detail

@@ -10,21 +10,21 @@
 namespace plat::detail {
 
 struct RegistryValue {
-  std::string name;  // as spelled; "" is the default value
-  DWORD type = 0;
-  std::vector<BYTE> data;
+    std::string name; // as spelled; "" is the default value
+    DWORD type = 0;
+    std::vector<BYTE> data;
 };
 
 struct RegistryKey {
-  std::string path;                            // as spelled when created
-  std::map<std::string, RegistryValue> values;  // by folded name
+    std::string path;                            // as spelled when created
+    std::map<std::string, RegistryValue> values; // by folded name
 };
 
 struct RegistryStore {
-  std::map<std::string, RegistryKey> keys;  // by folded path
-  RegistryKey* Find(const std::string& path);
-  // Creates the key and every key above it.
-  RegistryKey* Create(const std::string& path);
+    std::map<std::string, RegistryKey> keys; // by folded path
+    RegistryKey* Find(const std::string& path);
+    // Creates the key and every key above it.
+    RegistryKey* Create(const std::string& path);
 };
 
 // Key paths: the root's name, then at most kMostKeyLevels names below it, each 1 to kLongestKeyName bytes
@@ -42,4 +42,4 @@ void ParseRegistry(const std::string& text, RegistryStore* store);
 // A key without values that has keys below it is left out: reading the file makes it again.
 std::string FormatRegistry(const RegistryStore& store);
 
-}  // namespace plat::detail
+} // namespace plat::detail

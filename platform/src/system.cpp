@@ -11,4 +11,4 @@ void SetLastError(DWORD code) { t_lastError = code; }
 // A current 32-bit host: version 10.0, top bit clear.
 DWORD GetVersion() { return 0x0000000Au; }
 
-}  // namespace plat
+} // namespace plat

@@ -39,4 +39,4 @@ plat::protoent* GetProtoByName(const char* name);
 void SetLastError(int error);
 int LastError();
 
-}  // namespace bsd
+} // namespace bsd

@@ -14,21 +14,18 @@
 
 namespace {
 
-std::size_t OpenDescriptors()
-{
+std::size_t OpenDescriptors() {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
 }
 
 class FileStream : public TempDirTest {};
 
-TEST_F(FileStream, MissingFileLeavesNoFile)
-{
+TEST_F(FileStream, MissingFileLeavesNoFile) {
     std::unique_ptr<CByteStream> s(NewFileStream());
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->GetHandle(), 0xFC18);  // -1000 before any open
+    EXPECT_EQ(s->GetHandle(), 0xFC18); // -1000 before any open
     auto* fs = dynamic_cast<CFileStream*>(s.get());
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(s->Open(PathOf("absent").c_str(), QD_O_RDONLY), CLIPERR_OPEN);
@@ -40,21 +37,20 @@ TEST_F(FileStream, MissingFileLeavesNoFile)
     EXPECT_EQ(s->Seek(0, QD_SEEK_SET), CLIPERR_IO);
     EXPECT_EQ(s->Rewind(), CLIPERR_IO);
     EXPECT_EQ(s->Close(), CLIPERR_IO);
-    EXPECT_EQ(fs->GetErrorNumber(), ENOENT);  // calls without a file leave it alone
+    EXPECT_EQ(fs->GetErrorNumber(), ENOENT); // calls without a file leave it alone
     EXPECT_EQ(s->GetError(), 0);
     const std::size_t before = OpenDescriptors();
     s.reset();
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST_F(FileStream, ReadSeekTellAndEnd)
-{
+TEST_F(FileStream, ReadSeekTellAndEnd) {
     const std::string path = MakeFile("ten", Pattern(10));
     CFileStream s;
     ASSERT_EQ(s.Open(path.c_str(), QD_O_RDONLY), CLIPERR_NONE);
     std::uint8_t buffer[16];
     EXPECT_EQ(s.Read(buffer, 16), 10);
-    EXPECT_EQ(s.Read(buffer, 16), 0);  // the end is 0, not a failure
+    EXPECT_EQ(s.Read(buffer, 16), 0); // the end is 0, not a failure
     EXPECT_EQ(s.Tell(), 10);
     ASSERT_EQ(s.Seek(-3, QD_SEEK_END), CLIPERR_NONE);
     EXPECT_EQ(s.Tell(), 7);
@@ -66,14 +62,13 @@ TEST_F(FileStream, ReadSeekTellAndEnd)
     const Bytes ten = Pattern(10);
     EXPECT_TRUE(Bytes(buffer, buffer + 4) == Bytes(ten.begin(), ten.begin() + 4));
     EXPECT_EQ(s.Seek(-100, QD_SEEK_SET), CLIPERR_IO);
-    EXPECT_EQ(s.Write(buffer, 4), -1);  // read-only
+    EXPECT_EQ(s.Write(buffer, 4), -1); // read-only
     EXPECT_NE(s.GetErrorNumber(), 0);
     EXPECT_EQ(s.Tell(), 4);
-    EXPECT_EQ(s.GetErrorNumber(), 0);  // cleared by a call that succeeded
+    EXPECT_EQ(s.GetErrorNumber(), 0); // cleared by a call that succeeded
 }
 
-TEST_F(FileStream, CreatingOpenMakesReadWriteFile)
-{
+TEST_F(FileStream, CreatingOpenMakesReadWriteFile) {
     const std::string path = PathOf("new");
     {
         CFileStream s;
@@ -90,8 +85,7 @@ TEST_F(FileStream, CreatingOpenMakesReadWriteFile)
     EXPECT_EQ(st.st_size, 4);
 }
 
-TEST_F(FileStream, CreateTruncates)
-{
+TEST_F(FileStream, CreateTruncates) {
     const std::string path = MakeFile("old", Pattern(100));
     CFileStream s;
     ASSERT_EQ(s.Create(path.c_str(), QD_S_IREAD | QD_S_IWRITE), CLIPERR_NONE);
@@ -103,8 +97,7 @@ TEST_F(FileStream, CreateTruncates)
     EXPECT_NE(t.GetErrorNumber(), 0);
 }
 
-TEST_F(FileStream, SecondOpenClosesTheFirstFile)
-{
+TEST_F(FileStream, SecondOpenClosesTheFirstFile) {
     const std::string a = MakeFile("a", Pattern(4, 1));
     const std::string b = MakeFile("b", Pattern(4, 2));
     const std::size_t before = OpenDescriptors();
@@ -116,25 +109,24 @@ TEST_F(FileStream, SecondOpenClosesTheFirstFile)
         std::uint8_t buffer[4];
         ASSERT_EQ(s.Read(buffer, 4), 4);
         EXPECT_TRUE(Bytes(buffer, buffer + 4) == Pattern(4, 2));
-        EXPECT_EQ(s.Open(PathOf("absent").c_str(), QD_O_RDONLY), CLIPERR_OPEN);  // a failed open leaves no file
+        EXPECT_EQ(s.Open(PathOf("absent").c_str(), QD_O_RDONLY), CLIPERR_OPEN); // a failed open leaves no file
         EXPECT_EQ(OpenDescriptors(), before);
         EXPECT_EQ(s.Read(buffer, 4), -1);
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST_F(FileStream, CloseThenDeleteClosesOnce)
-{
+TEST_F(FileStream, CloseThenDeleteClosesOnce) {
     const std::string path = MakeFile("c", Pattern(4));
     auto* s = new CFileStream;
     ASSERT_EQ(s->Open(path.c_str(), QD_O_RDONLY), CLIPERR_NONE);
     ASSERT_EQ(s->Close(), CLIPERR_NONE);
     EXPECT_EQ(s->Close(), CLIPERR_IO);
-    const int other = ::open(path.c_str(), O_RDONLY);  // likely reuses the number just freed
+    const int other = ::open(path.c_str(), O_RDONLY); // likely reuses the number just freed
     ASSERT_GE(other, 0);
     delete s;
     EXPECT_NE(::fcntl(other, F_GETFD), -1);
     ::close(other);
 }
 
-}  // namespace
+} // namespace

@@ -48,7 +48,7 @@ struct V4Fields {
     std::uint8_t flags = 0;
     std::uint8_t streamType = 0;
     std::string title, author, copyright, streamTag;
-    int statedLength = -1;  // header length to store; -1: the real one
+    int statedLength = -1; // header length to store; -1: the real one
     std::uint16_t version = 4;
     std::uint16_t revision = 0;
 };
@@ -66,9 +66,9 @@ struct V3Fields {
     std::string title, author, copyright, streamTag;
     std::uint8_t flags = 0;
     std::string codecId = "lpcJ";
-    bool withFlags = true;    // false: the block ends after the stream tag
-    bool withCodecId = true;  // false: the block ends after the flags byte
-    int statedS = -1;         // value at offset 6; -1: block length - 4
+    bool withFlags = true;   // false: the block ends after the stream tag
+    bool withCodecId = true; // false: the block ends after the flags byte
+    int statedS = -1;        // value at offset 6; -1: block length - 4
 };
 
 // The header block (version word onward).

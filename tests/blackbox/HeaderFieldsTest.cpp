@@ -19,13 +19,12 @@ struct CopyCase {
     const char* name;
     const char* text;
     std::uint16_t size;
-    Bytes written;  // the first size bytes of the buffer afterwards
+    Bytes written; // the first size bytes of the buffer afterwards
 };
 
 class CopyBounded : public ::testing::TestWithParam<CopyCase> {};
 
-TEST_P(CopyBounded, CopiesTerminatesAndFills)
-{
+TEST_P(CopyBounded, CopiesTerminatesAndFills) {
     const CopyCase& c = GetParam();
     Bytes buffer(16, 0xAA);
     CopyBoundedString(reinterpret_cast<char*>(buffer.data()), c.text, c.size);
@@ -35,8 +34,7 @@ TEST_P(CopyBounded, CopiesTerminatesAndFills)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyBounded,
-    ::testing::Values(CopyCase{"SizeZeroWritesNothing", "abc", 0, {}},
-                      CopyCase{"SizeOneIsEmpty", "abc", 1, {0}},
+    ::testing::Values(CopyCase{"SizeZeroWritesNothing", "abc", 0, {}}, CopyCase{"SizeOneIsEmpty", "abc", 1, {0}},
                       CopyCase{"CutToSizeMinusOne", "Hello", 5, {'H', 'e', 'l', 'l', 0}},
                       CopyCase{"ZeroFilled", "ab", 6, {'a', 'b', 0, 0, 0, 0}},
                       CopyCase{"Exact", "abc", 4, {'a', 'b', 'c', 0}},
@@ -51,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"WholeBeforeCut", "\xC3\xA9\xC3\xA9", 4, {0xC3, 0xA9, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CopyBounded, NullTextGivesEmpty)
-{
+TEST(CopyBounded, NullTextGivesEmpty) {
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
     CopyBoundedString(buffer, nullptr, 4);
@@ -71,8 +68,7 @@ struct TextField {
 
 class TextGetters : public ::testing::TestWithParam<TextField> {};
 
-TEST_P(TextGetters, BoundedAndWholeCharacters)
-{
+TEST_P(TextGetters, BoundedAndWholeCharacters) {
     ASSERT_TRUE(kUtf8Locale);
     CClipFile4 f;
     auto set = GetParam().set;
@@ -96,17 +92,15 @@ TEST_P(TextGetters, BoundedAndWholeCharacters)
     EXPECT_STREQ(buffer, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, TextGetters,
-    ::testing::Values(TextField{"Title", &CClipFile::SetTitle, &CClipFile::GetTitle},
-                      TextField{"Author", &CClipFile::SetAuthor, &CClipFile::GetAuthor},
-                      TextField{"Copyright", &CClipFile::SetCopyright, &CClipFile::GetCopyright},
-                      TextField{"StreamTag", &CClipFile::SetStreamTag, &CClipFile::GetStreamTag},
-                      TextField{"FileName", &CClipFile::SetFileName, &CClipFile::GetFileName}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, TextGetters,
+                         ::testing::Values(TextField{"Title", &CClipFile::SetTitle, &CClipFile::GetTitle},
+                                           TextField{"Author", &CClipFile::SetAuthor, &CClipFile::GetAuthor},
+                                           TextField{"Copyright", &CClipFile::SetCopyright, &CClipFile::GetCopyright},
+                                           TextField{"StreamTag", &CClipFile::SetStreamTag, &CClipFile::GetStreamTag},
+                                           TextField{"FileName", &CClipFile::SetFileName, &CClipFile::GetFileName}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CodecId, KeepsFourCharacters)
-{
+TEST(CodecId, KeepsFourCharacters) {
     CClipFile4 f;
     f.SetCodec(3, "14_4x");
     std::uint16_t flavor = 0;
@@ -118,8 +112,7 @@ TEST(CodecId, KeepsFourCharacters)
     EXPECT_EQ(id[5], 'z');
 }
 
-TEST(Defaults, Version4)
-{
+TEST(Defaults, Version4) {
     CClipFile4 f;
     EXPECT_EQ(f.GetVersion(), 4);
     EXPECT_EQ(f.GetRevision(), 0);
@@ -139,11 +132,10 @@ TEST(Defaults, Version4)
     EXPECT_EQ(f.GetSeekUnit(), 0u);
     EXPECT_EQ(f.GetBlockBytes(), 0u);
     EXPECT_EQ(f.GetDuration(), 0u);
-    EXPECT_EQ(f.HeaderSize(), 49 + 4);  // "Int0", empty codec id, no texts
+    EXPECT_EQ(f.HeaderSize(), 49 + 4); // "Int0", empty codec id, no texts
 }
 
-TEST(Defaults, Version3)
-{
+TEST(Defaults, Version3) {
     CClipFile3 f;
     EXPECT_EQ(f.GetVersion(), 3);
     EXPECT_EQ(f.GetGranularity(), 20u);
@@ -161,8 +153,7 @@ TEST(Defaults, Version3)
     EXPECT_EQ(f.HeaderSize(), 24);
 }
 
-TEST(SetInterleaver, IdsThatNameNoInterleaver)
-{
+TEST(SetInterleaver, IdsThatNameNoInterleaver) {
     for (const char* id : {"Int0", "Int5", "int4"}) {
         CClipFile4 f;
         f.SetInterleaved(1);
@@ -172,8 +163,7 @@ TEST(SetInterleaver, IdsThatNameNoInterleaver)
     }
 }
 
-TEST(SetInterleaver, Int4Interleaved)
-{
+TEST(SetInterleaver, Int4Interleaved) {
     CClipFile4 f;
     f.SetInterleaveParams(10, 20, 1);
     g_clipLastError = 99;
@@ -193,11 +183,10 @@ TEST(SetInterleaver, Int4Interleaved)
     EXPECT_TRUE(stored == InterleaveByHand(natural));
 }
 
-TEST(SetInterleaver, Int4UninterleavedKeepsTheGeometryGiven)
-{
+TEST(SetInterleaver, Int4UninterleavedKeepsTheGeometryGiven) {
     CClipFile4 f;
     f.SetInterleaveParams(10, 20, 0);
-    ASSERT_EQ(f.SetInterleaver("Int4x"), CLIPERR_NONE);  // kept as "Int4"
+    ASSERT_EQ(f.SetInterleaver("Int4x"), CLIPERR_NONE); // kept as "Int4"
     std::uint16_t units = 0, unitBytes = 0;
     std::uint8_t interleaved = 0;
     f.GetInterleaveParams(units, unitBytes, interleaved);
@@ -207,4 +196,4 @@ TEST(SetInterleaver, Int4UninterleavedKeepsTheGeometryGiven)
     EXPECT_EQ(f.GetSeekUnit(), 200u);
 }
 
-}  // namespace
+} // namespace

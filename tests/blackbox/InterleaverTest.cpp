@@ -16,16 +16,14 @@ using InterleaverPtr = std::unique_ptr<CInterleaver>;
 constexpr std::size_t kBlock = 2736;
 constexpr std::size_t kCell = 38;
 
-InterleaverPtr Make(const char* id)
-{
+InterleaverPtr Make(const char* id) {
     std::uint16_t error = 0xABCD;
     InterleaverPtr p(CreateInterleaver(id, &error));
     EXPECT_EQ(error, CLIPERR_NONE) << id;
     return p;
 }
 
-InterleaverPtr MakeInt4()
-{
+InterleaverPtr MakeInt4() {
     InterleaverPtr p = Make("Int4");
     std::uint32_t blockBytes = 0;
     std::uint16_t unitBytes = 0, units = 0;
@@ -36,27 +34,23 @@ InterleaverPtr MakeInt4()
     return p;
 }
 
-Bytes CellOf(const Bytes& block, std::size_t cell)
-{
-    return Bytes(block.begin() + static_cast<long>(cell * kCell), block.begin() + static_cast<long>((cell + 1) * kCell));
+Bytes CellOf(const Bytes& block, std::size_t cell) {
+    return Bytes(block.begin() + static_cast<long>(cell * kCell),
+                 block.begin() + static_cast<long>((cell + 1) * kCell));
 }
 
 // Every cell holds its own number in each of its bytes.
-Bytes NumberedCells()
-{
+Bytes NumberedCells() {
     Bytes b(kBlock);
-    for (std::size_t i = 0; i < kBlock; ++i)
-        b[i] = static_cast<std::uint8_t>(i / kCell);
+    for (std::size_t i = 0; i < kBlock; ++i) b[i] = static_cast<std::uint8_t>(i / kCell);
     return b;
 }
 
 // Deinterleaves one stored block with the stored rows listed as missing.
-ClipError DeinterleaveWithMissingRows(CInterleaver& il, const Bytes& stored, std::vector<int> missing, Bytes& out)
-{
+ClipError DeinterleaveWithMissingRows(CInterleaver& il, const Bytes& stored, std::vector<int> missing, Bytes& out) {
     std::uint8_t flags[12];
     std::fill(std::begin(flags), std::end(flags), 1);
-    for (int r : missing)
-        flags[r] = 0;
+    for (int r : missing) flags[r] = 0;
     out.assign(kBlock, 0xCC);
     std::uint16_t produced = 0;
     return il.Deinterleave(stored.data(), static_cast<std::uint16_t>(kBlock), out.data(), &produced, flags);
@@ -69,8 +63,7 @@ struct IdCase {
 
 class Factory : public ::testing::TestWithParam<IdCase> {};
 
-TEST_P(Factory, ExactIdentifiersOnly)
-{
+TEST_P(Factory, ExactIdentifiersOnly) {
     std::uint16_t error = 0xABCD;
     InterleaverPtr p(CreateInterleaver(GetParam().id, &error));
     EXPECT_EQ(p != nullptr, GetParam().makes);
@@ -82,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Ids, Factory,
                                            IdCase{"Int5", false}, IdCase{"int4", false}, IdCase{"INT4", false},
                                            IdCase{"Int4x", false}, IdCase{"Int", false}, IdCase{"", false}));
 
-TEST(Int3, GeometryAndRefusals)
-{
+TEST(Int3, GeometryAndRefusals) {
     InterleaverPtr p = Make("Int3");
     ASSERT_NE(dynamic_cast<CInterleaver3*>(p.get()), nullptr);
     std::uint32_t blockBytes = 0;
@@ -101,26 +93,23 @@ TEST(Int3, GeometryAndRefusals)
     EXPECT_TRUE(dst == Bytes(2880, 0x5A));
 }
 
-TEST(Int4, PermutationOfCells)
-{
+TEST(Int4, PermutationOfCells) {
     InterleaverPtr p = MakeInt4();
     ASSERT_NE(dynamic_cast<CInterleaver4*>(p.get()), nullptr);
     Bytes stored(kBlock + 16, 0x77);
     ASSERT_EQ(p->Interleave(NumberedCells().data(), stored.data()), CLIPERR_NONE);
-    EXPECT_TRUE(Bytes(stored.begin() + kBlock, stored.end()) == Bytes(16, 0x77));  // exactly one block written
+    EXPECT_TRUE(Bytes(stored.begin() + kBlock, stored.end()) == Bytes(16, 0x77)); // exactly one block written
     EXPECT_EQ(stored[1 * kCell], 12);
     const std::vector<int> row0{stored[0], stored[38], stored[76], stored[114], stored[152], stored[190]};
     EXPECT_EQ(row0, (std::vector<int>{0, 12, 24, 36, 48, 60}));
     std::vector<int> first;
-    for (std::size_t k = 0; k < 14; ++k)
-        first.push_back(stored[k * kCell]);
+    for (std::size_t k = 0; k < 14; ++k) first.push_back(stored[k * kCell]);
     EXPECT_EQ(first, (std::vector<int>{0, 12, 24, 36, 48, 60, 1, 13, 25, 37, 49, 61, 2, 14}));
     for (std::size_t k = 0; k < 72; ++k)
         ASSERT_TRUE(CellOf(stored, k) == Bytes(kCell, static_cast<std::uint8_t>(NaturalCellOfStored(k)))) << k;
 }
 
-TEST(Int4, InterleaveThenDeinterleaveRoundTrips)
-{
+TEST(Int4, InterleaveThenDeinterleaveRoundTrips) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 21);
     Bytes stored(kBlock);
@@ -133,8 +122,7 @@ TEST(Int4, InterleaveThenDeinterleaveRoundTrips)
     EXPECT_TRUE(back == natural);
 }
 
-TEST(Int4, DeinterleavesWholeBlocksOnly)
-{
+TEST(Int4, DeinterleavesWholeBlocksOnly) {
     InterleaverPtr p = MakeInt4();
     const Bytes n1 = Pattern(kBlock, 1), n2 = Pattern(kBlock, 2);
     Bytes src = InterleaveByHand(n1);
@@ -156,13 +144,12 @@ TEST(Int4, DeinterleavesWholeBlocksOnly)
 }
 
 // Cells of a missing stored row are taken from their neighbours with bit 0 of every field cleared.
-TEST(Int4, MissingRowZeroIsConcealedFromNeighbours)
-{
+TEST(Int4, MissingRowZeroIsConcealedFromNeighbours) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 31);
     Bytes out;
     ASSERT_EQ(DeinterleaveWithMissingRows(*p, InterleaveByHand(natural), {0}, out), CLIPERR_NONE);
-    EXPECT_EQ(Hex(CellOf(out, 0)), Hex(ClearFieldLowBits(&natural[1 * kCell])));  // no cell before cell 0
+    EXPECT_EQ(Hex(CellOf(out, 0)), Hex(ClearFieldLowBits(&natural[1 * kCell]))); // no cell before cell 0
     for (std::size_t c : {12, 24, 36, 48, 60})
         EXPECT_EQ(Hex(CellOf(out, c)), Hex(ClearFieldLowBits(&natural[(c - 1) * kCell]))) << c;
     for (std::size_t c = 0; c < 72; ++c) {
@@ -172,24 +159,21 @@ TEST(Int4, MissingRowZeroIsConcealedFromNeighbours)
     }
 }
 
-TEST(Int4, ConcealedCellOfAllOnes)
-{
+TEST(Int4, ConcealedCellOfAllOnes) {
     const Bytes ones(kCell, 0xFF);
     const char* expected =
         "FE FD F7 EF BF 7F FF FD FB EF DF 7F FF FE FB F7 DF BF FF FE FD F7 EF BF 7F FF FD FB EF DF 7F FF FE FB F7 DF "
         "BF FF ";
-    ASSERT_EQ(Hex(ClearFieldLowBits(ones.data())), expected);  // the helper itself
+    ASSERT_EQ(Hex(ClearFieldLowBits(ones.data())), expected); // the helper itself
     InterleaverPtr p = MakeInt4();
     Bytes out;
     ASSERT_EQ(DeinterleaveWithMissingRows(*p, Bytes(kBlock, 0xFF), {0}, out), CLIPERR_NONE);
-    for (std::size_t c : {0, 12, 24, 36, 48, 60})
-        EXPECT_EQ(Hex(CellOf(out, c)), expected) << c;
+    for (std::size_t c : {0, 12, 24, 36, 48, 60}) EXPECT_EQ(Hex(CellOf(out, c)), expected) << c;
     EXPECT_TRUE(CellOf(out, 1) == ones);
 }
 
 // Six missing rows (36 cells) still pass; each gap of six takes the six cells before it, or after it at cell 0.
-TEST(Int4, SixMissingRowsAreConcealedSevenFail)
-{
+TEST(Int4, SixMissingRowsAreConcealedSevenFail) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 41);
     const Bytes stored = InterleaveByHand(natural);
@@ -207,21 +191,18 @@ TEST(Int4, SixMissingRowsAreConcealedSevenFail)
 
 // Stored rows 2, 5, 6, 7 missing: natural gaps {2} and {5,6,7} (and every 12 cells on).
 // The three-cell gap has only two-cell runs before it, so the three cells after it fill it.
-TEST(Int4, GapTakesTheSourceThatIsLongEnough)
-{
+TEST(Int4, GapTakesTheSourceThatIsLongEnough) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 51);
     Bytes out;
     ASSERT_EQ(DeinterleaveWithMissingRows(*p, InterleaveByHand(natural), {2, 5, 6, 7}, out), CLIPERR_NONE);
-    EXPECT_EQ(Hex(CellOf(out, 2)), Hex(ClearFieldLowBits(&natural[1 * kCell])));  // tie: the cell before
+    EXPECT_EQ(Hex(CellOf(out, 2)), Hex(ClearFieldLowBits(&natural[1 * kCell]))); // tie: the cell before
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(Hex(CellOf(out, 5 + i)), Hex(ClearFieldLowBits(&natural[(8 + i) * kCell]))) << i;
-    for (std::size_t c : {0, 1, 3, 4, 8, 9, 10, 11})
-        EXPECT_TRUE(CellOf(out, c) == CellOf(natural, c)) << c;
+    for (std::size_t c : {0, 1, 3, 4, 8, 9, 10, 11}) EXPECT_TRUE(CellOf(out, c) == CellOf(natural, c)) << c;
 }
 
-TEST(Int4, TwoInterleaversShareTheEngine)
-{
+TEST(Int4, TwoInterleaversShareTheEngine) {
     const Bytes natural = Pattern(kBlock, 61);
     const Bytes stored = InterleaveByHand(natural);
     InterleaverPtr first = MakeInt4();
@@ -231,7 +212,7 @@ TEST(Int4, TwoInterleaversShareTheEngine)
     Bytes out(kBlock);
     ASSERT_EQ(second->Interleave(natural.data(), out.data()), CLIPERR_NONE);
     EXPECT_TRUE(out == stored);
-    neverSetUp.reset();  // never attached: leaves the engine alone
+    neverSetUp.reset(); // never attached: leaves the engine alone
     std::uint16_t produced = 0;
     ASSERT_EQ(second->Deinterleave(stored.data(), kBlock, out.data(), &produced, nullptr), CLIPERR_NONE);
     EXPECT_TRUE(out == natural);
@@ -248,8 +229,7 @@ TEST(Int4, TwoInterleaversShareTheEngine)
     EXPECT_TRUE(out == stored);
 }
 
-TEST(Int4, DeinterleaveWithLossAcrossTheRingEnd)
-{
+TEST(Int4, DeinterleaveWithLossAcrossTheRingEnd) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 71);
     const Bytes stored = InterleaveByHand(natural);
@@ -266,18 +246,18 @@ TEST(Int4, DeinterleaveWithLossAcrossTheRingEnd)
     std::uint32_t missing = 99, total = 0;
     EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 42, ring.data(), out.data(), &total, flags.data(), values.data(),
                                       12, 24, 228),
-              0);  // start row 42 mod 24 = 18
+              0); // start row 42 mod 24 = 18
     EXPECT_EQ(missing, 0u);
     EXPECT_EQ(total, kBlock);
     EXPECT_TRUE(out == natural);
     out.assign(kBlock, 0);
-    EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 6, ring.data(), out.data(), &total, flags.data(), values.data(),
-                                      12, 24, 228),
-              0);  // rows 6..17: one piece
+    EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 6, ring.data(), out.data(), &total, flags.data(), values.data(), 12,
+                                      24, 228),
+              0); // rows 6..17: one piece
     EXPECT_EQ(total, kBlock);
     EXPECT_TRUE(out == natural);
 
-    flags[18] = 0;  // stored row 0
+    flags[18] = 0; // stored row 0
     EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 18, ring.data(), out.data(), &total, flags.data(), values.data(),
                                       12, 24, 228),
               0);
@@ -294,20 +274,18 @@ TEST(Int4, DeinterleaveWithLossAcrossTheRingEnd)
 struct LossCase {
     const char* name;
     std::vector<int> missingRows;
-    std::vector<int> sourceOfColumn;  // ring row each output column comes from; empty: fails
-    std::uint32_t missingMet;         // missing rows counted, also when it stops early
+    std::vector<int> sourceOfColumn; // ring row each output column comes from; empty: fails
+    std::uint32_t missingMet;        // missing rows counted, also when it stops early
 };
 
 class Int3Loss : public ::testing::TestWithParam<LossCase> {};
 
 // Columns are ring rows transposed: frame m of ring row i lands at out + i x 20 + m x 240.
-TEST_P(Int3Loss, TransposesAndSubstitutesMissingRows)
-{
+TEST_P(Int3Loss, TransposesAndSubstitutesMissingRows) {
     InterleaverPtr p = Make("Int3");
     const Bytes ring = Pattern(12 * 240, 81);
     std::vector<std::uint8_t> flags(12, 1);
-    for (int r : GetParam().missingRows)
-        flags[static_cast<std::size_t>(r)] = 0;
+    for (int r : GetParam().missingRows) flags[static_cast<std::size_t>(r)] = 0;
     std::vector<std::uint16_t> values(12);
     std::iota(values.begin(), values.end(), std::uint16_t{1});
     Bytes out(2880, 0);
@@ -344,8 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{"AllMissing", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Int3Loss, ZeroRows)
-{
+TEST(Int3Loss, ZeroRows) {
     InterleaverPtr p = Make("Int3");
     std::uint32_t missing = 99, total = 99;
     EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 0, nullptr, nullptr, &total, nullptr, nullptr, 0, 12, 240), 0);
@@ -353,4 +330,4 @@ TEST(Int3Loss, ZeroRows)
     EXPECT_EQ(total, 0u);
 }
 
-}  // namespace
+} // namespace

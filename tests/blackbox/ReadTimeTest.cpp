@@ -25,8 +25,7 @@ struct ReadResult {
     std::uint32_t endTenths = 0;
 };
 
-ReadResult ReadAll(CClipFile& f, std::uint32_t cap)
-{
+ReadResult ReadAll(CClipFile& f, std::uint32_t cap) {
     ReadResult r;
     std::vector<std::uint8_t> buffer(70000);
     for (int i = 0; i < 20000; ++i) {
@@ -39,8 +38,7 @@ ReadResult ReadAll(CClipFile& f, std::uint32_t cap)
             r.endTenths = tenths;
             return r;
         }
-        if (count == 0)
-            return r;
+        if (count == 0) return r;
         r.sizes.push_back(count);
         r.tenths.push_back(tenths);
         r.bytes.insert(r.bytes.end(), buffer.begin(), buffer.begin() + count);
@@ -48,22 +46,18 @@ ReadResult ReadAll(CClipFile& f, std::uint32_t cap)
     return r;
 }
 
-std::vector<std::uint32_t> Repeat(std::initializer_list<std::pair<std::uint32_t, int>> runs)
-{
+std::vector<std::uint32_t> Repeat(std::initializer_list<std::pair<std::uint32_t, int>> runs) {
     std::vector<std::uint32_t> out;
-    for (auto [size, times] : runs)
-        out.insert(out.end(), static_cast<std::size_t>(times), size);
+    for (auto [size, times] : runs) out.insert(out.end(), static_cast<std::size_t>(times), size);
     return out;
 }
 
-Bytes Slice(const Bytes& b, std::size_t from, std::size_t n)
-{
+Bytes Slice(const Bytes& b, std::size_t from, std::size_t n) {
     return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + n));
 }
 
 // Natural data of whole "Int4" blocks and the same data in stored order.
-Bytes StoredOrder(const Bytes& natural)
-{
+Bytes StoredOrder(const Bytes& natural) {
     Bytes stored;
     for (std::size_t at = 0; at < natural.size(); at += 2736) {
         const Bytes block = InterleaveByHand(Slice(natural, at, 2736));
@@ -74,22 +68,19 @@ Bytes StoredOrder(const Bytes& natural)
 
 class Reading : public TempDirTest {
 protected:
-    FilePtr Open(const Bytes& file)
-    {
+    FilePtr Open(const Bytes& file) {
         const std::string path = MakeFile("f" + std::to_string(m_files++) + ".qd", file);
         FilePtr f(OpenFileForReading(path.c_str()));
         EXPECT_NE(f, nullptr) << "open: " << g_clipLastError;
         return f;
     }
-    FilePtr OpenV3(std::uint32_t dataLength, const Bytes& data, std::uint32_t granularity = 20)
-    {
+    FilePtr OpenV3(std::uint32_t dataLength, const Bytes& data, std::uint32_t granularity = 20) {
         V3Fields f;
         f.dataLength = dataLength;
         f.granularity = granularity;
         return Open(V3File(f, data));
     }
-    FilePtr OpenV4(V4Fields f, std::uint32_t dataLength, const Bytes& data)
-    {
+    FilePtr OpenV4(V4Fields f, std::uint32_t dataLength, const Bytes& data) {
         f.dataLength = dataLength;
         return Open(V4File(f, data));
     }
@@ -105,8 +96,7 @@ struct CapCase {
 class Version3Caps : public Reading, public ::testing::WithParamInterface<CapCase> {};
 
 // At most one unit, at most the cap, never bytes of two blocks in one call.
-TEST_P(Version3Caps, PiecesFollowUnitsCapsAndBlocks)
-{
+TEST_P(Version3Caps, PiecesFollowUnitsCapsAndBlocks) {
     const Bytes data = Pattern(3380);
     FilePtr f = OpenV3(3380, data);
     ASSERT_NE(f, nullptr);
@@ -116,19 +106,19 @@ TEST_P(Version3Caps, PiecesFollowUnitsCapsAndBlocks)
     EXPECT_TRUE(r.bytes == data);
     EXPECT_EQ(r.end, CLIPERR_END);
     EXPECT_EQ(r.endCount, 0u);
-    EXPECT_EQ(r.endTenths, 33u);  // the duration
+    EXPECT_EQ(r.endTenths, 33u); // the duration
     std::uint32_t done = 0;
     for (std::size_t i = 0; i < r.sizes.size(); ++i) {
         done += r.sizes[i];
-        ASSERT_EQ(r.tenths[i], done / 100) << i;  // time of the next byte, 100 bytes a tenth
+        ASSERT_EQ(r.tenths[i], done / 100) << i; // time of the next byte, 100 bytes a tenth
     }
     std::uint8_t buffer[300];
     std::uint32_t count = 50, tenths = 0;
-    EXPECT_EQ(f->ReadFrameTimed(buffer, count, tenths), CLIPERR_END);  // and keeps doing so
+    EXPECT_EQ(f->ReadFrameTimed(buffer, count, tenths), CLIPERR_END); // and keeps doing so
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(tenths, 33u);
     std::uint32_t actual = 99;
-    ASSERT_EQ(f->SeekTime(0, actual), CLIPERR_NONE);  // a seek starts over
+    ASSERT_EQ(f->SeekTime(0, actual), CLIPERR_NONE); // a seek starts over
     EXPECT_EQ(actual, 0u);
     EXPECT_TRUE(ReadAll(*f, GetParam().cap).bytes == data);
 }
@@ -139,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Caps, Version3Caps,
                                            CapCase{300, Repeat({{240, 14}, {20, 1}})},
                                            CapCase{2000, Repeat({{240, 14}, {20, 1}})}));
 
-TEST_F(Reading, Version4InterleavedComesOutInPlayingOrder)
-{
+TEST_F(Reading, Version4InterleavedComesOutInPlayingOrder) {
     const Bytes natural = Pattern(2 * 2736, 5);
     FilePtr f = OpenV4(V4Fields{}, 2 * 2736, StoredOrder(natural));
     ASSERT_NE(f, nullptr);
@@ -150,8 +139,7 @@ TEST_F(Reading, Version4InterleavedComesOutInPlayingOrder)
     EXPECT_TRUE(r.bytes == natural);
     EXPECT_EQ(r.end, CLIPERR_END);
     EXPECT_EQ(r.endTenths, 54u);
-    for (std::size_t i = 0; i < r.tenths.size(); ++i)
-        ASSERT_EQ(r.tenths[i], (i + 1) * 228 / 100) << i;
+    for (std::size_t i = 0; i < r.tenths.size(); ++i) ASSERT_EQ(r.tenths[i], (i + 1) * 228 / 100) << i;
 
     ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
     r = ReadAll(*f, 100);
@@ -159,8 +147,7 @@ TEST_F(Reading, Version4InterleavedComesOutInPlayingOrder)
     EXPECT_TRUE(r.bytes == natural);
 }
 
-TEST_F(Reading, Version4UninterleavedComesOutAsStored)
-{
+TEST_F(Reading, Version4UninterleavedComesOutAsStored) {
     V4Fields fields;
     fields.interleaved = 0;
     const Bytes data = Pattern(3000, 9);
@@ -176,8 +163,7 @@ TEST_F(Reading, Version4UninterleavedComesOutAsStored)
 class NoInterleaver : public Reading, public ::testing::WithParamInterface<const char*> {};
 
 // An id that names no interleaver, on data that is not interleaved: frames in order.
-TEST_P(NoInterleaver, UninterleavedFileReadsInOrder)
-{
+TEST_P(NoInterleaver, UninterleavedFileReadsInOrder) {
     V4Fields fields;
     fields.interleaverId = GetParam();
     fields.interleaved = 0;
@@ -192,15 +178,14 @@ TEST_P(NoInterleaver, UninterleavedFileReadsInOrder)
     EXPECT_EQ(r.end, CLIPERR_END);
 
     std::uint32_t actual = 0;
-    ASSERT_EQ(f->SeekTime(2, actual), CLIPERR_NONE);  // 200 bytes in
+    ASSERT_EQ(f->SeekTime(2, actual), CLIPERR_NONE); // 200 bytes in
     EXPECT_EQ(actual, 2u);
     r = ReadAll(*f, 0);
     EXPECT_TRUE(r.bytes == Slice(data, 200, 300));
 }
 
 // Interleaved data with no interleaver to put it back in order is refused.
-TEST_P(NoInterleaver, InterleavedFileRefusesToRead)
-{
+TEST_P(NoInterleaver, InterleavedFileRefusesToRead) {
     V4Fields fields;
     fields.interleaverId = GetParam();
     fields.interleaved = 1;
@@ -216,8 +201,7 @@ TEST_P(NoInterleaver, InterleavedFileRefusesToRead)
 }
 
 // "Int3" has a geometry but moves no data, so interleaved data behind it cannot be read.
-TEST_F(Reading, Int3InterleavedFileRefusesToRead)
-{
+TEST_F(Reading, Int3InterleavedFileRefusesToRead) {
     V4Fields fields;
     fields.interleaverId = "Int3";
     fields.interleaved = 1;
@@ -232,8 +216,7 @@ TEST_F(Reading, Int3InterleavedFileRefusesToRead)
 }
 
 // A trailing part of a block is never de-interleaved: it ends the data.
-TEST_F(Reading, Version4InterleavedPartialLastBlockEnds)
-{
+TEST_F(Reading, Version4InterleavedPartialLastBlockEnds) {
     const Bytes natural = Pattern(2736, 14);
     Bytes stored = InterleaveByHand(natural);
     const Bytes tail = Pattern(264, 15);
@@ -246,7 +229,7 @@ TEST_F(Reading, Version4InterleavedPartialLastBlockEnds)
     EXPECT_EQ(r.end, CLIPERR_END);
 
     std::uint32_t actual = 0;
-    const ClipError seek = f->SeekTime(28, actual);  // 2800 bytes: inside the partial block
+    const ClipError seek = f->SeekTime(28, actual); // 2800 bytes: inside the partial block
     EXPECT_TRUE(seek == CLIPERR_NONE || seek == CLIPERR_END) << seek;
     std::uint8_t buffer[4096];
     std::uint32_t count = 0, tenths = 0;
@@ -254,11 +237,16 @@ TEST_F(Reading, Version4InterleavedPartialLastBlockEnds)
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(Reading, RawDataIsBoundedByTheDataLength)
-{
+TEST_F(Reading, RawDataIsBoundedByTheDataLength) {
     const Bytes data = Pattern(3000, 16);
-    Bytes file = V3File([] { V3Fields f; f.dataLength = 3000; return f; }(), data);
-    file.insert(file.end(), 100, 0xEE);  // bytes after the data area are not data
+    Bytes file = V3File(
+        [] {
+            V3Fields f;
+            f.dataLength = 3000;
+            return f;
+        }(),
+        data);
+    file.insert(file.end(), 100, 0xEE); // bytes after the data area are not data
     FilePtr f = Open(file);
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
@@ -272,8 +260,7 @@ TEST_F(Reading, RawDataIsBoundedByTheDataLength)
 
 INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaver, ::testing::Values("Int0", "Int5", "int4", "Xy"));
 
-TEST_F(Reading, Version3SeekResumesAtTheGranule)
-{
+TEST_F(Reading, Version3SeekResumesAtTheGranule) {
     const Bytes data = Pattern(9000, 2);
     FilePtr f = OpenV3(9000, data);
     ASSERT_NE(f, nullptr);
@@ -282,21 +269,20 @@ TEST_F(Reading, Version3SeekResumesAtTheGranule)
     EXPECT_EQ(actual, 75u);
     const ReadResult r = ReadAll(*f, 0);
     ASSERT_FALSE(r.sizes.empty());
-    EXPECT_EQ(r.sizes, Repeat({{240, 6}, {60, 1}}));  // one block of min(2880, 1500) bytes
+    EXPECT_EQ(r.sizes, Repeat({{240, 6}, {60, 1}})); // one block of min(2880, 1500) bytes
     ASSERT_FALSE(r.tenths.empty());
-    EXPECT_EQ(r.tenths[0], 77u);  // the next byte is at 7740
+    EXPECT_EQ(r.tenths[0], 77u); // the next byte is at 7740
     EXPECT_TRUE(r.bytes == Slice(data, 7500, 1500));
     EXPECT_EQ(r.end, CLIPERR_END);
 }
 
-TEST_F(Reading, Version4InterleavedSeekGoesToTheBlock)
-{
+TEST_F(Reading, Version4InterleavedSeekGoesToTheBlock) {
     const Bytes natural = Pattern(4 * 2736, 8);
     FilePtr f = OpenV4(V4Fields{}, 4 * 2736, StoredOrder(natural));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->GetDuration(), 109u);
     std::uint32_t actual = 0;
-    ASSERT_EQ(f->SeekTime(75, actual), CLIPERR_NONE);  // 7480 bytes, rounded down to 5472
+    ASSERT_EQ(f->SeekTime(75, actual), CLIPERR_NONE); // 7480 bytes, rounded down to 5472
     EXPECT_EQ(actual, 54u);
     const ReadResult r = ReadAll(*f, 0);
     EXPECT_TRUE(r.bytes == Slice(natural, 5472, 5472));
@@ -305,8 +291,7 @@ TEST_F(Reading, Version4InterleavedSeekGoesToTheBlock)
     EXPECT_EQ(r.end, CLIPERR_END);
 }
 
-TEST_F(Reading, Version4UninterleavedSeekGoesToTheGranule)
-{
+TEST_F(Reading, Version4UninterleavedSeekGoesToTheGranule) {
     V4Fields fields;
     fields.interleaved = 0;
     const Bytes data = Pattern(10944, 6);
@@ -319,8 +304,7 @@ TEST_F(Reading, Version4UninterleavedSeekGoesToTheGranule)
     EXPECT_TRUE(r.bytes == Slice(data, 7480, 10944 - 7480));
 }
 
-TEST_F(Reading, SeekAtOrBeyondTheDurationEnds)
-{
+TEST_F(Reading, SeekAtOrBeyondTheDurationEnds) {
     FilePtr v3 = OpenV3(9000, Pattern(9000));
     FilePtr v4 = OpenV4(V4Fields{}, 4 * 2736, Pattern(4 * 2736));
     ASSERT_NE(v3, nullptr);
@@ -351,8 +335,7 @@ struct OffsetCase {
 
 class TimeToOffsetCases : public ::testing::TestWithParam<OffsetCase> {};
 
-TEST_P(TimeToOffsetCases, Example)
-{
+TEST_P(TimeToOffsetCases, Example) {
     const OffsetCase& c = GetParam();
     CClipFile4 f;
     f.SetInterleaveParams(12, c.unitBytes, 0);
@@ -371,8 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TimeToOffsetCases,
                                            OffsetCase{240, 20, 100000, 60000, 0, 0, 0},
                                            OffsetCase{20, 20, 100000, 24000, 10, 400, 10}));
 
-TEST(TimeConversions, BytesToTimeAndDuration)
-{
+TEST(TimeConversions, BytesToTimeAndDuration) {
     CClipFile4 f;
     EXPECT_EQ(f.BytesToTime(7480, 60000), 74u);
     EXPECT_EQ(f.BytesToTime(5472, 60000), 54u);
@@ -389,24 +371,22 @@ TEST(TimeConversions, BytesToTimeAndDuration)
 
 // The rate per tenth is a float; durations are computed in double. Odd rates show the difference
 // from plain integer arithmetic.
-TEST(TimeConversions, ExactArithmetic)
-{
+TEST(TimeConversions, ExactArithmetic) {
     CClipFile4 f;
-    EXPECT_EQ(f.BytesToTime(35, 7000), 3u);  // 35 / float(11.666..) in double would give 2.99..
+    EXPECT_EQ(f.BytesToTime(35, 7000), 3u); // 35 / float(11.666..) in double would give 2.99..
     f.SetDataLength(21);
     f.SetBytesPerMinute(7);
-    EXPECT_EQ(f.ComputeDuration(), 1799u);  // (600.0 / 7) x 21 = 1799.99..
+    EXPECT_EQ(f.ComputeDuration(), 1799u); // (600.0 / 7) x 21 = 1799.99..
     f.SetInterleaveParams(12, 228, 0);
     f.SetGranularity(1);
     f.SetDataLength(100000);
     std::uint32_t actual = 0;
-    EXPECT_EQ(f.TimeToOffset(60000, 75, actual), 7499u);  // (7500 / 228) x 228 in double
+    EXPECT_EQ(f.TimeToOffset(60000, 75, actual), 7499u); // (7500 / 228) x 228 in double
     EXPECT_EQ(actual, 74u);
 }
 
 // A granularity, unit size or rate of 0 in a header never divides by zero.
-TEST(TimeConversions, ZeroDivisorsInTimeToOffset)
-{
+TEST(TimeConversions, ZeroDivisorsInTimeToOffset) {
     for (auto [unitBytes, granularity] : {std::pair<std::uint16_t, std::uint32_t>{0, 20}, {228, 0}, {0, 0}}) {
         CClipFile4 f;
         f.SetInterleaveParams(12, unitBytes, 0);
@@ -419,8 +399,7 @@ TEST(TimeConversions, ZeroDivisorsInTimeToOffset)
     }
 }
 
-TEST_F(Reading, ZeroDivisorsInFiles)
-{
+TEST_F(Reading, ZeroDivisorsInFiles) {
     std::uint32_t actual = 0;
     // Version 3, granularity 0.
     FilePtr v3 = OpenV3(3000, Pattern(3000), 0);
@@ -452,8 +431,7 @@ TEST_F(Reading, ZeroDivisorsInFiles)
 }
 
 // A file that ends before its data length: only bytes that were read are handed out, then the end.
-TEST_F(Reading, Version3FileShorterThanItsDataLength)
-{
+TEST_F(Reading, Version3FileShorterThanItsDataLength) {
     const Bytes present = Pattern(3000, 11);
     FilePtr f = OpenV3(6000, present);
     ASSERT_NE(f, nullptr);
@@ -466,13 +444,12 @@ TEST_F(Reading, Version3FileShorterThanItsDataLength)
     }
 }
 
-TEST_F(Reading, Version4UninterleavedFileShorterThanItsDataLength)
-{
+TEST_F(Reading, Version4UninterleavedFileShorterThanItsDataLength) {
     V4Fields fields;
     fields.interleaved = 0;
     fields.dataLength = 5472;
     const Bytes present = Pattern(3000, 12);
-    ByteBuilder b;  // no padding, no table: the file just stops
+    ByteBuilder b; // no padding, no table: the file just stops
     b.U32(0x2E7164FD).U16(4).U16(0).Raw(".qd4").U32(57 + 5472).Raw(V4Header(fields)).Raw(present);
     FilePtr f = Open(b.Get());
     ASSERT_NE(f, nullptr);
@@ -484,8 +461,7 @@ TEST_F(Reading, Version4UninterleavedFileShorterThanItsDataLength)
     }
 }
 
-TEST_F(Reading, Version4InterleavedFileShorterThanItsDataLength)
-{
+TEST_F(Reading, Version4InterleavedFileShorterThanItsDataLength) {
     V4Fields fields;
     fields.dataLength = 2 * 2736;
     const Bytes natural = Pattern(2736, 13);
@@ -506,4 +482,4 @@ TEST_F(Reading, Version4InterleavedFileShorterThanItsDataLength)
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,14 +17,13 @@ struct V4Case {
     const char* name;
     std::string title;
     std::size_t dataLength;
-    std::size_t fileSize;  // expected length of the whole file
+    std::size_t fileSize; // expected length of the whole file
 };
 
 class V4WriteLayout : public TempDirTest, public ::testing::WithParamInterface<V4Case> {};
 
 // The encoder's order: start, chunk, header, data, chunk end, length, table, header again.
-void WriteV4(CClipFile& f, const Bytes& data)
-{
+void WriteV4(CClipFile& f, const Bytes& data) {
     ASSERT_EQ(f.WriteFileStart(), CLIPERR_NONE);
     ASSERT_EQ(f.BeginChunk(kChunkTagQd4), CLIPERR_NONE);
     ASSERT_EQ(f.WriteHeader(), CLIPERR_NONE);
@@ -41,8 +40,7 @@ void WriteV4(CClipFile& f, const Bytes& data)
     ASSERT_EQ(f.WriteHeader(), CLIPERR_NONE);
 }
 
-TEST_P(V4WriteLayout, MatchesHandBuiltFile)
-{
+TEST_P(V4WriteLayout, MatchesHandBuiltFile) {
     const V4Case& c = GetParam();
     const Bytes data = Pattern(c.dataLength, 7);
     const std::string path = PathOf("out.qd");
@@ -62,7 +60,7 @@ TEST_P(V4WriteLayout, MatchesHandBuiltFile)
     fields.title = c.title;
     fields.dataLength = static_cast<std::uint32_t>(c.dataLength);
     const Bytes expected = V4File(fields, data);
-    ASSERT_EQ(expected.size(), c.fileSize);  // the hand-built file itself has the documented length
+    ASSERT_EQ(expected.size(), c.fileSize); // the hand-built file itself has the documented length
     const Bytes written = ReadFileBytes(path);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_EQ(Hex(Bytes(written.begin(), written.begin() + 80)), Hex(Bytes(expected.begin(), expected.begin() + 80)));
@@ -70,30 +68,28 @@ TEST_P(V4WriteLayout, MatchesHandBuiltFile)
     EXPECT_TRUE(written == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, V4WriteLayout,
-    ::testing::Values(
-        // H = 58, data at 74, two Int4 blocks end at 5546, 2 bytes padding, table at 5548.
-        V4Case{"OneLetterTitleTwoBlocks", "T", 5472, 5572},
-        // Data ends on a multiple of 4: no padding.
-        V4Case{"NoPadding", "Tom", 5472, 16 + 60 + 5472 + 24},
-        // Only the 58-byte header in the chunk: 2 padding bytes, chunk size 60.
-        V4Case{"HeaderOnly", "T", 0, 16 + 58 + 2 + 24},
-        V4Case{"ThreePadBytes", "", 0, 16 + 57 + 3 + 24}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, V4WriteLayout,
+                         ::testing::Values(
+                             // H = 58, data at 74, two Int4 blocks end at 5546, 2 bytes padding, table at 5548.
+                             V4Case{"OneLetterTitleTwoBlocks", "T", 5472, 5572},
+                             // Data ends on a multiple of 4: no padding.
+                             V4Case{"NoPadding", "Tom", 5472, 16 + 60 + 5472 + 24},
+                             // Only the 58-byte header in the chunk: 2 padding bytes, chunk size 60.
+                             V4Case{"HeaderOnly", "T", 0, 16 + 58 + 2 + 24},
+                             V4Case{"ThreePadBytes", "", 0, 16 + 57 + 3 + 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(V4WriteLayoutFacts, ExampleFileFigures)
-{
+TEST(V4WriteLayoutFacts, ExampleFileFigures) {
     // The 5572-byte example file: a one-letter title and 5472 data bytes, its figures read off by hand.
     V4Fields fields;
     fields.title = "T";
     fields.dataLength = 5472;
     const Bytes file = V4File(fields, Bytes(5472, 0));
     ASSERT_EQ(file.size(), 5572u);
-    EXPECT_EQ(Hex(Bytes(file.begin() + 12, file.begin() + 16)), "00 00 15 9C ");  // chunk size 5532
-    EXPECT_EQ(Hex(Bytes(file.begin() + 20, file.begin() + 22)), "00 3A ");        // H = 58
+    EXPECT_EQ(Hex(Bytes(file.begin() + 12, file.begin() + 16)), "00 00 15 9C "); // chunk size 5532
+    EXPECT_EQ(Hex(Bytes(file.begin() + 20, file.begin() + 22)), "00 3A ");       // H = 58
     EXPECT_EQ(Hex(Bytes(file.begin() + 5546, file.begin() + 5556)), "00 00 51 64 54 43 00 00 00 10 ");
-    EXPECT_EQ(Hex(Bytes(file.end() - 4, file.end())), "00 00 15 AC ");  // T = 5548
+    EXPECT_EQ(Hex(Bytes(file.end() - 4, file.end())), "00 00 15 AC "); // T = 5548
 }
 
 struct V3Case {
@@ -105,8 +101,7 @@ struct V3Case {
 
 class V3WriteLayout : public TempDirTest, public ::testing::WithParamInterface<V3Case> {};
 
-TEST_P(V3WriteLayout, MatchesHandBuiltFile)
-{
+TEST_P(V3WriteLayout, MatchesHandBuiltFile) {
     const V3Case& c = GetParam();
     const Bytes data = Pattern(c.dataLength, 3);
     const std::string path = PathOf("out.qd");
@@ -116,14 +111,10 @@ TEST_P(V3WriteLayout, MatchesHandBuiltFile)
         f->SetCodec(c.fields.flavor, c.fields.codecId.c_str());
         f->SetBytesPerMinute(c.fields.bytesPerMinute);
         f->SetFlags(c.fields.flags);
-        if (!c.fields.title.empty())
-            f->SetTitle(c.fields.title.c_str());
-        if (!c.fields.author.empty())
-            f->SetAuthor(c.fields.author.c_str());
-        if (!c.fields.copyright.empty())
-            f->SetCopyright(c.fields.copyright.c_str());
-        if (!c.fields.streamTag.empty())
-            f->SetStreamTag(c.fields.streamTag.c_str());
+        if (!c.fields.title.empty()) f->SetTitle(c.fields.title.c_str());
+        if (!c.fields.author.empty()) f->SetAuthor(c.fields.author.c_str());
+        if (!c.fields.copyright.empty()) f->SetCopyright(c.fields.copyright.c_str());
+        if (!c.fields.streamTag.empty()) f->SetStreamTag(c.fields.streamTag.c_str());
         ASSERT_EQ(f->WriteFileStart(), CLIPERR_NONE);
         ASSERT_EQ(f->WriteHeader(), CLIPERR_NONE);
         ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
@@ -148,8 +139,7 @@ TEST_P(V3WriteLayout, MatchesHandBuiltFile)
     EXPECT_TRUE(written == expected);
 }
 
-V3Fields V3With(std::string title, std::string author, std::string copyright, std::string tag, std::uint8_t flags)
-{
+V3Fields V3With(std::string title, std::string author, std::string copyright, std::string tag, std::uint8_t flags) {
     V3Fields f;
     f.title = std::move(title);
     f.author = std::move(author);
@@ -159,20 +149,18 @@ V3Fields V3With(std::string title, std::string author, std::string copyright, st
     return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, V3WriteLayout,
-    ::testing::Values(
-        // B = 28, S = 24, data at 32.
-        V3Case{"EmptyTexts", V3With("", "", "", "", 0), 3000, 32},
-        V3Case{"WithTexts", V3With("Hi", "Me", "(c)", "LIVE", 3), 2881, 32 + 2 + 2 + 3 + 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, V3WriteLayout,
+                         ::testing::Values(
+                             // B = 28, S = 24, data at 32.
+                             V3Case{"EmptyTexts", V3With("", "", "", "", 0), 3000, 32},
+                             V3Case{"WithTexts", V3With("Hi", "Me", "(c)", "LIVE", 3), 2881, 32 + 2 + 2 + 3 + 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class LongTexts : public TempDirTest, public ::testing::WithParamInterface<int> {};
 
 // A text longer than a counted string holds is cut to 255 bytes where its count is written,
 // so the fields after it stay where a reader looks for them.
-TEST_P(LongTexts, CutTo255AndFieldsAfterStayReadable)
-{
+TEST_P(LongTexts, CutTo255AndFieldsAfterStayReadable) {
     const int version = GetParam();
     const std::string path = PathOf("long.qd");
     const std::string title(300, 'a');
@@ -248,8 +236,7 @@ TEST_P(LongTexts, CutTo255AndFieldsAfterStayReadable)
 
 INSTANTIATE_TEST_SUITE_P(Versions, LongTexts, ::testing::Values(3, 4));
 
-TEST(SerializedHeader, FreshVersion4)
-{
+TEST(SerializedHeader, FreshVersion4) {
     CClipFile4 f;
     f.SetCodec(2, "28_8");
     ASSERT_EQ(f.SetInterleaver("Int4"), CLIPERR_NONE);
@@ -272,8 +259,7 @@ TEST(SerializedHeader, FreshVersion4)
     EXPECT_EQ(Hex(Bytes(n.begin() + 40, n.end())), Hex(Bytes(big.get() + 40, big.get() + 57)));
 }
 
-TEST(SerializedHeader, FreshVersion3)
-{
+TEST(SerializedHeader, FreshVersion3) {
     CClipFile3 f;
     f.SetCodec(1, "lpcJ");
     std::uint16_t length = 0;
@@ -286,8 +272,7 @@ TEST(SerializedHeader, FreshVersion3)
     EXPECT_EQ(f.HeaderSize(), 28);
 }
 
-TEST(Preamble, BothVersions)
-{
+TEST(Preamble, BothVersions) {
     CClipFile4 f4;
     std::uint32_t size = 5532;
     std::unique_ptr<std::uint8_t[]> p4(f4.BuildPreamble(size));
@@ -305,15 +290,14 @@ TEST(Preamble, BothVersions)
 
 class Writing : public TempDirTest {};
 
-TEST_F(Writing, BytesWrittenRules)
-{
+TEST_F(Writing, BytesWrittenRules) {
     FilePtr f(CreateFileForWriting(PathOf("w.qd").c_str(), 3));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->WriteFileStart(), CLIPERR_NONE);
     ASSERT_EQ(f->WriteHeader(), CLIPERR_NONE);
     f->SetDataLength(777);
     ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
-    EXPECT_EQ(f->GetBytesWritten(), 777u);  // nothing written yet: the data length
+    EXPECT_EQ(f->GetBytesWritten(), 777u); // nothing written yet: the data length
     const Bytes data = Pattern(100);
     ASSERT_EQ(f->WriteData(data.data(), 60), 60);
     ASSERT_EQ(f->WriteData(data.data() + 60, 40), 40);
@@ -324,8 +308,7 @@ TEST_F(Writing, BytesWrittenRules)
 }
 
 // Every write on a file opened read-only fails with an I/O code; a failed data write is not counted.
-TEST_F(Writing, WritesToAReadOnlyFileFail)
-{
+TEST_F(Writing, WritesToAReadOnlyFileFail) {
     V4Fields fields;
     fields.dataLength = 100;
     const std::string path = MakeFile("ro.qd", V4File(fields, Pattern(100)));
@@ -339,15 +322,14 @@ TEST_F(Writing, WritesToAReadOnlyFileFail)
     ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
     const Bytes data = Pattern(10);
     EXPECT_EQ(f->WriteData(data.data(), 10), -1);
-    EXPECT_EQ(f->GetBytesWritten(), 100u);  // still nothing written: the data length
+    EXPECT_EQ(f->GetBytesWritten(), 100u); // still nothing written: the data length
     EXPECT_EQ(f->WriteChunkTable(), CLIPERR_IO);
     EXPECT_EQ(f->PatchDataLength(), CLIPERR_IO);
     f.reset();
     EXPECT_TRUE(ReadFileBytes(path) == before);
 }
 
-TEST_F(Writing, Version3HeaderIsAlwaysWrittenAtTheStart)
-{
+TEST_F(Writing, Version3HeaderIsAlwaysWrittenAtTheStart) {
     const std::string path = PathOf("v3.qd");
     const Bytes data = Pattern(50);
     {
@@ -360,21 +342,19 @@ TEST_F(Writing, Version3HeaderIsAlwaysWrittenAtTheStart)
         ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
         ASSERT_EQ(f->WriteData(data.data(), 50), 50);
         ASSERT_EQ(f->PatchDataLength(), CLIPERR_NONE);
-        ASSERT_EQ(f->WriteHeader(), CLIPERR_NONE);  // no SeekToHeaderStart
+        ASSERT_EQ(f->WriteHeader(), CLIPERR_NONE); // no SeekToHeaderStart
     }
     V3Fields fields;
     fields.dataLength = 50;
     EXPECT_TRUE(ReadFileBytes(path) == V3File(fields, data));
 }
 
-TEST(InMemory, SeekToHeaderStartWithoutStream)
-{
+TEST(InMemory, SeekToHeaderStartWithoutStream) {
     CClipFile4 f;
     EXPECT_EQ(f.SeekToHeaderStart(), CLIPERR_NONE);
 }
 
-TEST_F(Writing, EndChunkWithoutOpenChunkIsRefused)
-{
+TEST_F(Writing, EndChunkWithoutOpenChunkIsRefused) {
     const std::string path = PathOf("w.qd");
     FilePtr f(CreateFileForWriting(path.c_str(), 4));
     ASSERT_NE(f, nullptr);
@@ -385,8 +365,7 @@ TEST_F(Writing, EndChunkWithoutOpenChunkIsRefused)
     EXPECT_EQ(f->EndChunk(), CLIPERR_UNSUPPORTED);
 }
 
-TEST_F(Writing, CreateWithUnknownVersionLeavesEmptyFile)
-{
+TEST_F(Writing, CreateWithUnknownVersionLeavesEmptyFile) {
     const std::string path = PathOf("v5.qd");
     g_clipLastError = 0;
     FilePtr f(CreateFileForWriting(path.c_str(), 5));
@@ -396,22 +375,20 @@ TEST_F(Writing, CreateWithUnknownVersionLeavesEmptyFile)
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
 }
 
-TEST_F(Writing, CreateInMissingDirectoryFails)
-{
+TEST_F(Writing, CreateInMissingDirectoryFails) {
     FilePtr f(CreateFileForWriting(PathOf("no/such/dir.qd").c_str(), 4));
     EXPECT_EQ(f, nullptr);
     EXPECT_EQ(g_clipLastError, CLIPERR_OPEN);
 }
 
 // A chunk whose size would lead the table walk back onto itself ends the walk with an error.
-TEST_F(Writing, ChunkTableWalkThatDoesNotMoveForwardStops)
-{
+TEST_F(Writing, ChunkTableWalkThatDoesNotMoveForwardStops) {
     const std::string path = PathOf("loop.qd");
     FilePtr f(CreateFileForWriting(path.c_str(), 4));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->WriteFileStart(), CLIPERR_NONE);
     ByteBuilder junk;
-    junk.Raw("JUNK").U32(0xFFFFFFF8u);  // 8 + 8 + size wraps to 8
+    junk.Raw("JUNK").U32(0xFFFFFFF8u); // 8 + 8 + size wraps to 8
     ASSERT_EQ(f->WriteData(junk.Get().data(), 8), 8);
     {
         LoopGuard guard(3);
@@ -421,4 +398,4 @@ TEST_F(Writing, ChunkTableWalkThatDoesNotMoveForwardStops)
     EXPECT_LT(std::filesystem::file_size(path), 1000u);
 }
 
-}  // namespace
+} // namespace

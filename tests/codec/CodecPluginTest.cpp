@@ -25,19 +25,15 @@ namespace {
 constexpr double kVowelSnrDb = 0.0;
 constexpr double kVowelSnrWithoutOffsetDb = 3.0;
 
-std::string PluginPath()
-{
-    return QD_DELIVERED_CODEC;
-}
+std::string PluginPath() { return QD_DELIVERED_CODEC; }
 
 class CodecPlugin : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         handle = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             loadError = dlerror();
-            return;  // every test fails in SetUp: a failure here would only skip them
+            return; // every test fails in SetUp: a failure here would only skip them
         }
         compressionName = reinterpret_cast<Compression_NameFn*>(dlsym(handle, "Compression_Name"));
         initEncoder = reinterpret_cast<InitEncoderFn*>(dlsym(handle, "InitEncoder"));
@@ -48,27 +44,23 @@ protected:
         freeDecoder = reinterpret_cast<FreeDecoderFn*>(dlsym(handle, "FreeDecoder"));
     }
 
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         if (handle) dlclose(handle);
         handle = nullptr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(handle, nullptr) << loadError;
         ASSERT_TRUE(compressionName && initEncoder && encode && freeEncoder && initDecoder && decode && freeDecoder);
     }
 
-    static void StartDecoder()
-    {
+    static void StartDecoder() {
         const DecoderFormat format = {8000, 16, 1, 0};
         ASSERT_EQ(initDecoder(&format), 0);
     }
 
     // Encodes whole frames of `signal` at `rate` (the tail is dropped).
-    static std::vector<uint8_t> EncodeSignal(const std::vector<int16_t>& signal, int rate)
-    {
+    static std::vector<uint8_t> EncodeSignal(const std::vector<int16_t>& signal, int rate) {
         int32_t samples = 0, bytes = 0;
         EXPECT_EQ(initEncoder(rate, 16, &samples, &bytes), 0);
         std::vector<uint8_t> frames;
@@ -82,8 +74,7 @@ protected:
     }
 
     // Decodes frames in calls of up to 12, every frame present.
-    static std::vector<int16_t> DecodeFrames(const std::vector<uint8_t>& frames)
-    {
+    static std::vector<int16_t> DecodeFrames(const std::vector<uint8_t>& frames) {
         StartDecoder();
         std::vector<int16_t> out;
         std::vector<int16_t> buffer((12 + 3) * 160);
@@ -107,8 +98,7 @@ protected:
     static inline FreeDecoderFn* freeDecoder = nullptr;
 };
 
-TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions)
-{
+TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions) {
     const ProcessResult nm = RunProcess("nm", {"-D", "--defined-only", PluginPath()});
     ASSERT_EQ(nm.status, 0) << nm.err;
     std::set<std::string> names;
@@ -122,8 +112,7 @@ TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions)
     EXPECT_EQ(names, expected);
 }
 
-TEST_F(CodecPlugin, CompressionNameWritesTheFullFlavorAndTheName)
-{
+TEST_F(CodecPlugin, CompressionNameWritesTheFullFlavorAndTheName) {
     int32_t flavor = static_cast<int32_t>(0xDEAD0000);
     char name[260];
     std::fill(std::begin(name), std::end(name), 'x');
@@ -132,15 +121,14 @@ TEST_F(CodecPlugin, CompressionNameWritesTheFullFlavorAndTheName)
     EXPECT_STREQ(name, "Quendel 14.4");
 }
 
-TEST_F(CodecPlugin, InitEncoderRates)
-{
+TEST_F(CodecPlugin, InitEncoderRates) {
     struct Case {
         int32_t rate;
         int32_t bits;
         int32_t result;
         int32_t samples;
     };
-    const Case cases[] = {{8000, 16, 0, 160},  {8000, 8, 0, 160},    {11025, 16, 0, 220}, {22050, 16, 0, 440},
+    const Case cases[] = {{8000, 16, 0, 160},  {8000, 8, 0, 160},   {11025, 16, 0, 220}, {22050, 16, 0, 440},
                           {44100, 16, 0, 880}, {16000, 16, -1, -7}, {0, 16, -1, -7},     {48000, 16, -1, -7}};
     for (const Case& c : cases) {
         int32_t samples = -7, bytes = -7;
@@ -151,16 +139,14 @@ TEST_F(CodecPlugin, InitEncoderRates)
     }
 }
 
-TEST_F(CodecPlugin, InitDecoderTakesOnly8000HzMono16Bit)
-{
+TEST_F(CodecPlugin, InitDecoderTakesOnly8000HzMono16Bit) {
     const DecoderFormat cases[] = {
         {8000, 16, 1, 0}, {8000, 16, 1, 77}, {11025, 16, 1, 0}, {8000, 8, 1, 0}, {8000, 16, 2, 0}};
     const int32_t results[] = {0, 0, -1, -1, -1};
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(initDecoder(&cases[i]), results[i]) << i;
 }
 
-TEST_F(CodecPlugin, DecodeCountsWholeFramesOfTheLow16BitsOfTheLength)
-{
+TEST_F(CodecPlugin, DecodeCountsWholeFramesOfTheLow16BitsOfTheLength) {
     struct Case {
         uint32_t length;
         uint16_t outBytes;
@@ -176,8 +162,7 @@ TEST_F(CodecPlugin, DecodeCountsWholeFramesOfTheLow16BitsOfTheLength)
     }
 }
 
-TEST_F(CodecPlugin, SameInputAfterANewInitEncoderGivesTheSameFrames)
-{
+TEST_F(CodecPlugin, SameInputAfterANewInitEncoderGivesTheSameFrames) {
     for (int rate : {8000, 11025, 22050, 44100}) {
         SCOPED_TRACE(rate);
         const int n = rate / 50 * 10;
@@ -191,8 +176,7 @@ TEST_F(CodecPlugin, SameInputAfterANewInitEncoderGivesTheSameFrames)
     }
 }
 
-TEST_F(CodecPlugin, InterleavedEncodeAndDecodeEqualsDecodeAfterEncode)
-{
+TEST_F(CodecPlugin, InterleavedEncodeAndDecodeEqualsDecodeAfterEncode) {
     const auto vowels = qdcodec::test::VowelSequence();
     const auto frames = EncodeSignal(vowels, 8000);
     const auto afterwards = DecodeFrames(frames);
@@ -213,20 +197,18 @@ TEST_F(CodecPlugin, InterleavedEncodeAndDecodeEqualsDecodeAfterEncode)
     EXPECT_EQ(interleaved, afterwards);
 }
 
-TEST_F(CodecPlugin, InitDecoderRestartsFromACleanState)
-{
+TEST_F(CodecPlugin, InitDecoderRestartsFromACleanState) {
     const auto frames = EncodeSignal(qdcodec::test::VowelSequence(), 8000);
     const std::vector<uint8_t> tail(frames.end() - 12 * 20, frames.end());
     const auto fresh = DecodeFrames(tail);
     DecodeFrames(std::vector<uint8_t>(frames.begin(), frames.begin() + 40 * 20));
     std::vector<int16_t> out(15 * 160);
     uint16_t outBytes = 0;
-    decode(frames.data(), 40, out.data(), &outBytes, 0);  // two lost frames carried into the next call
+    decode(frames.data(), 40, out.data(), &outBytes, 0); // two lost frames carried into the next call
     EXPECT_EQ(DecodeFrames(tail), fresh);
 }
 
-TEST_F(CodecPlugin, RepeatedEncoderStartsLeaveNothingBehind)
-{
+TEST_F(CodecPlugin, RepeatedEncoderStartsLeaveNothingBehind) {
     // Run under the sanitizer build, a leak here fails the test binary.
     const std::vector<int16_t> frame(880, 1000);
     for (int i = 0; i < 3; ++i) {
@@ -236,11 +218,10 @@ TEST_F(CodecPlugin, RepeatedEncoderStartsLeaveNothingBehind)
         encode(frame.data(), out);
         freeEncoder();
     }
-    freeEncoder();  // a second release is harmless
+    freeEncoder(); // a second release is harmless
 }
 
-TEST_F(CodecPlugin, OnlyTheUnstableWarningIsEverPrinted)
-{
+TEST_F(CodecPlugin, OnlyTheUnstableWarningIsEverPrinted) {
     std::vector<int16_t> tones;
     for (double hz : {300.0, 1000.0, 2900.0}) {
         const auto t = qdcodec::test::Tone(hz, 20000.0, 160 * 20);
@@ -273,8 +254,7 @@ TEST_F(CodecPlugin, OnlyTheUnstableWarningIsEverPrinted)
 // every sample, a pitch gain near one piles it up in the pitch history, and the vowels' filters
 // pass it on as an offset of thousands. So the waveform is also compared with that offset taken
 // out of both signals by a DC-blocking filter (a pole at 0.99).
-TEST_F(CodecPlugin, SyntheticVowelsRoundTripSegmentalSnr)
-{
+TEST_F(CodecPlugin, SyntheticVowelsRoundTripSegmentalSnr) {
     const auto vowels = qdcodec::test::VowelSequence();
     const auto decoded = DecodeFrames(EncodeSignal(vowels, 8000));
     ASSERT_EQ(decoded.size(), vowels.size());
@@ -296,12 +276,12 @@ TEST_F(CodecPlugin, SyntheticVowelsRoundTripSegmentalSnr)
 
     // Each vowel stays recognisable: its decoded spectrum is nearer to its own input than to the other two
     // vowels at the same pitch. Silence or a missing excitation stage loses this.
-    constexpr size_t kVowel = 4000;  // 0.5 s each, /a/ /i/ /u/ at 110 Hz, then at 220 Hz
+    constexpr size_t kVowel = 4000; // 0.5 s each, /a/ /i/ /u/ at 110 Hz, then at 220 Hz
     const auto in = blockDc(reference);
     const auto out = blockDc(decoded);
     auto steady = [&](const std::vector<int16_t>& x, size_t vowel, int delay) {
         const auto from = x.begin() + static_cast<std::ptrdiff_t>(vowel * kVowel + 800 + delay);
-        return std::vector<int16_t>(from, from + kVowel - 1000);  // without the onset and the change
+        return std::vector<int16_t>(from, from + kVowel - 1000); // without the onset and the change
     };
     for (size_t v = 0; v < 6; ++v) {
         SCOPED_TRACE(v);
@@ -317,8 +297,7 @@ TEST_F(CodecPlugin, SyntheticVowelsRoundTripSegmentalSnr)
 // Every input rate reaches the decoder at the same level: 20 ms of input per frame, 160 samples out.
 // The level is taken about the mean: on steady vowels the decoder's truncating shifts leave an
 // offset of thousands in its output whatever the input rate (see the round-trip test above).
-TEST_F(CodecPlugin, EveryInputRateKeepsTheLevelOfVowels)
-{
+TEST_F(CodecPlugin, EveryInputRateKeepsTheLevelOfVowels) {
     auto rms = [](const std::vector<int16_t>& x, size_t skip) {
         const double count = static_cast<double>(x.size() - skip);
         double mean = 0.0;
@@ -336,8 +315,8 @@ TEST_F(CodecPlugin, EveryInputRateKeepsTheLevelOfVowels)
         ASSERT_EQ(decoded.size(), frames.size() / 20 * 160);
         ASSERT_GE(frames.size() / 20, 149u);
         const double level = 20.0 * std::log10(rms(decoded, 800) / rms(vowels, 0));
-        EXPECT_NEAR(level, 0.0, 3.0);  // the higher rates lose what lies above 4 kHz
+        EXPECT_NEAR(level, 0.0, 3.0); // the higher rates lose what lies above 4 kHz
     }
 }
 
-}  // namespace
+} // namespace

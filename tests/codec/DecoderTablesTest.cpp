@@ -14,23 +14,20 @@ namespace {
 
 const DecoderTables& T() { return kDecoderTables; }
 
-TEST(DecoderTables, EnergyLevels)
-{
-    const int16_t expected[32] = {0,    16,   20,   25,   32,   41,   51,   65,   81,    103,   129,
-                                  163,  205,  259,  326,  410,  516,  650,  819,  1031,  1298,  1634,
+TEST(DecoderTables, EnergyLevels) {
+    const int16_t expected[32] = {0,    16,   20,   25,   32,   41,   51,   65,    81,    103,  129,
+                                  163,  205,  259,  326,  410,  516,  650,  819,   1031,  1298, 1634,
                                   2057, 2590, 3261, 4105, 5168, 6507, 8192, 10313, 12983, 16345};
     for (int j = 0; j < 32; ++j) EXPECT_EQ(T().energy_Q12[2 * j], expected[j]) << j;
 }
 
-TEST(DecoderTables, K10Entries)
-{
+TEST(DecoderTables, K10Entries) {
     const int16_t expected[7] = {-617, -213, 190, 496, 802, 1142, 1483};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(T().reflection_Q12[9][i], expected[i]) << i;
-    EXPECT_EQ(T().reflection_Q12[0][0], -4041);  // -0.986704 truncated towards zero
+    EXPECT_EQ(T().reflection_Q12[0][0], -4041); // -0.986704 truncated towards zero
 }
 
-TEST(DecoderTables, SquareRoots)
-{
+TEST(DecoderTables, SquareRoots) {
     EXPECT_EQ(T().sqrt_Q10[0], 0);
     EXPECT_EQ(T().sqrt_Q10[1], 1024);
     EXPECT_EQ(T().sqrt_Q10[2], 1448);
@@ -42,8 +39,7 @@ TEST(DecoderTables, SquareRoots)
     }
 }
 
-TEST(DecoderTables, CodebooksAndScalesComeFromTheBasisVectors)
-{
+TEST(DecoderTables, CodebooksAndScalesComeFromTheBasisVectors) {
     for (int book = 0; book < 2; ++book) {
         for (int c = 0; c < kCodewords; c += 9) {
             float v[kSubframeSamples];
@@ -58,8 +54,7 @@ TEST(DecoderTables, CodebooksAndScalesComeFromTheBasisVectors)
     }
 }
 
-TEST(DecoderTables, GainMantissasAndExponents)
-{
+TEST(DecoderTables, GainMantissasAndExponents) {
     const GainTable gains = BuildGainTable(kTrainedTables.gains);
     for (int r = 0; r < kGainRows; ++r) {
         for (int i = 0; i < 3; ++i) {
@@ -78,8 +73,7 @@ TEST(DecoderTables, GainMantissasAndExponents)
     EXPECT_EQ(m, static_cast<int16_t>(std::trunc(-0.0309 * 32768)));
 }
 
-TEST(DecoderTables, BuiltTablesEqualAFreshDerivation)
-{
+TEST(DecoderTables, BuiltTablesEqualAFreshDerivation) {
     auto fresh = std::make_unique<DecoderTables>();
     DeriveDecoderTables(kTrainedTables, *fresh);
     const DecoderTables& b = kDecoderTables;
@@ -92,5 +86,5 @@ TEST(DecoderTables, BuiltTablesEqualAFreshDerivation)
     EXPECT_EQ(std::memcmp(fresh->sqrt_Q10, b.sqrt_Q10, sizeof b.sqrt_Q10), 0);
 }
 
-}  // namespace
-}  // namespace qdcodec
+} // namespace
+} // namespace qdcodec

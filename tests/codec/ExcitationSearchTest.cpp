@@ -10,8 +10,7 @@
 namespace qdcodec {
 namespace {
 
-TEST(GrayWalk, VisitsEveryCodewordWithBitSixClearOneBitAtATime)
-{
+TEST(GrayWalk, VisitsEveryCodewordWithBitSixClearOneBitAtATime) {
     const GrayWalk walk = BuildGrayWalk();
     std::array<bool, 64> seen{};
     seen[0] = true;
@@ -26,8 +25,7 @@ TEST(GrayWalk, VisitsEveryCodewordWithBitSixClearOneBitAtATime)
 }
 
 // The best of all 128 sign patterns by direct evaluation, with its correlation made non-negative.
-int ExhaustiveSearch(const float* t, const BasisSet& q, double& bestC)
-{
+int ExhaustiveSearch(const float* t, const BasisSet& q, double& bestC) {
     int best = -1;
     double bestScore = -1.0;
     for (int c = 0; c < kCodewords; ++c) {
@@ -49,8 +47,7 @@ int ExhaustiveSearch(const float* t, const BasisSet& q, double& bestC)
     return best;
 }
 
-TEST(SearchCodebook, GrayWalkFindsTheExhaustiveBest)
-{
+TEST(SearchCodebook, GrayWalkFindsTheExhaustiveBest) {
     const GrayWalk walk = BuildGrayWalk();
     std::mt19937 rng(5);
     std::normal_distribution<float> g(0.0f, 1.0f);
@@ -68,16 +65,14 @@ TEST(SearchCodebook, GrayWalkFindsTheExhaustiveBest)
     }
 }
 
-TEST(SearchCodebook, ZeroTargetKeepsCodewordZero)
-{
+TEST(SearchCodebook, ZeroTargetKeepsCodewordZero) {
     const float t[kSubframeSamples] = {};
     BasisSet q;
     for (auto& vec : q) vec.fill(0.01f);
     EXPECT_EQ(SearchCodebook(t, q, BuildGrayWalk()), 0);
 }
 
-TEST(OrthogonalizeBasis, RemovesTheComponentAlongU)
-{
+TEST(OrthogonalizeBasis, RemovesTheComponentAlongU) {
     std::mt19937 rng(2);
     std::normal_distribution<float> g(0.0f, 1.0f);
     float u[kSubframeSamples];
@@ -100,19 +95,17 @@ TEST(OrthogonalizeBasis, RemovesTheComponentAlongU)
     EXPECT_EQ(kept, original);
 }
 
-TEST(GainScale, RatioOfResidualTermToVectorNorm)
-{
+TEST(GainScale, RatioOfResidualTermToVectorNorm) {
     float v[kSubframeSamples] = {};
     EXPECT_EQ(GainScale(v, 1.0f), 0.0f);
-    v[0] = 1e-6f;  // energy 1e-12
+    v[0] = 1e-6f; // energy 1e-12
     EXPECT_EQ(GainScale(v, 1.0f), 0.0f);
     v[0] = 3.0f;
     v[1] = 4.0f;
     EXPECT_FLOAT_EQ(GainScale(v, 2.0f), 0.4f);
 }
 
-GainTable TableOf(float beta, float g1, float g2)
-{
+GainTable TableOf(float beta, float g1, float g2) {
     float gains[kGainRows][3];
     for (int r = 0; r < kGainRows; ++r) {
         gains[r][0] = beta * (1 + r % 3);
@@ -122,8 +115,7 @@ GainTable TableOf(float beta, float g1, float g2)
     return BuildGainTable(gains);
 }
 
-TEST(SearchGainTable, PitchTermsCountOnlyWithALag)
-{
+TEST(SearchGainTable, PitchTermsCountOnlyWithALag) {
     const GainTable table = TableOf(0.5f, 1.0f, 1.0f);
     const GainCorrelations r = {5.0f, 1.0f, 0.5f, 0.1f, 0.1f, 0.05f, 2.0f, 1.0f, 1.0f};
     const int withLag = SearchGainTable(ColumnsOf(table), true, 1.0f, 1.0f, 1.0f, r);
@@ -134,15 +126,13 @@ TEST(SearchGainTable, PitchTermsCountOnlyWithALag)
     EXPECT_EQ(SearchGainTable(ColumnsOf(other), false, 1.0f, 1.0f, 1.0f, r), noLag);
 }
 
-TEST(SearchGainTable, RowZeroWhenNoRowBeatsTheStartScore)
-{
+TEST(SearchGainTable, RowZeroWhenNoRowBeatsTheStartScore) {
     const GainTable table = TableOf(0.5f, 1.0f, 1.0f);
     const GainCorrelations r = {0, 0, 0, 0, 0, 0, 1e4f, 1e4f, 1e4f};
     EXPECT_EQ(SearchGainTable(ColumnsOf(table), true, 1.0f, 1.0f, 1.0f, r), 0);
 }
 
-TEST(GainTable, NineTermsPerRow)
-{
+TEST(GainTable, NineTermsPerRow) {
     float gains[kGainRows][3] = {};
     gains[3][0] = 0.5f;
     gains[3][1] = 2.0f;
@@ -152,8 +142,7 @@ TEST(GainTable, NineTermsPerRow)
     EXPECT_EQ(t[3], expected);
 }
 
-std::vector<CodecParams> EncodeAll(const std::vector<int16_t>& signal)
-{
+std::vector<CodecParams> EncodeAll(const std::vector<int16_t>& signal) {
     SpeechEncoder encoder;
     EXPECT_TRUE(encoder.Init(8000, kTrainedTables));
     std::vector<CodecParams> out;
@@ -165,8 +154,7 @@ std::vector<CodecParams> EncodeAll(const std::vector<int16_t>& signal)
     return out;
 }
 
-TEST(SearchSubframe, SilenceHasNoLagAndCodewordZero)
-{
+TEST(SearchSubframe, SilenceHasNoLagAndCodewordZero) {
     const std::vector<int16_t> silence(kFrameSamples * 10, 0);
     for (const CodecParams& p : EncodeAll(silence)) {
         EXPECT_EQ(p[kParamEnergy], 0);
@@ -178,10 +166,9 @@ TEST(SearchSubframe, SilenceHasNoLagAndCodewordZero)
     }
 }
 
-TEST(SearchSubframe, VoicedSpeechFindsItsPitchPeriod)
-{
+TEST(SearchSubframe, VoicedSpeechFindsItsPitchPeriod) {
     const double formants[3] = {700, 1200, 2500};
-    const auto vowel = test::Vowel(100.0, formants, 10000.0, kFrameSamples * 30);  // period 80
+    const auto vowel = test::Vowel(100.0, formants, 10000.0, kFrameSamples * 30); // period 80
     int voicedSubframes = 0, onPeriod = 0;
     const auto frames = EncodeAll(vowel);
     for (size_t f = 5; f < frames.size(); ++f) {
@@ -194,5 +181,5 @@ TEST(SearchSubframe, VoicedSpeechFindsItsPitchPeriod)
     EXPECT_GT(onPeriod, voicedSubframes * 8 / 10);
 }
 
-}  // namespace
-}  // namespace qdcodec
+} // namespace
+} // namespace qdcodec

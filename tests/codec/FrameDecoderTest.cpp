@@ -13,8 +13,7 @@ namespace {
 
 constexpr int16_t kCanary = 0x5A5A;
 
-std::vector<uint8_t> RandomFrames(int frames, unsigned seed)
-{
+std::vector<uint8_t> RandomFrames(int frames, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> data(static_cast<size_t>(frames) * kFrameBytes);
     for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
@@ -27,8 +26,7 @@ protected:
 
     // Decodes `frames` random frames into a buffer of exactly (min(frames, 32) + 3) * 160 samples
     // followed by a guard zone; checks that nothing beyond the samples written was touched.
-    int Decode(int frames, uint32_t mask)
-    {
+    int Decode(int frames, uint32_t mask) {
         const auto data = RandomFrames(frames, seed++);
         const int room = (std::min(frames, kMaxFramesPerCall) + kMaxCarriedLost) * kFrameSamples;
         std::vector<int16_t> out(static_cast<size_t>(room) + 4 * kFrameSamples, kCanary);
@@ -44,13 +42,12 @@ protected:
 
 struct WalkCase {
     const char* name;
-    std::vector<std::pair<int, uint32_t>> calls;  // frames, mask
-    std::vector<int> samples;                     // per call
+    std::vector<std::pair<int, uint32_t>> calls; // frames, mask
+    std::vector<int> samples;                    // per call
     int lostAfter;
 };
 
-TEST_F(FrameWalk, MaskCases)
-{
+TEST_F(FrameWalk, MaskCases) {
     const WalkCase cases[] = {
         {"all present", {{5, 0xFFFFFFFF}}, {800}, 0},
         {"all lost carries the count", {{5, 0}}, {0}, 5},
@@ -76,8 +73,7 @@ TEST_F(FrameWalk, MaskCases)
     }
 }
 
-TEST_F(FrameWalk, RandomFramesAndMasksStayWithinTheBuffer)
-{
+TEST_F(FrameWalk, RandomFramesAndMasksStayWithinTheBuffer) {
     std::mt19937 rng(99);
     for (int call = 0; call < 400; ++call) {
         const int frames = static_cast<int>(rng() % 36);
@@ -88,11 +84,10 @@ TEST_F(FrameWalk, RandomFramesAndMasksStayWithinTheBuffer)
 }
 
 // A voiced frame with mild filters and its own excitation in each subframe.
-CodecParams VoicedFrame()
-{
+CodecParams VoicedFrame() {
     CodecParams p{};
     p[kParamEnergy] = 24;
-    const uint16_t nearZero[10] = {48, 7, 20, 3, 8, 2, 4, 3, 4, 1};  // the levels closest to 0
+    const uint16_t nearZero[10] = {48, 7, 20, 3, 8, 2, 4, 3, 4, 1}; // the levels closest to 0
     for (int i = 0; i < 10; ++i) p[kParamK1 + i] = nearZero[i];
     for (int s = 0; s < kSubframes; ++s) {
         p[ParamLag(s)] = static_cast<uint16_t>(20 + 17 * s);
@@ -103,16 +98,15 @@ CodecParams VoicedFrame()
     return p;
 }
 
-TEST(FrameDecoder, ConcealmentRepeatsEachSubframeBeforeTheNext)
-{
+TEST(FrameDecoder, ConcealmentRepeatsEachSubframeBeforeTheNext) {
     // The first present frame after two lost ones gives 3 x 40 samples per subframe, in subframe order:
     // all runs of a subframe come before the next subframe, each run carrying the history on.
     constexpr int kLost = 2;
-    constexpr int kRuns = (kLost + 1) * kSubframeSamples;  // one subframe's share of the output
+    constexpr int kRuns = (kLost + 1) * kSubframeSamples; // one subframe's share of the output
     const CodecParams params = VoicedFrame();
     uint8_t frame[kFrameBytes];
     PackFrame(params, frame);
-    FrameDecoder warm(kDecoderTables);  // a frame like it before, so that every subframe has energy
+    FrameDecoder warm(kDecoderTables); // a frame like it before, so that every subframe has energy
     warm.Reset();
     int16_t plain[kFrameSamples];
     warm.DecodeOneFrame(frame, plain);
@@ -139,18 +133,17 @@ TEST(FrameDecoder, ConcealmentRepeatsEachSubframeBeforeTheNext)
         EXPECT_TRUE(std::equal(concealed.begin(), concealed.begin() + s * kRuns, changed.begin())) << s;
         for (int run = 0; run <= kLost; ++run) {
             const auto at = static_cast<std::ptrdiff_t>(s * kRuns + run * kSubframeSamples);
-            EXPECT_FALSE(std::equal(concealed.begin() + at, concealed.begin() + at + kSubframeSamples,
-                                    changed.begin() + at))
+            EXPECT_FALSE(
+                std::equal(concealed.begin() + at, concealed.begin() + at + kSubframeSamples, changed.begin() + at))
                 << "subframe " << s << " run " << run;
         }
     }
 }
 
-TEST(FrameDecoder, ZeroEnergyFrameSilencesItsLastThreeAndTheNextFramesFirstTwoSubframes)
-{
+TEST(FrameDecoder, ZeroEnergyFrameSilencesItsLastThreeAndTheNextFramesFirstTwoSubframes) {
     CodecParams loud{};
     loud[kParamEnergy] = 28;
-    const uint16_t nearZero[10] = {48, 7, 20, 3, 8, 2, 4, 3, 4, 1};  // the levels closest to 0
+    const uint16_t nearZero[10] = {48, 7, 20, 3, 8, 2, 4, 3, 4, 1}; // the levels closest to 0
     for (int i = 0; i < 10; ++i) loud[kParamK1 + i] = nearZero[i];
     for (int s = 0; s < kSubframes; ++s) {
         loud[ParamLag(s)] = 30;
@@ -170,18 +163,17 @@ TEST(FrameDecoder, ZeroEnergyFrameSilencesItsLastThreeAndTheNextFramesFirstTwoSu
     d.DecodeOneFrame(loudFrame, out);
     d.DecodeOneFrame(loudFrame, out);
     d.DecodeOneFrame(silentFrame, out);
-    const auto& h = d.PitchHistory();  // the last 146 excitation samples: subframes 1..3 are its last 120
-    EXPECT_TRUE(std::any_of(h.begin(), h.begin() + 26, [](int16_t v) { return v != 0; }));  // subframe 0
+    const auto& h = d.PitchHistory(); // the last 146 excitation samples: subframes 1..3 are its last 120
+    EXPECT_TRUE(std::any_of(h.begin(), h.begin() + 26, [](int16_t v) { return v != 0; })); // subframe 0
     EXPECT_TRUE(std::all_of(h.begin() + 26, h.end(), [](int16_t v) { return v == 0; }));
     d.DecodeOneFrame(loudFrame, out);
-    EXPECT_TRUE(std::all_of(h.begin(), h.begin() + 66, [](int16_t v) { return v == 0; }));  // subframes 0, 1
+    EXPECT_TRUE(std::all_of(h.begin(), h.begin() + 66, [](int16_t v) { return v == 0; })); // subframes 0, 1
     EXPECT_TRUE(std::any_of(h.begin() + 66, h.end(), [](int16_t v) { return v != 0; }));
 }
 
-TEST(FrameDecoder, LagTwentyRepeatsTheTwentyNewestSamples)
-{
+TEST(FrameDecoder, LagTwentyRepeatsTheTwentyNewestSamples) {
     const LpcVectorQ12 noFilter{};
-    FrameDecoder::SubframeParams sub{1, 5, 9, 128};  // lag index 1: lag 20
+    FrameDecoder::SubframeParams sub{1, 5, 9, 128}; // lag index 1: lag 20
     auto excitation = [&](const std::array<int16_t, 146>& history) {
         FrameDecoder d(kDecoderTables);
         d.Reset();
@@ -195,20 +187,19 @@ TEST(FrameDecoder, LagTwentyRepeatsTheTwentyNewestSamples)
     std::array<int16_t, 146> olderChanged = h;
     for (int n = 0; n < 126; ++n) olderChanged[n] = 999;
     std::array<int16_t, 146> newestReversed = h;
-    std::reverse(newestReversed.end() - 20, newestReversed.end());  // same energy, other order
+    std::reverse(newestReversed.end() - 20, newestReversed.end()); // same energy, other order
 
     const auto base = excitation(h);
-    EXPECT_EQ(excitation(olderChanged), base);  // only the 20 newest samples count
+    EXPECT_EQ(excitation(olderChanged), base); // only the 20 newest samples count
     const auto other = excitation(newestReversed);
     for (int n = 0; n < 20; ++n) {
         const int d0 = base[n] - other[n], d1 = base[n + 20] - other[n + 20];
-        EXPECT_NEAR(d0, d1, 1) << n;  // the same 20 samples twice (up to rounding)
+        EXPECT_NEAR(d0, d1, 1) << n; // the same 20 samples twice (up to rounding)
     }
     EXPECT_NE(base, other);
 }
 
-TEST(FrameDecoder, OutputIsFourTimesTheFilterOutputSaturated)
-{
+TEST(FrameDecoder, OutputIsFourTimesTheFilterOutputSaturated) {
     const LpcVectorQ12 noFilter{};
     FrameDecoder d(kDecoderTables);
     d.Reset();
@@ -219,7 +210,7 @@ TEST(FrameDecoder, OutputIsFourTimesTheFilterOutputSaturated)
     const auto& h = d.PitchHistory();
     bool high = false, low = false;
     for (int n = 0; n < kSubframeSamples; ++n) {
-        const int ex = h[146 - kSubframeSamples + n];  // with no filter the output is the excitation
+        const int ex = h[146 - kSubframeSamples + n]; // with no filter the output is the excitation
         EXPECT_EQ(out[n], std::clamp(ex * 4, -32768, 32767)) << n;
         high |= ex >= 8192;
         low |= ex <= -8193;
@@ -228,15 +219,14 @@ TEST(FrameDecoder, OutputIsFourTimesTheFilterOutputSaturated)
     EXPECT_TRUE(low);
 }
 
-TEST(SynthesisFilterQ12, CoefficientsBeyond16BitsAndWideSumsAreExact)
-{
+TEST(SynthesisFilterQ12, CoefficientsBeyond16BitsAndWideSumsAreExact) {
     // A(z) = (1 + 1/z)^5 has coefficients up to 10.0 (40960 in Q12). Driven by the output of that
     // FIR on a loud tone near 4 kHz, every product pair passes 2^31 on the way to a small sum;
     // integer coefficients leave nothing to truncate, so the tone must come back exactly.
     const int32_t binomial[6] = {1, 5, 10, 10, 5, 1};
     LpcVectorQ12 c{};
     for (int i = 1; i <= 5; ++i) c[i - 1] = binomial[i] * 4096;
-    std::array<int32_t, kSubframeSamples + kLpcOrder> tone;  // [n + 10] is y[n]
+    std::array<int32_t, kSubframeSamples + kLpcOrder> tone; // [n + 10] is y[n]
     for (int n = -kLpcOrder; n < kSubframeSamples; ++n) {
         tone[n + kLpcOrder] = static_cast<int32_t>(std::lrint(30000.0 * std::cos(M_PI * n * 41.0 / 40.0)));
     }
@@ -254,8 +244,7 @@ TEST(SynthesisFilterQ12, CoefficientsBeyond16BitsAndWideSumsAreExact)
     for (int n = 0; n < kSubframeSamples; ++n) EXPECT_EQ(y[n], tone[n + kLpcOrder]) << n;
 }
 
-TEST(FrameDecoder, ExcitationBeyond16BitsSaturatesWithItsSign)
-{
+TEST(FrameDecoder, ExcitationBeyond16BitsSaturatesWithItsSign) {
     // An onset: the pitch history is silent but for its newest sample, so the pitch vector's
     // normalisation turns that one sample into a huge gain. Lag 20 puts it at n = 19 and 39.
     const LpcVectorQ12 noFilter{};
@@ -272,12 +261,11 @@ TEST(FrameDecoder, ExcitationBeyond16BitsSaturatesWithItsSign)
     }
 }
 
-TEST(SynthesisFilterQ12, OverflowSilencesTheSubframeAndClearsTheMemory)
-{
+TEST(SynthesisFilterQ12, OverflowSilencesTheSubframeAndClearsTheMemory) {
     int16_t ex[kSubframeSamples];
     std::fill(ex, ex + kSubframeSamples, int16_t{1000});
     LpcVectorQ12 c{};
-    c[0] = -8192;  // y[n] = ex[n] + 2 y[n-1]
+    c[0] = -8192; // y[n] = ex[n] + 2 y[n-1]
     std::array<int16_t, kLpcOrder> mem;
     mem.fill(7);
     int16_t y[kSubframeSamples];
@@ -285,7 +273,7 @@ TEST(SynthesisFilterQ12, OverflowSilencesTheSubframeAndClearsTheMemory)
     EXPECT_TRUE(std::all_of(y, y + kSubframeSamples, [](int16_t v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(mem.begin(), mem.end(), [](int16_t v) { return v == 0; }));
 
-    c[0] = -2048;  // y[n] = ex[n] + y[n-1] / 2, settles at 2000
+    c[0] = -2048; // y[n] = ex[n] + y[n-1] / 2, settles at 2000
     EXPECT_TRUE(SynthesisFilterQ12(ex, c, y, mem));
     EXPECT_EQ(y[0], 1000);
     EXPECT_EQ(y[1], 1500);
@@ -294,5 +282,5 @@ TEST(SynthesisFilterQ12, OverflowSilencesTheSubframeAndClearsTheMemory)
     EXPECT_EQ(mem[9], y[30]);
 }
 
-}  // namespace
-}  // namespace qdcodec
+} // namespace
+} // namespace qdcodec

@@ -9,11 +9,9 @@ namespace qdcodec {
 namespace {
 
 // Field widths in parameter-list order.
-constexpr int kWidths[kParamCount] = {5, 6, 5, 5, 4, 4, 3, 3, 3, 3, 2, 7, 7, 7, 8, 7, 7, 7, 8,
-                                      7, 7, 7, 8, 7, 7, 7, 8};
+constexpr int kWidths[kParamCount] = {5, 6, 5, 5, 4, 4, 3, 3, 3, 3, 2, 7, 7, 7, 8, 7, 7, 7, 8, 7, 7, 7, 8, 7, 7, 7, 8};
 
-CodecParams AllMaxima()
-{
+CodecParams AllMaxima() {
     CodecParams p;
     for (int i = 0; i < kParamCount; ++i) p[i] = static_cast<uint16_t>((1 << kWidths[i]) - 1);
     return p;
@@ -25,31 +23,27 @@ struct PackCase {
     std::array<uint8_t, kFrameBytes> frame;
 };
 
-std::array<uint8_t, kFrameBytes> Filled(uint8_t v, uint8_t last)
-{
+std::array<uint8_t, kFrameBytes> Filled(uint8_t v, uint8_t last) {
     std::array<uint8_t, kFrameBytes> f;
     f.fill(v);
     f[19] = last;
     return f;
 }
 
-CodecParams OnlyLag0(uint16_t lag)
-{
+CodecParams OnlyLag0(uint16_t lag) {
     CodecParams p{};
     p[ParamLag(0)] = lag;
     return p;
 }
 
-std::array<uint8_t, kFrameBytes> LagFrame(uint8_t byte5, uint8_t byte6)
-{
+std::array<uint8_t, kFrameBytes> LagFrame(uint8_t byte5, uint8_t byte6) {
     std::array<uint8_t, kFrameBytes> f{};
     f[5] = byte5;
     f[6] = byte6;
     return f;
 }
 
-TEST(FramePacking, PacksKnownLayouts)
-{
+TEST(FramePacking, PacksKnownLayouts) {
     const PackCase cases[] = {
         {"all zeros", CodecParams{}, Filled(0x00, 0x00)},
         {"all maxima", AllMaxima(), Filled(0xFF, 0xFE)},
@@ -71,15 +65,20 @@ TEST(FramePacking, PacksKnownLayouts)
     }
 }
 
-TEST(FramePacking, FieldsLandAtTheirBitPositions)
-{
+TEST(FramePacking, FieldsLandAtTheirBitPositions) {
     // One field at a time set to all ones: exactly its bits are set in the frame.
     struct Field {
         int param;
         int firstBit;
     };
-    const Field fields[] = {{1, 0},           {10, 36},         {kParamEnergy, 38}, {ParamLag(0), 43},
-                            {ParamGain(0), 50}, {ParamCode1(0), 58}, {ParamCode2(0), 65}, {ParamLag(3), 130},
+    const Field fields[] = {{1, 0},
+                            {10, 36},
+                            {kParamEnergy, 38},
+                            {ParamLag(0), 43},
+                            {ParamGain(0), 50},
+                            {ParamCode1(0), 58},
+                            {ParamCode2(0), 65},
+                            {ParamLag(3), 130},
                             {ParamCode2(3), 152}};
     for (const Field& f : fields) {
         SCOPED_TRACE(f.param);
@@ -95,8 +94,7 @@ TEST(FramePacking, FieldsLandAtTheirBitPositions)
     }
 }
 
-TEST(FramePacking, RandomListsRoundTripAndFillBitIsIgnored)
-{
+TEST(FramePacking, RandomListsRoundTripAndFillBitIsIgnored) {
     std::mt19937 rng(7);
     for (int trial = 0; trial < 500; ++trial) {
         CodecParams p;
@@ -113,5 +111,5 @@ TEST(FramePacking, RandomListsRoundTripAndFillBitIsIgnored)
     }
 }
 
-}  // namespace
-}  // namespace qdcodec
+} // namespace
+} // namespace qdcodec

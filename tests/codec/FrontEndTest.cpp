@@ -10,8 +10,7 @@
 namespace qdcodec {
 namespace {
 
-TEST(FrontEnd, FrameSizesPerRate)
-{
+TEST(FrontEnd, FrameSizesPerRate) {
     const std::pair<int, int> cases[] = {{8000, 160}, {11025, 220}, {22050, 440}, {44100, 880},
                                          {16000, 0},  {48000, 0},   {0, 0}};
     for (auto [rate, samples] : cases) {
@@ -21,8 +20,7 @@ TEST(FrontEnd, FrameSizesPerRate)
     }
 }
 
-TEST(FrontEnd, ImpulseAt8000HzComesOutScaledAsSecondSample)
-{
+TEST(FrontEnd, ImpulseAt8000HzComesOutScaledAsSecondSample) {
     FrontEnd fe;
     ASSERT_TRUE(fe.Init(8000));
     std::vector<int16_t> in(160, 0);
@@ -32,8 +30,7 @@ TEST(FrontEnd, ImpulseAt8000HzComesOutScaledAsSecondSample)
     for (int n = 0; n < 160; ++n) EXPECT_EQ(out[n], n == 1 ? 3.05176e-5f : 0.0f) << n;
 }
 
-TEST(FrontEnd, At44100HzOneFrameMakes160SamplesAndKeeps17OfTheStream)
-{
+TEST(FrontEnd, At44100HzOneFrameMakes160SamplesAndKeeps17OfTheStream) {
     FrontEnd fe;
     ASSERT_TRUE(fe.Init(44100));
     EXPECT_EQ(fe.StreamHistoryLength(), 17);
@@ -48,13 +45,12 @@ TEST(FrontEnd, At44100HzOneFrameMakes160SamplesAndKeeps17OfTheStream)
         if (n > 0 && (out[n - 1] < 0) != (out[n] < 0)) ++crossings;
     }
     EXPECT_NEAR(std::sqrt(energy / 160), 10000.0 / 32768 / std::sqrt(2.0), 0.02);
-    EXPECT_NEAR(crossings, 40, 1);  // 20 periods in 20 ms
+    EXPECT_NEAR(crossings, 40, 1); // 20 periods in 20 ms
 }
 
 class FrontEndRates : public testing::TestWithParam<int> {};
 
-TEST_P(FrontEndRates, ConstantInputIsRemovedByTheHighPass)
-{
+TEST_P(FrontEndRates, ConstantInputIsRemovedByTheHighPass) {
     const int rate = GetParam();
     FrontEnd fe;
     ASSERT_TRUE(fe.Init(rate));
@@ -71,8 +67,7 @@ TEST_P(FrontEndRates, ConstantInputIsRemovedByTheHighPass)
 
 class FrontEndConversion : public testing::TestWithParam<int> {};
 
-TEST_P(FrontEndConversion, TonesAboveTheBandAreRejected)
-{
+TEST_P(FrontEndConversion, TonesAboveTheBandAreRejected) {
     const int rate = GetParam();
     FrontEnd fe;
     ASSERT_TRUE(fe.Init(rate));
@@ -93,8 +88,7 @@ TEST_P(FrontEndConversion, TonesAboveTheBandAreRejected)
 INSTANTIATE_TEST_SUITE_P(AllRates, FrontEndRates, testing::Values(8000, 11025, 22050, 44100));
 INSTANTIATE_TEST_SUITE_P(ConvertedRates, FrontEndConversion, testing::Values(11025, 22050, 44100));
 
-TEST(FrontEnd, NewInitForgetsEarlierInput)
-{
+TEST(FrontEnd, NewInitForgetsEarlierInput) {
     const auto noise = test::NoiseBursts(8000.0, 220 * 5, 3);
     const std::vector<int16_t> quiet(220, 100);
     FrontEnd a, b;
@@ -110,5 +104,5 @@ TEST(FrontEnd, NewInitForgetsEarlierInput)
     EXPECT_TRUE(std::equal(a.AnalysisBuffer(), a.AnalysisBuffer() + kAnalysisBufferSize, b.AnalysisBuffer()));
 }
 
-}  // namespace
-}  // namespace qdcodec
+} // namespace
+} // namespace qdcodec

@@ -9,22 +9,19 @@
 namespace qdcodec {
 namespace {
 
-int Quantize(float v, const QuantTable& t)
-{
+int Quantize(float v, const QuantTable& t) {
     int index = -1;
     QuantizeScalar(v, t, index);
     return index;
 }
 
-TEST(QuantizeScalar, K10LevelsAndBoundaries)
-{
+TEST(QuantizeScalar, K10LevelsAndBoundaries) {
     const QuantTable& k10 = ReflectionTable(10);
     const std::pair<float, int> cases[] = {{-0.1f, 0}, {0.1f, 1}, {0.2f, 2}, {0.5f, 3}, {-1.0f, 0}, {1.0f, 3}};
     for (auto [v, index] : cases) EXPECT_EQ(Quantize(v, k10), index) << v;
 }
 
-TEST(QuantizeScalar, ValueOnABoundaryTakesTheUpperLevel)
-{
+TEST(QuantizeScalar, ValueOnABoundaryTakesTheUpperLevel) {
     for (int t = 1; t <= 10; ++t) {
         const QuantTable& table = ReflectionTable(t);
         for (int j = 0; j + 1 < table.levels; ++j) {
@@ -35,17 +32,15 @@ TEST(QuantizeScalar, ValueOnABoundaryTakesTheUpperLevel)
     }
 }
 
-TEST(QuantizeScalar, ReturnsTheLevelValue)
-{
+TEST(QuantizeScalar, ReturnsTheLevelValue) {
     const QuantTable& k1 = ReflectionTable(1);
     int index = 0;
     const float level = QuantizeScalar(0.0f, k1, index);
-    EXPECT_EQ(index, 47);  // 0.0 lies below the midpoint of -0.026922 and 0.037277
+    EXPECT_EQ(index, 47); // 0.0 lies below the midpoint of -0.026922 and 0.037277
     EXPECT_EQ(level, k1.Level(47));
 }
 
-TEST(EnergyTable, LevelsTwoDecibelsApartWithSilenceBelowTheFirstBoundary)
-{
+TEST(EnergyTable, LevelsTwoDecibelsApartWithSilenceBelowTheFirstBoundary) {
     const QuantTable e = BuildEnergyTable();
     ASSERT_EQ(e.levels, 32);
     EXPECT_EQ(e.Level(0), 0.0f);
@@ -66,8 +61,7 @@ protected:
     void SetUp() override { analyzer.Init(); }
 
     // Runs the analysis on a buffer; returns the eleven indexes.
-    std::array<int, 11> Analyze(const std::array<float, 225>& buffer)
-    {
+    std::array<int, 11> Analyze(const std::array<float, 225>& buffer) {
         CodecParams params{};
         ParamWriter writer{params};
         analyzer.AnalyzeLpcFlat(buffer.data(), writer, set);
@@ -81,19 +75,17 @@ protected:
     LpcSet set;
 };
 
-TEST_F(FlatAnalysis, SilenceHasEnergyIndexZero)
-{
+TEST_F(FlatAnalysis, SilenceHasEnergyIndexZero) {
     const auto idx = Analyze({});
     EXPECT_EQ(idx[0], 0);
     EXPECT_EQ(set.energy, 0.0f);
     for (int t = 1; t <= 10; ++t) {
-        EXPECT_EQ(idx[t], Quantize(0.0f, ReflectionTable(t))) << t;  // the levels nearest 0.0
+        EXPECT_EQ(idx[t], Quantize(0.0f, ReflectionTable(t))) << t; // the levels nearest 0.0
         EXPECT_EQ(set.k[t - 1], ReflectionTable(t).Level(idx[t]));
     }
 }
 
-TEST_F(FlatAnalysis, SecondOrderProcessGivesItsReflectionCoefficients)
-{
+TEST_F(FlatAnalysis, SecondOrderProcessGivesItsReflectionCoefficients) {
     // x[n] = 1.6 x[n-1] - 0.8 x[n-2] + w[n]: k1 = -1.6 / 1.8, k2 = 0.8.
     std::mt19937 rng(3);
     std::normal_distribution<float> noise(0.0f, 0.01f);
@@ -105,8 +97,7 @@ TEST_F(FlatAnalysis, SecondOrderProcessGivesItsReflectionCoefficients)
     for (int i = 2; i < 10; ++i) EXPECT_LT(std::fabs(set.k[i]), 0.25f) << i;
 }
 
-TEST_F(FlatAnalysis, UnstableStageGivesLevelsNearestZeroAndOneWarning)
-{
+TEST_F(FlatAnalysis, UnstableStageGivesLevelsNearestZeroAndOneWarning) {
     // A low pure tone is predicted almost perfectly after two stages; the quantised lattice then fails.
     std::array<float, 225> b;
     for (int n = 0; n < 225; ++n) b[n] = 0.5f * std::sin(0.3f * n);
@@ -123,8 +114,7 @@ TEST_F(FlatAnalysis, UnstableStageGivesLevelsNearestZeroAndOneWarning)
     for (int t = first; t <= 10; ++t) EXPECT_EQ(idx[t], Quantize(0.0f, ReflectionTable(t))) << t;
 }
 
-TEST(LpcConversions, StepUpAndStepDownAreInverse)
-{
+TEST(LpcConversions, StepUpAndStepDownAreInverse) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-0.8f, 0.8f);
     for (int trial = 0; trial < 100; ++trial) {
@@ -140,8 +130,7 @@ TEST(LpcConversions, StepUpAndStepDownAreInverse)
     EXPECT_EQ(StepDownLpc(unstable, k), 1);
 }
 
-TEST(LpcConversions, StepUpOfOneCoefficientAndBandwidthExpansion)
-{
+TEST(LpcConversions, StepUpOfOneCoefficientAndBandwidthExpansion) {
     LpcVector k{}, a, aw;
     k[0] = 0.5f;
     k[1] = -0.25f;
@@ -154,16 +143,14 @@ TEST(LpcConversions, StepUpOfOneCoefficientAndBandwidthExpansion)
     EXPECT_EQ(aw[2], 0.0f);
 }
 
-TEST(LpcConversions, ResidualEnergy)
-{
+TEST(LpcConversions, ResidualEnergy) {
     LpcVector k{};
     k[0] = 0.6f;
     k[3] = -0.8f;
     EXPECT_NEAR(ResidualEnergy(2.0f, k), 2.0 * std::sqrt(0.64 * 0.36), 1e-6);
 }
 
-TEST(InterpolateLpc, SubframeEnergiesAndFilters)
-{
+TEST(InterpolateLpc, SubframeEnergiesAndFilters) {
     LpcSet p, q;
     p.energy = 0.5f;
     q.energy = 2.0f;
@@ -179,14 +166,13 @@ TEST(InterpolateLpc, SubframeEnergiesAndFilters)
     EXPECT_FLOAT_EQ(f[2].aw[0], (0.25f * 0.5f + 0.75f * -0.5f) * 0.8f);
     const double shrink = std::sqrt(1.0 - 0.25 * 0.25);
     EXPECT_NEAR(f[0].rs, 0.5 * shrink, 1e-6);
-    EXPECT_NEAR(f[1].rs, 1.0, 1e-6);  // geometric mean of 0.5 and 2, k = 0
-    EXPECT_EQ(f[3].a, q.a);           // no interpolation in subframe 3
+    EXPECT_NEAR(f[1].rs, 1.0, 1e-6); // geometric mean of 0.5 and 2, k = 0
+    EXPECT_EQ(f[3].a, q.a);          // no interpolation in subframe 3
     EXPECT_EQ(f[3].aw, q.aw);
     EXPECT_NEAR(f[3].rs, 2.0 * std::sqrt(0.75), 1e-6);
 }
 
-TEST(InterpolateLpc, UnstableMixesFallBackToAFrameSet)
-{
+TEST(InterpolateLpc, UnstableMixesFallBackToAFrameSet) {
     // Two stable filters all of whose mixes are unstable.
     LpcSet p, q;
     p.energy = 1.0f;
@@ -199,7 +185,7 @@ TEST(InterpolateLpc, UnstableMixesFallBackToAFrameSet)
     }
     SubframeFilters f;
     InterpolateLpc(p, q, f);
-    const LpcSet* fallback[3] = {&p, &q, &q};  // subframe 1 takes the louder set
+    const LpcSet* fallback[3] = {&p, &q, &q}; // subframe 1 takes the louder set
     const float energy[3] = {1.0f, 2.0f, 4.0f};
     for (int s = 0; s < 3; ++s) {
         SCOPED_TRACE(s);
@@ -209,5 +195,5 @@ TEST(InterpolateLpc, UnstableMixesFallBackToAFrameSet)
     }
 }
 
-}  // namespace
-}  // namespace qdcodec
+} // namespace
+} // namespace qdcodec

@@ -13,10 +13,9 @@ namespace {
 
 const uint16_t* SqrtTable() { return kDecoderTables.sqrt_Q10; }
 
-TEST(SqrtQ, MatchesTheSquareRootTimes4096)
-{
-    const int64_t cases[] = {0, 1, 2, 3, 100, 4095, 4096, 4097, 65536, 1000000, 123456789, 2147483647,
-                             40LL * 32767 * 32767};
+TEST(SqrtQ, MatchesTheSquareRootTimes4096) {
+    const int64_t cases[] = {
+        0, 1, 2, 3, 100, 4095, 4096, 4097, 65536, 1000000, 123456789, 2147483647, 40LL * 32767 * 32767};
     for (int64_t x : cases) {
         const double expected = std::sqrt(static_cast<double>(x)) * 4096.0;
         // The table keeps 12 bits of x: the result is within 2/4096 of the true root, and never above.
@@ -26,8 +25,7 @@ TEST(SqrtQ, MatchesTheSquareRootTimes4096)
     EXPECT_EQ(SqrtQ(4096, SqrtTable()), 262144);
 }
 
-LpcVectorQ12 ToQ12(const LpcVector& v)
-{
+LpcVectorQ12 ToQ12(const LpcVector& v) {
     LpcVectorQ12 q;
     for (int i = 0; i < kLpcOrder; ++i) q[i] = static_cast<int32_t>(std::trunc(v[i] * 4096.0));
     return q;
@@ -35,8 +33,7 @@ LpcVectorQ12 ToQ12(const LpcVector& v)
 
 // Reflection coefficients drawn from the quantiser levels, as the decoder meets them; `limit` keeps
 // them away from +-1, where the truncating recursion loses its precision.
-LpcVector RandomLevels(std::mt19937& rng, float limit = 1.0f)
-{
+LpcVector RandomLevels(std::mt19937& rng, float limit = 1.0f) {
     LpcVector k;
     for (int t = 1; t <= kLpcOrder; ++t) {
         const QuantTable& table = ReflectionTable(t);
@@ -47,8 +44,7 @@ LpcVector RandomLevels(std::mt19937& rng, float limit = 1.0f)
     return k;
 }
 
-TEST(StepUpQ12, FollowsTheFloatRecursion)
-{
+TEST(StepUpQ12, FollowsTheFloatRecursion) {
     std::mt19937 rng(1);
     for (int trial = 0; trial < 200; ++trial) {
         const LpcVector k = RandomLevels(rng);
@@ -60,8 +56,7 @@ TEST(StepUpQ12, FollowsTheFloatRecursion)
     }
 }
 
-TEST(StepUpQ12, ExtremeLevelsKeepCoefficientsBeyond16Bits)
-{
+TEST(StepUpQ12, ExtremeLevelsKeepCoefficientsBeyond16Bits) {
     // Alternating extreme levels give |a| up to about 40: Q16 values near 2^21 whose products with
     // k pass 32 bits, and Q12 results far outside 16 bits.
     LpcVector k;
@@ -82,8 +77,7 @@ TEST(StepUpQ12, ExtremeLevelsKeepCoefficientsBeyond16Bits)
 }
 
 // Double-precision step-down of the same Q12 coefficients.
-LpcVector StepDownReference(const LpcVectorQ12& aQ)
-{
+LpcVector StepDownReference(const LpcVectorQ12& aQ) {
     double a[kLpcOrder];
     for (int i = 0; i < kLpcOrder; ++i) a[i] = aQ[i] / 4096.0;
     LpcVector k;
@@ -96,8 +90,7 @@ LpcVector StepDownReference(const LpcVectorQ12& aQ)
     return k;
 }
 
-TEST(StepDownQ12, FollowsTheDoubleRecursion)
-{
+TEST(StepDownQ12, FollowsTheDoubleRecursion) {
     std::mt19937 rng(2);
     double totalError = 0.0;
     for (int trial = 0; trial < 200; ++trial) {
@@ -117,17 +110,15 @@ TEST(StepDownQ12, FollowsTheDoubleRecursion)
     EXPECT_LT(totalError / (200 * kLpcOrder), 8.0);
 }
 
-TEST(StepDownQ12, UnstableAtOrAboveOneOrBelowMinusOne)
-{
+TEST(StepDownQ12, UnstableAtOrAboveOneOrBelowMinusOne) {
     // -1.0 itself counts as stable; the recursion then steps past it with -4097 (no zero divisor).
     struct Case {
-        int order;  // 1-based position of the one non-zero coefficient
+        int order; // 1-based position of the one non-zero coefficient
         int32_t value;
         int unstable;
     };
-    const Case cases[] = {{10, 4095, 0},  {10, 4096, 1},  {10, 5000, 1}, {10, -4095, 0},
-                          {10, -4096, 0}, {10, -4097, 1}, {9, 4096, 1},  {9, -4096, 0},
-                          {1, -4096, 0},  {1, 4096, 1}};
+    const Case cases[] = {{10, 4095, 0},  {10, 4096, 1}, {10, 5000, 1}, {10, -4095, 0}, {10, -4096, 0},
+                          {10, -4097, 1}, {9, 4096, 1},  {9, -4096, 0}, {1, -4096, 0},  {1, 4096, 1}};
     for (const Case& c : cases) {
         LpcVectorQ12 a{};
         a[c.order - 1] = c.value;
@@ -144,8 +135,7 @@ TEST(StepDownQ12, UnstableAtOrAboveOneOrBelowMinusOne)
     EXPECT_EQ(StepDownQ12(a, k), 1);
 }
 
-TEST(ResidualEnergyQ, MatchesTheDoubleProduct)
-{
+TEST(ResidualEnergyQ, MatchesTheDoubleProduct) {
     std::mt19937 rng(3);
     for (int trial = 0; trial < 300; ++trial) {
         const LpcVector k = RandomLevels(rng);
@@ -165,5 +155,5 @@ TEST(ResidualEnergyQ, MatchesTheDoubleProduct)
     }
 }
 
-}  // namespace
-}  // namespace qdcodec
+} // namespace
+} // namespace qdcodec

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ScopedEnv.h"
-#include "TempDir.h"
 #include "SpeechCorpus.h"
 #include "SpeechDirectories.h"
+#include "TempDir.h"
 #include "WavFile.h"
 
 namespace {
@@ -19,8 +19,7 @@ using qdcodec::CorpusOptions;
 using qdcodec::SpeechCorpus;
 using qdcodec::SpeechFile;
 
-std::vector<std::string> Names(const std::vector<SpeechFile>& files)
-{
+std::vector<std::string> Names(const std::vector<SpeechFile>& files) {
     std::vector<std::string> names;
     for (const SpeechFile& f : files) names.push_back(f.name);
     return names;
@@ -28,8 +27,7 @@ std::vector<std::string> Names(const std::vector<SpeechFile>& files)
 
 // The installed prompts are what trained the committed tables: the default options must find them and
 // split them exactly as the tables were made (files sorted per language, every tenth held aside).
-TEST(SpeechCorpus, FindsTheInstalledPromptsAndSplitsThemAsTheTablesWereMade)
-{
+TEST(SpeechCorpus, FindsTheInstalledPromptsAndSplitsThemAsTheTablesWereMade) {
     SpeechCorpus corpus;
     std::string error;
     ASSERT_TRUE(qdcodec::LoadSpeechCorpus(CorpusOptions{}, corpus, error)) << error;
@@ -45,15 +43,13 @@ TEST(SpeechCorpus, FindsTheInstalledPromptsAndSplitsThemAsTheTablesWereMade)
 class SpeechCorpusFixture : public testing::Test {
 protected:
     // A prompt of `length` samples under the language's directory in the temporary root.
-    void Prompt(int language, const std::string& path, size_t length, int rate = 8000)
-    {
+    void Prompt(int language, const std::string& path, size_t length, int rate = 8000) {
         const fs::path file = fs::path(dir.Path()) / qdcodec::kSpeechLanguages[language].directory / path;
         fs::create_directories(file.parent_path());
         ASSERT_TRUE(qdcodec::WriteWav(file.string(), {rate, std::vector<int16_t>(length, 100)}));
     }
 
-    CorpusOptions Options() const
-    {
+    CorpusOptions Options() const {
         CorpusOptions options;
         options.sounds = dir.Path();
         options.holdEvery = 2;
@@ -63,13 +59,12 @@ protected:
     TempDir dir;
 };
 
-TEST_F(SpeechCorpusFixture, SortsSkipsSilenceAndKeepsTheSkippedFilesPlace)
-{
+TEST_F(SpeechCorpusFixture, SortsSkipsSilenceAndKeepsTheSkippedFilesPlace) {
     Prompt(0, "b.wav", 2);
     Prompt(0, "a.wav", 1);
     Prompt(0, "digits/1.wav", 3);
     Prompt(0, "silence/1.wav", 4);
-    Prompt(0, "c.wav", 5, 16000);  // skipped, but still the third file of the split
+    Prompt(0, "c.wav", 5, 16000); // skipped, but still the third file of the split
     Prompt(0, "d.wav", 6);
     Prompt(1, "z.wav", 7);
     Prompt(1, "y.wav", 8);
@@ -82,8 +77,7 @@ TEST_F(SpeechCorpusFixture, SortsSkipsSilenceAndKeepsTheSkippedFilesPlace)
     EXPECT_EQ(corpus.training[1].samples.size(), 6u);
 }
 
-TEST_F(SpeechCorpusFixture, MissingOrEmptyLanguageIsAnErrorNamingItsDirectory)
-{
+TEST_F(SpeechCorpusFixture, MissingOrEmptyLanguageIsAnErrorNamingItsDirectory) {
     Prompt(0, "a.wav", 1);
     const std::string es = (fs::path(dir.Path()) / qdcodec::kSpeechLanguages[1].directory).string();
 
@@ -106,8 +100,7 @@ TEST_F(SpeechCorpusFixture, MissingOrEmptyLanguageIsAnErrorNamingItsDirectory)
     EXPECT_NE(error.find("'fr'"), std::string::npos) << error;
 }
 
-TEST_F(SpeechCorpusFixture, EnvironmentMovesTheRoot)
-{
+TEST_F(SpeechCorpusFixture, EnvironmentMovesTheRoot) {
     Prompt(0, "a.wav", 1);
     Prompt(1, "a.wav", 1);
     ScopedEnv root("QD_SPEECH_DIR", dir.Path());
@@ -121,4 +114,4 @@ TEST_F(SpeechCorpusFixture, EnvironmentMovesTheRoot)
     EXPECT_EQ(Names(corpus.validation), (std::vector<std::string>{"en/a.wav", "es/a.wav"}));
 }
 
-}  // namespace
+} // namespace

@@ -43,14 +43,14 @@ TEST_P(AuLengths, ReportTheWrongLength) {
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"The header of the source file reports the wrong length."});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, AuLengths,
-    ::testing::Values(LengthCase{"OffsetPastTheEnd", AuFile(8000, 1, {1, 2}, 4096)},
-                      LengthCase{"OffsetNearFourGigabytes", AuFile(8000, 1, {1, 2}, 0xFFFFFFF0u)},
-                      LengthCase{"DataPastTheEnd", AuFile(8000, 1, {1, 2}, 24, 3)},
-                      LengthCase{"SizeWrapsPastFourGigabytes", AuFile(8000, 1, {1, 2}, 24, 0xFFFFFFF0u)},
-                      LengthCase{"HeaderCutShort", Bytes().Tag(".snd").Be32(8).Be32(0).Get()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, AuLengths,
+                         ::testing::Values(LengthCase{"OffsetPastTheEnd", AuFile(8000, 1, {1, 2}, 4096)},
+                                           LengthCase{"OffsetNearFourGigabytes", AuFile(8000, 1, {1, 2}, 0xFFFFFFF0u)},
+                                           LengthCase{"DataPastTheEnd", AuFile(8000, 1, {1, 2}, 24, 3)},
+                                           LengthCase{"SizeWrapsPastFourGigabytes",
+                                                      AuFile(8000, 1, {1, 2}, 24, 0xFFFFFFF0u)},
+                                           LengthCase{"HeaderCutShort", Bytes().Tag(".snd").Be32(8).Be32(0).Get()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuSource, StereoAndOddRatesAreRefused) {
     EXPECT_EQ(OpenBytes(AuFile(8000, 2, {1}), false, "stereo.au")->GetState(), CAudioFile::kReported);

@@ -37,14 +37,20 @@ void WriteClip(const std::string& path, const Clip& clip) {
         file->SetInterleaver("Int0");
     }
     ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
-    if (version == 4) { ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE); }
+    if (version == 4) {
+        ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
+    }
     ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
     ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
     ASSERT_EQ(file->WriteData(clip.frames.data(), static_cast<std::uint32_t>(clip.frames.size())),
               static_cast<std::int32_t>(clip.frames.size()));
-    if (version == 4) { ASSERT_EQ(file->EndChunk(), CLIPERR_NONE); }
+    if (version == 4) {
+        ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
+    }
     ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
-    if (version == 4) { ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE); }
+    if (version == 4) {
+        ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE);
+    }
     ASSERT_EQ(file->SeekToHeaderStart(), CLIPERR_NONE);
     ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
 }

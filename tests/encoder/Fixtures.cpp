@@ -61,6 +61,4 @@ std::string InstallTestCodec(const std::filesystem::path& dir, const std::string
     return target.string();
 }
 
-std::string DeliveredCodecPath() {
-    return QD_DELIVERED_CODEC;
-}
+std::string DeliveredCodecPath() { return QD_DELIVERED_CODEC; }

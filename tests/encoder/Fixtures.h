@@ -77,7 +77,6 @@ std::vector<std::string> ShownTexts();
 void ClearBoxes();
 
 // A built test plug-in variant (tests/encoder/CMakeLists.txt), copied to dir under fileName.
-std::string InstallTestCodec(const std::filesystem::path& dir, const std::string& variant,
-                             const std::string& fileName);
+std::string InstallTestCodec(const std::filesystem::path& dir, const std::string& variant, const std::string& fileName);
 // The delivered plug-in of this build (tests fail, never skip, when it is missing).
 std::string DeliveredCodecPath();

@@ -22,17 +22,13 @@ TEST_P(FormatTimeCases, FormatsWithCarries) {
     EXPECT_EQ(out, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Durations, FormatTimeCases,
-                         ::testing::Values(TimeCase{0, plat::FALSE, "00:00:00.0"},
-                                           TimeCase{12345, plat::FALSE, "00:02:03.5"},
-                                           TimeCase{995, plat::FALSE, "00:00:10.0"},
-                                           TimeCase{950, plat::TRUE, "00:00:09"},
-                                           TimeCase{995, plat::TRUE, "00:00:10"},
-                                           TimeCase{8640000, plat::FALSE, "1 days 00:00:00.0"},
-                                           TimeCase{5, plat::FALSE, "00:00:00.1"},
-                                           TimeCase{4, plat::FALSE, "00:00:00.0"},
-                                           TimeCase{8639996, plat::FALSE, "1 days 00:00:00.0"},
-                                           TimeCase{-50, plat::FALSE, "00:00:00.0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Durations, FormatTimeCases,
+    ::testing::Values(TimeCase{0, plat::FALSE, "00:00:00.0"}, TimeCase{12345, plat::FALSE, "00:02:03.5"},
+                      TimeCase{995, plat::FALSE, "00:00:10.0"}, TimeCase{950, plat::TRUE, "00:00:09"},
+                      TimeCase{995, plat::TRUE, "00:00:10"}, TimeCase{8640000, plat::FALSE, "1 days 00:00:00.0"},
+                      TimeCase{5, plat::FALSE, "00:00:00.1"}, TimeCase{4, plat::FALSE, "00:00:00.0"},
+                      TimeCase{8639996, plat::FALSE, "1 days 00:00:00.0"}, TimeCase{-50, plat::FALSE, "00:00:00.0"}));
 
 TEST(PcmFormat, AverageByteRateFollowsTheBlockAlignmentWhateverTheBits) {
     const plat::WAVEFORMATEX wide = MakePcmFormat(8000, 16);

@@ -20,11 +20,21 @@ plat::HMMIO OpenMemory(std::vector<std::uint8_t>& bytes, plat::DWORD flags = pla
 // RIFF WAVE with an odd-sized chunk before "fmt " (padded to even) and "data" after it.
 std::vector<std::uint8_t> ChunkedFile() {
     return Bytes()
-        .Tag("RIFF").Le32(4 + 8 + 3 + 1 + 8 + 4 + 8 + 2).Tag("WAVE")
-        .Tag("odd ").Le32(3).Fill(3, 0xAA).Fill(1, 0)
-        .Tag("fmt ").Le32(4).Le32(0x01020304)
-        .Tag("data").Le32(2).Le16(0xBEEF)
-        .Tag("past").Le32(0)
+        .Tag("RIFF")
+        .Le32(4 + 8 + 3 + 1 + 8 + 4 + 8 + 2)
+        .Tag("WAVE")
+        .Tag("odd ")
+        .Le32(3)
+        .Fill(3, 0xAA)
+        .Fill(1, 0)
+        .Tag("fmt ")
+        .Le32(4)
+        .Le32(0x01020304)
+        .Tag("data")
+        .Le32(2)
+        .Le16(0xBEEF)
+        .Tag("past")
+        .Le32(0)
         .Get();
 }
 

@@ -186,7 +186,7 @@ TEST_F(Settings, PasswordNotInTheProtectedFormReadsAsAbsent) {
 
     ASSERT_EQ(m_settings.SetString(Pref::Password, "secret"), 0);
     std::string stored = StoredBytes(Pref::Password);
-    stored.pop_back(); // the terminator
+    stored.pop_back();                          // the terminator
     stored[20] = stored[20] == 'A' ? 'B' : 'A'; // inside the nonce
     StoreText(Pref::Password, stored);
     EXPECT_FALSE(Get(Pref::Password, 255).present);
@@ -206,8 +206,8 @@ TEST_F(Settings, KeyFileThatOthersMayReadIsNotUsed) {
 
 TEST_F(Settings, TimeOutOutsideItsRangeIsTheDefault) {
     EXPECT_EQ(ReadTimeOutPreference(m_settings), 3000u);
-    const std::pair<const char*, std::uint32_t> cases[] = {{"50", 3000},     {"99", 3000},   {"-5", 3000},
-                                                           {"300001", 3000}, {"100", 100},   {"300000", 300000},
+    const std::pair<const char*, std::uint32_t> cases[] = {{"50", 3000},       {"99", 3000},  {"-5", 3000},
+                                                           {"300001", 3000},   {"100", 100},  {"300000", 300000},
                                                            {"12345678", 3000}, {"4500", 4500}};
     for (const auto& [stored, expected] : cases) {
         StoreText(Pref::TimeOut, stored);

@@ -38,9 +38,20 @@ inline std::vector<std::uint8_t> WaveFile(std::uint16_t tag, std::uint16_t chann
     const auto claimed = static_cast<std::uint32_t>(dataSize < 0 ? static_cast<std::int64_t>(data.size()) : dataSize);
     const std::uint16_t align = static_cast<std::uint16_t>(channels * ((bits + 7) / 8));
     return Bytes()
-        .Tag("RIFF").Le32(static_cast<std::uint32_t>(36 + data.size())).Tag("WAVE")
-        .Tag("fmt ").Le32(16).Le16(tag).Le16(channels).Le32(rate).Le32(rate * align).Le16(align).Le16(bits)
-        .Tag("data").Le32(claimed).Raw(data)
+        .Tag("RIFF")
+        .Le32(static_cast<std::uint32_t>(36 + data.size()))
+        .Tag("WAVE")
+        .Tag("fmt ")
+        .Le32(16)
+        .Le16(tag)
+        .Le16(channels)
+        .Le32(rate)
+        .Le32(rate * align)
+        .Le16(align)
+        .Le16(bits)
+        .Tag("data")
+        .Le32(claimed)
+        .Raw(data)
         .Get();
 }
 
@@ -49,9 +60,12 @@ inline std::vector<std::uint8_t> AuFile(std::uint32_t rate, std::uint32_t channe
                                         const std::vector<std::uint8_t>& data, std::uint32_t offset = 24,
                                         std::int64_t dataSize = -1) {
     Bytes bytes;
-    bytes.Tag(".snd").Be32(offset)
+    bytes.Tag(".snd")
+        .Be32(offset)
         .Be32(static_cast<std::uint32_t>(dataSize < 0 ? static_cast<std::int64_t>(data.size()) : dataSize))
-        .Be32(1).Be32(rate).Be32(channels);
+        .Be32(1)
+        .Be32(rate)
+        .Be32(channels);
     if (offset > 24 && offset < 4096) bytes.Fill(offset - 24, 0);
     return bytes.Raw(data).Get();
 }

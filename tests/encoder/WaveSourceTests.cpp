@@ -14,7 +14,7 @@ struct HeaderCase {
     std::uint16_t bits;
     std::int64_t claimed; // -1: the data's own size
     int state;
-    const char* message;  // null: no box
+    const char* message; // null: no box
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
@@ -36,25 +36,25 @@ TEST_P(WaveHeaders, StateAndMessageOfASource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, WaveHeaders,
-    ::testing::Values(
-        HeaderCase{"Mono16", 1, 1, 22050, 16, -1, CAudioFile::kPcm, nullptr},
-        HeaderCase{"Mono8", 1, 1, 8000, 8, -1, CAudioFile::kPcm, nullptr},
-        HeaderCase{"DataEndsAtTheFileEnd", 1, 1, 44100, 16, 100, CAudioFile::kPcm, nullptr},
-        HeaderCase{"DataPastTheFileEnd", 1, 1, 8000, 16, 101, CAudioFile::kReported,
-                   "The header of the source file reports the wrong length."},
-        HeaderCase{"DataSizeNearFourGigabytes", 1, 1, 8000, 16, 0xFFFFFFF0, CAudioFile::kReported,
-                   "The header of the source file reports the wrong length."},
-        HeaderCase{"Stereo", 1, 2, 8000, 16, -1, CAudioFile::kReported, "The source file is not monophonic."},
-        HeaderCase{"Rate16000", 1, 1, 16000, 16, -1, CAudioFile::kReported,
-                   "The source file uses an unsupported sampling rate."},
-        HeaderCase{"TwelveBits", 1, 1, 8000, 12, -1, CAudioFile::kReported,
-                   "The source file uses an unsupported sample width."},
-        HeaderCase{"FloatTag", 3, 1, 8000, 32, -1, CAudioFile::kReported,
-                   "Cannot open file.  Either the specified source file is damaged \n"
-                   "or it is not a PCM format .WAV file."},
-        HeaderCase{"AdpcmTagFourBits", 2, 1, 8000, 4, -1, CAudioFile::kReported,
-                   "The source file uses an unsupported sample width."},
-        HeaderCase{"ChannelFieldLowByte", 1, 0x0101, 8000, 16, -1, CAudioFile::kPcm, nullptr}),
+    ::testing::Values(HeaderCase{"Mono16", 1, 1, 22050, 16, -1, CAudioFile::kPcm, nullptr},
+                      HeaderCase{"Mono8", 1, 1, 8000, 8, -1, CAudioFile::kPcm, nullptr},
+                      HeaderCase{"DataEndsAtTheFileEnd", 1, 1, 44100, 16, 100, CAudioFile::kPcm, nullptr},
+                      HeaderCase{"DataPastTheFileEnd", 1, 1, 8000, 16, 101, CAudioFile::kReported,
+                                 "The header of the source file reports the wrong length."},
+                      HeaderCase{"DataSizeNearFourGigabytes", 1, 1, 8000, 16, 0xFFFFFFF0, CAudioFile::kReported,
+                                 "The header of the source file reports the wrong length."},
+                      HeaderCase{"Stereo", 1, 2, 8000, 16, -1, CAudioFile::kReported,
+                                 "The source file is not monophonic."},
+                      HeaderCase{"Rate16000", 1, 1, 16000, 16, -1, CAudioFile::kReported,
+                                 "The source file uses an unsupported sampling rate."},
+                      HeaderCase{"TwelveBits", 1, 1, 8000, 12, -1, CAudioFile::kReported,
+                                 "The source file uses an unsupported sample width."},
+                      HeaderCase{"FloatTag", 3, 1, 8000, 32, -1, CAudioFile::kReported,
+                                 "Cannot open file.  Either the specified source file is damaged \n"
+                                 "or it is not a PCM format .WAV file."},
+                      HeaderCase{"AdpcmTagFourBits", 2, 1, 8000, 4, -1, CAudioFile::kReported,
+                                 "The source file uses an unsupported sample width."},
+                      HeaderCase{"ChannelFieldLowByte", 1, 0x0101, 8000, 16, -1, CAudioFile::kPcm, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaveSource, ChecksFailSilentlyForADestination) {
@@ -96,12 +96,28 @@ TEST_F(WaveSource, OddPositionMovesUpToTheNextSample) {
 
 TEST_F(WaveSource, ChunksBeforeAndBetweenAreSkipped) {
     const std::vector<std::uint8_t> bytes = Bytes()
-        .Tag("RIFF").Le32(4 + 10 + 24 + 8 + 12 + 4).Tag("WAVE")
-        .Tag("LIST").Le32(1).Fill(1, 0).Fill(1, 0)
-        .Tag("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000).Le16(2).Le16(16)
-        .Tag("fact").Le32(4).Le32(2)
-        .Tag("data").Le32(4).Raw(Pcm16({-5, 5}))
-        .Get();
+                                                .Tag("RIFF")
+                                                .Le32(4 + 10 + 24 + 8 + 12 + 4)
+                                                .Tag("WAVE")
+                                                .Tag("LIST")
+                                                .Le32(1)
+                                                .Fill(1, 0)
+                                                .Fill(1, 0)
+                                                .Tag("fmt ")
+                                                .Le32(16)
+                                                .Le16(1)
+                                                .Le16(1)
+                                                .Le32(8000)
+                                                .Le32(16000)
+                                                .Le16(2)
+                                                .Le16(16)
+                                                .Tag("fact")
+                                                .Le32(4)
+                                                .Le32(2)
+                                                .Tag("data")
+                                                .Le32(4)
+                                                .Raw(Pcm16({-5, 5}))
+                                                .Get();
     auto file = OpenBytes(bytes);
     ASSERT_EQ(file->GetState(), CAudioFile::kPcm);
     std::int16_t out[2];
@@ -112,10 +128,20 @@ TEST_F(WaveSource, ChunksBeforeAndBetweenAreSkipped) {
 
 TEST_F(WaveSource, FormatChunkShorterThanItsFieldsIsNotRecognised) {
     const std::vector<std::uint8_t> bytes = Bytes()
-        .Tag("RIFF").Le32(4 + 22 + 12).Tag("WAVE")
-        .Tag("fmt ").Le32(14).Le16(1).Le16(1).Le32(8000).Le32(16000).Le16(2)
-        .Tag("data").Le32(4).Raw(Pcm16({1, 2}))
-        .Get();
+                                                .Tag("RIFF")
+                                                .Le32(4 + 22 + 12)
+                                                .Tag("WAVE")
+                                                .Tag("fmt ")
+                                                .Le32(14)
+                                                .Le16(1)
+                                                .Le16(1)
+                                                .Le32(8000)
+                                                .Le32(16000)
+                                                .Le16(2)
+                                                .Tag("data")
+                                                .Le32(4)
+                                                .Raw(Pcm16({1, 2}))
+                                                .Get();
     auto file = OpenBytes(bytes);
     EXPECT_EQ(file->GetState(), CAudioFile::kNotUsable);
     EXPECT_TRUE(ShownTexts().empty());

@@ -51,10 +51,10 @@ TEST(BoundedString, NoIncompleteUtf8SequenceIsLeftAtTheEnd) {
         std::uint16_t size;
         const char* expected;
     } cases[] = {
-        {"abc\xC3\xA9", 5, "abc"},        // two-byte character cut after its first byte
-        {"ab\xE2\x82\xAC", 5, "ab"},      // three-byte character cut after two bytes
+        {"abc\xC3\xA9", 5, "abc"},   // two-byte character cut after its first byte
+        {"ab\xE2\x82\xAC", 5, "ab"}, // three-byte character cut after two bytes
         {"ab\xE2\x82\xAC", 6, "ab\xE2\x82\xAC"},
-        {"\xF0\x9F\x8E\xB5x", 4, ""},     // four-byte character cut after three bytes
+        {"\xF0\x9F\x8E\xB5x", 4, ""}, // four-byte character cut after three bytes
     };
     for (const Case& c : cases) {
         char buffer[16];

@@ -13,7 +13,9 @@ public:
         return *this;
     }
     ByteBuilder& U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v >> 8)).U8(static_cast<std::uint8_t>(v)); }
-    ByteBuilder& U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v >> 16)).U16(static_cast<std::uint16_t>(v)); }
+    ByteBuilder& U32(std::uint32_t v) {
+        return U16(static_cast<std::uint16_t>(v >> 16)).U16(static_cast<std::uint16_t>(v));
+    }
     ByteBuilder& Text(const std::string& s) {
         m_bytes.insert(m_bytes.end(), s.begin(), s.end());
         return *this;
@@ -60,10 +62,29 @@ struct V4HeaderFields {
 // The version-4 header block; its length field is the real length.
 inline ByteBuilder V4Header(const V4HeaderFields& f) {
     ByteBuilder h;
-    h.U16(4).U16(0).U16(0).U16(f.flavor).U32(f.granularity).U32(f.dataLength).U32(f.bytesPerMinute)
-        .U32(f.bytesPerMinute).U16(f.units).U16(f.unitBytes).U32(0).U32(0x1F400000).U16(16).U16(1)
-        .Counted(f.interleaverId).Counted(f.codecId).U8(f.interleaved).U8(f.flags).U8(f.streamType)
-        .Counted(f.title).Counted(f.author).Counted(f.copyright).Counted(f.streamTag);
+    h.U16(4)
+        .U16(0)
+        .U16(0)
+        .U16(f.flavor)
+        .U32(f.granularity)
+        .U32(f.dataLength)
+        .U32(f.bytesPerMinute)
+        .U32(f.bytesPerMinute)
+        .U16(f.units)
+        .U16(f.unitBytes)
+        .U32(0)
+        .U32(0x1F400000)
+        .U16(16)
+        .U16(1)
+        .Counted(f.interleaverId)
+        .Counted(f.codecId)
+        .U8(f.interleaved)
+        .U8(f.flags)
+        .U8(f.streamType)
+        .Counted(f.title)
+        .Counted(f.author)
+        .Counted(f.copyright)
+        .Counted(f.streamTag);
     h.PutU16At(4, static_cast<std::uint16_t>(h.Size()));
     return h;
 }
@@ -92,8 +113,18 @@ struct V3HeaderFields {
 // A whole version-3 file: magic, header block, data.
 inline std::vector<std::uint8_t> V3File(const V3HeaderFields& f, const std::vector<std::uint8_t>& data) {
     ByteBuilder b;
-    b.U32(0x2E7164FD).U16(3).U16(0).U16(f.flavor).U32(f.granularity).U32(f.bytesPerMinute).U32(f.dataLength)
-        .Counted(f.title).Counted(f.author).Counted(f.copyright).Counted(f.streamTag).U8(f.flags)
+    b.U32(0x2E7164FD)
+        .U16(3)
+        .U16(0)
+        .U16(f.flavor)
+        .U32(f.granularity)
+        .U32(f.bytesPerMinute)
+        .U32(f.dataLength)
+        .Counted(f.title)
+        .Counted(f.author)
+        .Counted(f.copyright)
+        .Counted(f.streamTag)
+        .U8(f.flags)
         .Counted(f.codecId);
     b.PutU16At(6, static_cast<std::uint16_t>(b.Size() - 8));
     b.Append(data);

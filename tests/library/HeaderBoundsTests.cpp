@@ -94,9 +94,13 @@ TEST(HeaderBounds, TextsLongerThanACountByteAreCutAndTheFieldsAfterThemStayReada
             file->SetCodec(1, "lpcJ");
             file->SetFlags(CLIPFLAG_VELLUTO);
             ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
-            if (version == 4) { ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE); }
+            if (version == 4) {
+                ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
+            }
             ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
-            if (version == 4) { ASSERT_EQ(file->EndChunk(), CLIPERR_NONE); }
+            if (version == 4) {
+                ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
+            }
             ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
         }
         std::unique_ptr<CClipFile> file(OpenFileForReading(path.c_str()));

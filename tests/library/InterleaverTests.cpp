@@ -69,7 +69,8 @@ TEST(Int4, LostRowsAreConcealedFromNeighboursUpToSix) {
     };
     EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.begin() + 38), concealed(1));
     for (int cell : {12, 24, 36, 48, 60})
-        EXPECT_EQ(std::vector<std::uint8_t>(back.begin() + 38 * cell, back.begin() + 38 * (cell + 1)), concealed(cell - 1));
+        EXPECT_EQ(std::vector<std::uint8_t>(back.begin() + 38 * cell, back.begin() + 38 * (cell + 1)),
+                  concealed(cell - 1));
     EXPECT_TRUE(std::equal(back.begin() + 38, back.begin() + 38 * 12, natural.begin() + 38));
 
     std::fill(flags, flags + 6, 0);
@@ -136,8 +137,9 @@ TEST(CellFields, UnpackAndPackAreInversesAndClearingBitZeroGivesTheKnownCell) {
     UnpackCellFields(ones.data(), fields);
     for (auto& f : fields) f = static_cast<std::uint16_t>(f & ~1u);
     PackCellFields(fields, back.data());
-    const std::vector<std::uint8_t> expected = {
-        0xFE, 0xFD, 0xF7, 0xEF, 0xBF, 0x7F, 0xFF, 0xFD, 0xFB, 0xEF, 0xDF, 0x7F, 0xFF, 0xFE, 0xFB, 0xF7, 0xDF, 0xBF, 0xFF,
-        0xFE, 0xFD, 0xF7, 0xEF, 0xBF, 0x7F, 0xFF, 0xFD, 0xFB, 0xEF, 0xDF, 0x7F, 0xFF, 0xFE, 0xFB, 0xF7, 0xDF, 0xBF, 0xFF};
+    const std::vector<std::uint8_t> expected = {0xFE, 0xFD, 0xF7, 0xEF, 0xBF, 0x7F, 0xFF, 0xFD, 0xFB, 0xEF,
+                                                0xDF, 0x7F, 0xFF, 0xFE, 0xFB, 0xF7, 0xDF, 0xBF, 0xFF, 0xFE,
+                                                0xFD, 0xF7, 0xEF, 0xBF, 0x7F, 0xFF, 0xFD, 0xFB, 0xEF, 0xDF,
+                                                0x7F, 0xFF, 0xFE, 0xFB, 0xF7, 0xDF, 0xBF, 0xFF};
     EXPECT_EQ(back, expected);
 }

@@ -111,11 +111,9 @@ TEST_P(FarClipRead, SeeksAndReadsDataBeyond2GiBAndToItsLastByte) {
     const std::uint64_t far = std::uint64_t{tenths} * c.bytesPerTenth;
     const std::uint64_t start = c.header.size();
     const std::vector<std::uint8_t> first = Marker(2880, 1), middle = Marker(600, 2), last = Marker(100, 3);
-    ASSERT_TRUE(WriteSparseFile(path, start + c.dataLength + 64,
-                                {{0, c.header},
-                                 {start, first},
-                                 {start + far, middle},
-                                 {start + c.dataLength - last.size(), last}}));
+    ASSERT_TRUE(WriteSparseFile(
+        path, start + c.dataLength + 64,
+        {{0, c.header}, {start, first}, {start + far, middle}, {start + c.dataLength - last.size(), last}}));
     std::unique_ptr<CClipFile> clip(OpenFileForReading(path.c_str()));
     ASSERT_NE(clip, nullptr);
     ASSERT_EQ(clip->GetDataLength(), c.dataLength);
@@ -170,7 +168,8 @@ TEST(FailedSeek, LeavesNothingToReadFromWhereTheStreamStood) {
     const std::vector<std::uint8_t> file = V3File(f, data);
     using Seek = ClipError (*)(CClipFile&);
     const std::pair<const char*, Seek> seeks[] = {
-        {"SeekTime", [](CClipFile& c) {
+        {"SeekTime",
+         [](CClipFile& c) {
              std::uint32_t actual = 0;
              return c.SeekTime(90, actual);
          }},

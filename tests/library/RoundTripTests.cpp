@@ -30,10 +30,13 @@ void WriteClip(const std::string& path, const RoundTrip& c, const std::vector<st
     file->SetGranularity(20);
     if (c.version == 4) {
         file->SetInterleaved(c.interleaved ? 1 : 0);
-        ASSERT_EQ(file->SetInterleaver(c.interleaved ? "Int4" : "Int0"), c.interleaved ? CLIPERR_NONE : CLIPERR_NOMEMORY);
+        ASSERT_EQ(file->SetInterleaver(c.interleaved ? "Int4" : "Int0"),
+                  c.interleaved ? CLIPERR_NONE : CLIPERR_NOMEMORY);
     }
     ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
-    if (c.version == 4) { ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE); }
+    if (c.version == 4) {
+        ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
+    }
     ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
     ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
     const std::size_t block = c.interleaved ? file->GetSeekUnit() : 1000;
@@ -48,10 +51,14 @@ void WriteClip(const std::string& path, const RoundTrip& c, const std::vector<st
         }
         ASSERT_EQ(file->WriteData(piece, static_cast<std::uint32_t>(n)), static_cast<std::int32_t>(n));
     }
-    if (c.version == 4) { ASSERT_EQ(file->EndChunk(), CLIPERR_NONE); }
+    if (c.version == 4) {
+        ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
+    }
     ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
     EXPECT_EQ(file->GetBytesWritten(), data.size());
-    if (c.version == 4) { ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE); }
+    if (c.version == 4) {
+        ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE);
+    }
     ASSERT_EQ(file->SeekToHeaderStart(), CLIPERR_NONE);
     ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
 }

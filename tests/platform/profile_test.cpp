@@ -2,92 +2,90 @@
 
 #include <string>
 
-#include "plat/profile.h"
 #include "TempDir.h"
+#include "plat/profile.h"
 
 using namespace plat;
 
 namespace {
 
-const char kIni[] =
-    "; batch settings\n"
-    "[Other]\n"
-    "Title=wrong section\n"
-    "[ default settings ]\r\n"
-    "  title =  A title with blanks   \r\n"
-    "Author=\"Quoted Author\"\n"
-    "Copyright='single'\n"
-    "Compression=12abc\n"
-    "Play=-3\n"
-    "Velluto=\n"
-    "PlayStream=x7\n"
-    "SourceFile= 0\n"
-    "NoEquals\n"
-    "[Default Settings]\n"
-    "Extra=second block of the same section\n";
+const char kIni[] = "; batch settings\n"
+                    "[Other]\n"
+                    "Title=wrong section\n"
+                    "[ default settings ]\r\n"
+                    "  title =  A title with blanks   \r\n"
+                    "Author=\"Quoted Author\"\n"
+                    "Copyright='single'\n"
+                    "Compression=12abc\n"
+                    "Play=-3\n"
+                    "Velluto=\n"
+                    "PlayStream=x7\n"
+                    "SourceFile= 0\n"
+                    "NoEquals\n"
+                    "[Default Settings]\n"
+                    "Extra=second block of the same section\n";
 
 class ProfileTest : public ::testing::Test {
- protected:
-  std::string Text(const char* section, const char* key, const char* def, DWORD size = 255,
-                   DWORD* count = nullptr) {
-    char buffer[300];
-    const DWORD n = GetPrivateProfileString(section, key, def, buffer, size, path.c_str());
-    if (count) *count = n;
-    return buffer;
-  }
-  TempDir dir;
-  std::string path = dir.WriteText("batch.ini", kIni);
+protected:
+    std::string Text(const char* section, const char* key, const char* def, DWORD size = 255, DWORD* count = nullptr) {
+        char buffer[300];
+        const DWORD n = GetPrivateProfileString(section, key, def, buffer, size, path.c_str());
+        if (count) *count = n;
+        return buffer;
+    }
+    TempDir dir;
+    std::string path = dir.WriteText("batch.ini", kIni);
 };
 
 TEST_F(ProfileTest, StringsBySectionAndKeyWithoutRegardToCase) {
-  struct Case {
-    const char* section;
-    const char* key;
-    const char* def;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"Default Settings", "Title", "", "A title with blanks"},
-      {"DEFAULT SETTINGS", "AUTHOR", "", "Quoted Author"},
-      {"Default Settings", "Copyright", "", "single"},
-      {"Default Settings", "Velluto", "def", ""},  // present but empty
-      {"Default Settings", "Missing", "fallback  ", "fallback"},
-      {"Default Settings", "Missing", nullptr, ""},
-      {"No Such Section", "Title", "d", "d"},
-      {"Default Settings", "Extra", "", "second block of the same section"},
-      {"Other", "Title", "", "wrong section"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Text(c.section, c.key, c.def), c.expected) << c.key;
-  DWORD n = 0;
-  EXPECT_EQ(Text("Default Settings", "Title", "", 6, &n), "A tit");
-  EXPECT_EQ(n, 5u);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Default Settings", "Title", "", "A title with blanks"},
+        {"DEFAULT SETTINGS", "AUTHOR", "", "Quoted Author"},
+        {"Default Settings", "Copyright", "", "single"},
+        {"Default Settings", "Velluto", "def", ""}, // present but empty
+        {"Default Settings", "Missing", "fallback  ", "fallback"},
+        {"Default Settings", "Missing", nullptr, ""},
+        {"No Such Section", "Title", "d", "d"},
+        {"Default Settings", "Extra", "", "second block of the same section"},
+        {"Other", "Title", "", "wrong section"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text(c.section, c.key, c.def), c.expected) << c.key;
+    DWORD n = 0;
+    EXPECT_EQ(Text("Default Settings", "Title", "", 6, &n), "A tit");
+    EXPECT_EQ(n, 5u);
 }
 
 TEST_F(ProfileTest, IntegersTakeTheLeadingNumberOrTheDefault) {
-  struct Case {
-    const char* key;
-    int def;
-    int expected;
-  };
-  const Case cases[] = {
-      {"Compression", 1, 12}, {"Play", 0, -3},       {"Velluto", 1, 1}, {"PlayStream", 1, 0},
-      {"SourceFile", 1, 0},   {"Missing", 42, 42},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Default Settings", c.key, c.def, path.c_str())), c.expected)
-        << c.key;
-  }
+    struct Case {
+        const char* key;
+        int def;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Compression", 1, 12}, {"Play", 0, -3},      {"Velluto", 1, 1},
+        {"PlayStream", 1, 0},   {"SourceFile", 1, 0}, {"Missing", 42, 42},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Default Settings", c.key, c.def, path.c_str())), c.expected)
+            << c.key;
+    }
 }
 
 TEST_F(ProfileTest, MissingOrUnreadableFilesGiveDefaults) {
-  char buffer[16];
-  EXPECT_EQ(GetPrivateProfileString("Default Settings", "Title", "d", buffer, sizeof buffer,
-                                    dir.File("none.ini").c_str()),
-            1u);
-  EXPECT_STREQ(buffer, "d");
-  // A directory in place of the file, as an empty settings name gives.
-  EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, (dir.Path() + "/").c_str()), 1u);
-  EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, ""), 1u);
+    char buffer[16];
+    EXPECT_EQ(GetPrivateProfileString("Default Settings", "Title", "d", buffer, sizeof buffer,
+                                      dir.File("none.ini").c_str()),
+              1u);
+    EXPECT_STREQ(buffer, "d");
+    // A directory in place of the file, as an empty settings name gives.
+    EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, (dir.Path() + "/").c_str()), 1u);
+    EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, ""), 1u);
 }
 
-}  // namespace
+} // namespace

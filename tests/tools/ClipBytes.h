@@ -34,8 +34,8 @@ struct V4Clip {
     std::uint8_t streamType = 0;
     std::string title, author, copyright, streamTag;
     std::optional<std::uint32_t> dataLength; // default: data.size()
-    Bytes data;                               // as stored
-    bool finished = true;                     // chunk size, padding and chunk table written
+    Bytes data;                              // as stored
+    bool finished = true;                    // chunk size, padding and chunk table written
 };
 
 Bytes Build(const V3Clip& clip);

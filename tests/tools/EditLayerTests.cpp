@@ -1,6 +1,6 @@
 // The edit layer through its handle interface, on files made byte by byte.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,7 +257,8 @@ TEST_F(EditLayer, DestinationKeepsOnlyFlagsTheSourceHas) {
     struct {
         const char* source;
         std::uint8_t before, after;
-    } cases[] = {{"plain.qd", CLIPFLAG_VELLUTO | CLIPFLAG_SELECTIVE_RECORD, 0}, {"velluto.qd", 0, 0},
+    } cases[] = {{"plain.qd", CLIPFLAG_VELLUTO | CLIPFLAG_SELECTIVE_RECORD, 0},
+                 {"velluto.qd", 0, 0},
                  {"velluto.qd", CLIPFLAG_VELLUTO, CLIPFLAG_VELLUTO}};
     for (const auto& c : cases) {
         const EditHandle in = EditOpen(Path(c.source).c_str(), EDITMODE_READ, 0);
@@ -379,11 +380,9 @@ TEST_P(EditTime, Parses) { EXPECT_EQ(CEditor::ParseTime(GetParam().text), GetPar
 
 INSTANTIATE_TEST_SUITE_P(Texts, EditTime,
                          ::testing::Values(TimeCase{nullptr, 0}, TimeCase{"", 0}, TimeCase{"1:30.5", 905},
-                                           TimeCase{"90", 900}, TimeCase{"2:00:00", 72000},
-                                           TimeCase{"1:0:0:0", 864000}, TimeCase{".5", 5}, TimeCase{"1.25", 12},
-                                           TimeCase{"3.x", 30}, TimeCase{"abc", 0}, TimeCase{"7:", 4200},
-                                           TimeCase{"9:1:2:3:4", 937840},
-                                           TimeCase{"99999999999", 4294967295u},
-                                           TimeCase{"5000:0:0:0", 4294967295u}));
+                                           TimeCase{"90", 900}, TimeCase{"2:00:00", 72000}, TimeCase{"1:0:0:0", 864000},
+                                           TimeCase{".5", 5}, TimeCase{"1.25", 12}, TimeCase{"3.x", 30},
+                                           TimeCase{"abc", 0}, TimeCase{"7:", 4200}, TimeCase{"9:1:2:3:4", 937840},
+                                           TimeCase{"99999999999", 4294967295u}, TimeCase{"5000:0:0:0", 4294967295u}));
 
 } // namespace

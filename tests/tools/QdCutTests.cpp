@@ -8,16 +8,14 @@
 
 namespace {
 
-const std::string kFormats =
-    "Usage:  qdcut output.qd input.qd StartTime EndTime\n"
-    "StartTime Format:  [[[days:]hours:]minutes:]seconds[.tenths]\n"
-    "EndTime Format: [+][[[days:]hours:]minutes:]seconds[.tenths]\n";
+const std::string kFormats = "Usage:  qdcut output.qd input.qd StartTime EndTime\n"
+                             "StartTime Format:  [[[days:]hours:]minutes:]seconds[.tenths]\n"
+                             "EndTime Format: [+][[[days:]hours:]minutes:]seconds[.tenths]\n";
 
-const std::string kUsage =
-    "QDCUT   Quendel File Editing Utility (32-bit)  Version 2.0   02-15-96\n"
-    "Copyright (C) 1996 The Quendel Team. All rights reserved.\n"
-    "\n" +
-    kFormats;
+const std::string kUsage = "QDCUT   Quendel File Editing Utility (32-bit)  Version 2.0   02-15-96\n"
+                           "Copyright (C) 1996 The Quendel Team. All rights reserved.\n"
+                           "\n" +
+                           kFormats;
 
 const std::string kExtensionWarning =
     "Warning: output file must have a .qd extension\n         in order to be played by the Quendel Player.\n";

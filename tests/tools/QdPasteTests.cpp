@@ -7,11 +7,10 @@
 
 namespace {
 
-const std::string kUsage =
-    "QDPASTE   Quendel File Editing Utility (32-bit) Version 2.0  02-15-96\n"
-    "Copyright (C) 1996 The Quendel Team. All rights reserved.\n"
-    "\n"
-    "Usage:    qdpaste output.qd input1.qd [... inputn.qd ]\n";
+const std::string kUsage = "QDPASTE   Quendel File Editing Utility (32-bit) Version 2.0  02-15-96\n"
+                           "Copyright (C) 1996 The Quendel Team. All rights reserved.\n"
+                           "\n"
+                           "Usage:    qdpaste output.qd input1.qd [... inputn.qd ]\n";
 
 const std::string kExtensionWarning =
     "Warning: output file must have a .qd extension\n         in order to be played by the Quendel Player.\n";

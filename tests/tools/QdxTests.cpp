@@ -10,31 +10,30 @@
 
 namespace {
 
-const std::string kUsage =
-    "Usage: qdx [options] file | dir\n"
-    "\n"
-    "  options can be one of:\n"
-    "\n"
-    "    -ooutfile               the output file name; default is the file.\n"
-    "    -t\"title\"               the title string; optional\n"
-    "    -a\"author\"              the author string; optional\n"
-    "    -c\"copyright\"           the copyright string; optional\n"
-    "    -w[0|1]                 enable Selective Record; default is 0; optional\n"
-    "    -p[0|1]                 enable Velluto; default is 0; optional\n"
-    "    -f                      fix an QD file header\n"
-    "    -i                      print QD file header info\n"
-    "    -help                   print this message and exit\n"
-    "    -v                      print version and exit\n"
-    "  \n"
-    "examples:\n"
-    "\n"
-    "  qdx -i file.qd\n"
-    "  qdx -i qdfiles_dir\n"
-    "  qdx -t\"My Title\" -a\"My Name\" -c\"My Company, 1996\"  file.qd\n"
-    "  qdx -t\"My Title\" file.qd\n"
-    "  qdx -t\"My Title\" qdfiles_dir/*.qd\n"
-    "\n"
-    "\n";
+const std::string kUsage = "Usage: qdx [options] file | dir\n"
+                           "\n"
+                           "  options can be one of:\n"
+                           "\n"
+                           "    -ooutfile               the output file name; default is the file.\n"
+                           "    -t\"title\"               the title string; optional\n"
+                           "    -a\"author\"              the author string; optional\n"
+                           "    -c\"copyright\"           the copyright string; optional\n"
+                           "    -w[0|1]                 enable Selective Record; default is 0; optional\n"
+                           "    -p[0|1]                 enable Velluto; default is 0; optional\n"
+                           "    -f                      fix an QD file header\n"
+                           "    -i                      print QD file header info\n"
+                           "    -help                   print this message and exit\n"
+                           "    -v                      print version and exit\n"
+                           "  \n"
+                           "examples:\n"
+                           "\n"
+                           "  qdx -i file.qd\n"
+                           "  qdx -i qdfiles_dir\n"
+                           "  qdx -t\"My Title\" -a\"My Name\" -c\"My Company, 1996\"  file.qd\n"
+                           "  qdx -t\"My Title\" file.qd\n"
+                           "  qdx -t\"My Title\" qdfiles_dir/*.qd\n"
+                           "\n"
+                           "\n";
 
 const std::string kSeparator = "----------\n";
 
@@ -166,7 +165,8 @@ std::vector<ToolCase> Cases() {
     V3Clip controls = Song();
     controls.title = "\x1b]0;owned\x07 caf\xc3\xa9";
     controls.author = "a\r\nFile: forged";
-    controls.copyright = "\xc2\x9b" "2J\x7f";
+    controls.copyright = "\xc2\x9b"
+                         "2J\x7f";
 
     // The cases keep their packed layout: a case reads as a few lines.
     // clang-format off
@@ -273,8 +273,7 @@ TEST_P(QdxTable, Runs) {
     ExpectOutcome(dir, GetParam(), RunQdx(dir.Path(), GetParam().args));
 }
 
-INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()), [](const auto& info) { return info.param.name; });
 
 TEST(Qdx, EmptyDirectoryHasNoInputFiles) {
     TempDir dir;

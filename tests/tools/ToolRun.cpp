@@ -73,8 +73,7 @@ bool KillMidCopy(const std::string& program, const std::string& name, const std:
     return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit,
-                  long user) {
+ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit, long user) {
     return RunTool(QDX_PROGRAM, "qdx", args, directory, fileSizeLimit, user);
 }
 

@@ -16,7 +16,9 @@ std::uint16_t Fail(std::uint32_t code) {
     return 0;
 }
 
-std::uint32_t Saturate(std::uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value); }
+std::uint32_t Saturate(std::uint64_t value) {
+    return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
+}
 
 bool IsInterleaved(CClipFile& file) {
     std::uint16_t units = 0, unitBytes = 0;
@@ -29,7 +31,7 @@ bool IsInterleaved(CClipFile& file) {
 class DataWriter {
 public:
     DataWriter(CClipFile& file, std::uint32_t capacity)
-        : m_file(file), m_data(new (std::nothrow) std::uint8_t[capacity]), m_capacity(capacity) {}
+            : m_file(file), m_data(new (std::nothrow) std::uint8_t[capacity]), m_capacity(capacity) {}
 
     bool Valid() const { return m_data != nullptr; }
     std::uint8_t* Free() { return m_data.get() + m_fill; }
@@ -52,7 +54,7 @@ private:
 class ProgressReport {
 public:
     ProgressReport(EditProgress callback, std::uint32_t total)
-        : m_callback(callback), m_total(total), m_divisor(total > 9999999 ? 100 : 1) {}
+            : m_callback(callback), m_total(total), m_divisor(total > 9999999 ? 100 : 1) {}
 
     // Whether a report could fall due by then: the percentage never goes down.
     bool DueBy(std::uint32_t copied) const { return m_callback != nullptr && Percent(copied) != m_last; }
@@ -92,7 +94,7 @@ struct Copy {
 // interleaved for an interleaved destination.
 void CopyPieces(Copy& c) {
     std::unique_ptr<std::uint8_t[]> gather(c.gatherBytes != 0 ? new (std::nothrow) std::uint8_t[c.gatherBytes]
-                                                                : nullptr);
+                                                              : nullptr);
     if (c.gatherBytes != 0 && gather == nullptr) {
         c.writeFailed = true;
         return;
@@ -195,8 +197,8 @@ bool SeekFailed(ClipError e) { return e != CLIPERR_NONE && e != CLIPERR_END; }
 
 } // namespace
 
-std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, const char* startText,
-                                 const char* endText, EditProgress progress) {
+std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, const char* startText, const char* endText,
+                                 EditProgress progress) {
     g_editLastError = 0;
     std::uint32_t start = 0;
     std::uint64_t end = 0;
@@ -207,8 +209,8 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     EditNode* src = Lookup(source);
     if (dst != nullptr && src != nullptr && dst->mode != EDITMODE_READ) {
         // The destination keeps only the flags that the source has too.
-        const std::uint8_t keep = static_cast<std::uint8_t>(
-            src->file->GetFlags() | ~(CLIPFLAG_SELECTIVE_RECORD | CLIPFLAG_VELLUTO));
+        const std::uint8_t keep =
+            static_cast<std::uint8_t>(src->file->GetFlags() | ~(CLIPFLAG_SELECTIVE_RECORD | CLIPFLAG_VELLUTO));
         dst->file->SetFlags(dst->file->GetFlags() & keep);
     }
     if (dst == nullptr) return Fail(EDITERR_HANDLE);
@@ -233,8 +235,7 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     const std::uint32_t bytesPerMinute = in.GetBytesPerMinute();
     std::uint32_t startOffset = startText != nullptr ? in.TimeToOffset(bytesPerMinute, start, actual) : 0;
     const std::uint64_t endTime = hasEnd ? end : std::uint64_t{in.GetDuration()} + 1;
-    std::uint32_t endOffset =
-        hasEnd ? in.TimeToOffset(bytesPerMinute, Saturate(endTime), actual) : in.GetDataLength();
+    std::uint32_t endOffset = hasEnd ? in.TimeToOffset(bytesPerMinute, Saturate(endTime), actual) : in.GetDataLength();
     const std::uint32_t block = in.GetSeekUnit();
     if (IsInterleaved(in) && block != 0) {
         const std::uint32_t wholeBlocks = in.GetDataLength() - in.GetDataLength() % block;
@@ -252,7 +253,8 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     // The destination's 32-bit counts must hold all of the range before any of it is written.
     const std::uint64_t toWrite = gatherBytes != 0 ? std::uint64_t{total / gatherBytes} * blockBytes : total;
     if (toWrite > out.GetDataRoom()) return Fail(EDITERR_INCOMPLETE);
-    const std::uint32_t writeBytes = blockBytes != 0 ? std::max(1u, kWriteBytes / blockBytes) * blockBytes : kWriteBytes;
+    const std::uint32_t writeBytes =
+        blockBytes != 0 ? std::max(1u, kWriteBytes / blockBytes) * blockBytes : kWriteBytes;
     DataWriter writer(out, writeBytes);
     if (!writer.Valid()) return Fail(EDITERR_INCOMPLETE);
     ProgressReport report(progress, total);

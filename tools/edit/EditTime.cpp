@@ -20,7 +20,9 @@ std::uint64_t DecimalAt(const char* text) {
     return value;
 }
 
-std::uint32_t Saturate(std::uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value); }
+std::uint32_t Saturate(std::uint64_t value) {
+    return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
+}
 
 } // namespace
 

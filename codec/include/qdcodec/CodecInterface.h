@@ -26,27 +26,26 @@ typedef struct DecoderFormat {
 
 /* Stores the codec flavor (full 32 bits) and copies the display name, NUL included, into name
  * (the caller's buffer holds 260 bytes). */
-typedef void Compression_NameFn(int32_t *codecFlavor, char *name);
+typedef void Compression_NameFn(int32_t* codecFlavor, char* name);
 
 /* Starts the encoder for 16-bit input at sampleRate; bitsPerSample is not read.
  * Result 0, or -1 for an unsupported rate or a failed allocation. */
-typedef int32_t InitEncoderFn(int32_t sampleRate, int32_t bitsPerSample, int32_t *samplesPerFrame,
-                              int32_t *bytesPerFrame);
+typedef int32_t InitEncoderFn(int32_t sampleRate, int32_t bitsPerSample, int32_t* samplesPerFrame,
+                              int32_t* bytesPerFrame);
 
 /* Reads samplesPerFrame samples and writes one coded frame. Result always 0. */
-typedef int32_t EncodeFn(const int16_t *samples, uint8_t *frame);
+typedef int32_t EncodeFn(const int16_t* samples, uint8_t* frame);
 
 /* Releases what InitEncoder allocated. */
 typedef void FreeEncoderFn(void);
 
 /* Starts (or restarts) the decoder. Result 0, or -1 for any format but 8000 Hz, 16 bits, mono. */
-typedef int32_t InitDecoderFn(const DecoderFormat *format);
+typedef int32_t InitDecoderFn(const DecoderFormat* format);
 
 /* Decodes floor((length & 0xFFFF) / frame bytes) frames, at most 32; frame i is present when bit i of
  * frameMask is set. out must hold (frames + 3) x 160 samples. *outBytes receives 2 x samples written.
  * Result always 0. */
-typedef int32_t DecodeFn(const uint8_t *data, uint32_t length, int16_t *out, uint16_t *outBytes,
-                         uint32_t frameMask);
+typedef int32_t DecodeFn(const uint8_t* data, uint32_t length, int16_t* out, uint16_t* outBytes, uint32_t frameMask);
 
 /* The decoder holds no allocated memory; does nothing. */
 typedef void FreeDecoderFn(void);

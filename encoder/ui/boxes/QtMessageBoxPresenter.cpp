@@ -11,39 +11,57 @@
 
 namespace {
 
-
 std::vector<QMessageBox::StandardButton> ButtonsOf(plat::UINT style) {
     using B = QMessageBox;
     switch (style & plat::MB_TYPEMASK) {
-    case plat::MB_OKCANCEL: return {B::Ok, B::Cancel};
-    case plat::MB_ABORTRETRYIGNORE: return {B::Abort, B::Retry, B::Ignore};
-    case plat::MB_YESNOCANCEL: return {B::Yes, B::No, B::Cancel};
-    case plat::MB_YESNO: return {B::Yes, B::No};
-    case plat::MB_RETRYCANCEL: return {B::Retry, B::Cancel};
-    default: return {B::Ok};
+    case plat::MB_OKCANCEL:
+        return {B::Ok, B::Cancel};
+    case plat::MB_ABORTRETRYIGNORE:
+        return {B::Abort, B::Retry, B::Ignore};
+    case plat::MB_YESNOCANCEL:
+        return {B::Yes, B::No, B::Cancel};
+    case plat::MB_YESNO:
+        return {B::Yes, B::No};
+    case plat::MB_RETRYCANCEL:
+        return {B::Retry, B::Cancel};
+    default:
+        return {B::Ok};
     }
 }
 
 QMessageBox::Icon IconOf(plat::UINT style) {
     switch (style & plat::MB_ICONMASK) {
-    case plat::MB_ICONHAND: return QMessageBox::Critical;
-    case plat::MB_ICONQUESTION: return QMessageBox::Question;
-    case plat::MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case plat::MB_ICONASTERISK: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case plat::MB_ICONHAND:
+        return QMessageBox::Critical;
+    case plat::MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case plat::MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case plat::MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
 int IdOf(QMessageBox::StandardButton button) {
     switch (button) {
-    case QMessageBox::Ok: return plat::IDOK;
-    case QMessageBox::Cancel: return plat::IDCANCEL;
-    case QMessageBox::Abort: return plat::IDABORT;
-    case QMessageBox::Retry: return plat::IDRETRY;
-    case QMessageBox::Ignore: return plat::IDIGNORE;
-    case QMessageBox::Yes: return plat::IDYES;
-    case QMessageBox::No: return plat::IDNO;
-    default: return 0;
+    case QMessageBox::Ok:
+        return plat::IDOK;
+    case QMessageBox::Cancel:
+        return plat::IDCANCEL;
+    case QMessageBox::Abort:
+        return plat::IDABORT;
+    case QMessageBox::Retry:
+        return plat::IDRETRY;
+    case QMessageBox::Ignore:
+        return plat::IDIGNORE;
+    case QMessageBox::Yes:
+        return plat::IDYES;
+    case QMessageBox::No:
+        return plat::IDNO;
+    default:
+        return 0;
     }
 }
 

@@ -49,7 +49,9 @@ public:
     bool HasHandler(CommandId id) const { return m_handlers.count(Key(id, BN_CLICKED)) != 0; }
 
 private:
-    static plat::DWORD Key(CommandId id, plat::WORD code) { return static_cast<plat::DWORD>(MakeCommandParam(id, code)); }
+    static plat::DWORD Key(CommandId id, plat::WORD code) {
+        return static_cast<plat::DWORD>(MakeCommandParam(id, code));
+    }
 
     std::map<plat::DWORD, Handler> m_handlers;
     std::map<CommandId, UpdateHandler> m_updates;

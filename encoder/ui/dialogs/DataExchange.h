@@ -13,7 +13,7 @@
 class CDataExchange {
 public:
     CDataExchange(const CControlMap& controls, bool saveAndValidate, plat::HWND owner = nullptr)
-        : m_controls(controls), m_saveAndValidate(saveAndValidate), m_owner(owner) {}
+            : m_controls(controls), m_saveAndValidate(saveAndValidate), m_owner(owner) {}
 
     bool IsSaving() const { return m_saveAndValidate; }
     bool Failed() const { return m_failed; }

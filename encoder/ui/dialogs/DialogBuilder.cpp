@@ -43,8 +43,10 @@ QWidget* CDialogBuilder::MakeControl(const ControlTemplate& c, QWidget* parent) 
         button->setDefault(c.kind == ControlKind::DefPushButton);
         return button;
     }
-    case ControlKind::CheckBox: return new QCheckBox(text, parent);
-    case ControlKind::RadioButton: return new QRadioButton(text, parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
+    case ControlKind::RadioButton:
+        return new QRadioButton(text, parent);
     case ControlKind::GroupBox: {
         auto* group = new QGroupBox(text, parent);
         // A group box only frames the controls around it; they stay on top and take the mouse.

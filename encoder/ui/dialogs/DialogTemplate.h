@@ -44,20 +44,20 @@ struct DlgRect {
 };
 
 struct ControlTemplate {
-    int id;            // -1: a static or group without an id
+    int id; // -1: a static or group without an id
     ControlKind kind;
-    const char* text;  // null: no text
+    const char* text; // null: no text
     plat::DWORD style;
     DlgRect rect;
-    bool hidden = false;  // a control without WS_VISIBLE
+    bool hidden = false; // a control without WS_VISIBLE
 };
 
 struct DialogTemplate {
     int id;
-    const char* caption;  // null: a child form without caption
+    const char* caption; // null: a child form without caption
     const char* fontName;
     int pointSize;
-    int cx;  // size in dialog units
+    int cx; // size in dialog units
     int cy;
     std::span<const ControlTemplate> controls;
 };

@@ -2,8 +2,7 @@
 
 #include "ui/dialogs/ControlNotifications.h"
 
-CTemplateDialog::CTemplateDialog(const DialogTemplate& dialog, QWidget* parent)
-    : QDialog(parent), m_builder(dialog) {
+CTemplateDialog::CTemplateDialog(const DialogTemplate& dialog, QWidget* parent) : QDialog(parent), m_builder(dialog) {
     OnCommand(ID_OK, [this] { OnOK(); });
     OnCommand(ID_CANCEL, [this] { OnCancel(); });
 }

@@ -91,8 +91,8 @@ public:
     virtual ClipError InterleaveBlock(const std::uint8_t* source, std::uint8_t* destination);
     virtual int DeinterleaveWithLoss(std::uint32_t frameBytes, std::uint32_t* missingRows, std::uint32_t startRow,
                                      const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
-                                     const std::uint8_t* rowFlags, const std::uint16_t* rowValues,
-                                     std::uint16_t rows, std::uint16_t ringRows, std::uint16_t rowBytes);
+                                     const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,
+                                     std::uint16_t ringRows, std::uint16_t rowBytes);
     virtual std::uint16_t HeaderSize() = 0;
     virtual ClipError ReadNextBlock(std::uint32_t startOffset) = 0;
     virtual std::uint32_t ComputeDuration();

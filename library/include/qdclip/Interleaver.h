@@ -20,16 +20,16 @@ public:
     // Returns 0, or 1 when the rows could not be recovered.
     virtual int DeinterleaveWithLoss(std::uint32_t frameBytes, std::uint32_t* missingRows, std::uint32_t startRow,
                                      const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
-                                     const std::uint8_t* rowFlags, const std::uint16_t* rowValues,
-                                     std::uint16_t rows, std::uint16_t ringRows, std::uint16_t rowBytes) = 0;
+                                     const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,
+                                     std::uint16_t ringRows, std::uint16_t rowBytes) = 0;
 };
 
 class CInterleaver3 : public CInterleaver {
 public:
     ClipError GetGeometry(std::uint32_t* blockBytes, std::uint16_t* unitBytes, std::uint16_t* units) override;
     ClipError Interleave(const std::uint8_t* src, std::uint8_t* dst) override;
-    ClipError Deinterleave(const std::uint8_t* src, std::uint16_t length, std::uint8_t* dst,
-                           std::uint16_t* outLength, const std::uint8_t* rowFlags) override;
+    ClipError Deinterleave(const std::uint8_t* src, std::uint16_t length, std::uint8_t* dst, std::uint16_t* outLength,
+                           const std::uint8_t* rowFlags) override;
     int DeinterleaveWithLoss(std::uint32_t frameBytes, std::uint32_t* missingRows, std::uint32_t startRow,
                              const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
                              const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,
@@ -48,8 +48,8 @@ public:
 
     ClipError GetGeometry(std::uint32_t* blockBytes, std::uint16_t* unitBytes, std::uint16_t* units) override;
     ClipError Interleave(const std::uint8_t* src, std::uint8_t* dst) override;
-    ClipError Deinterleave(const std::uint8_t* src, std::uint16_t length, std::uint8_t* dst,
-                           std::uint16_t* outLength, const std::uint8_t* rowFlags) override;
+    ClipError Deinterleave(const std::uint8_t* src, std::uint16_t length, std::uint8_t* dst, std::uint16_t* outLength,
+                           const std::uint8_t* rowFlags) override;
     int DeinterleaveWithLoss(std::uint32_t frameBytes, std::uint32_t* missingRows, std::uint32_t startRow,
                              const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
                              const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,

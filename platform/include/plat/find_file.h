@@ -12,10 +12,10 @@ inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 struct WIN32_FIND_DATA {
-  DWORD dwFileAttributes;
-  DWORD nFileSizeHigh;
-  DWORD nFileSizeLow;
-  char cFileName[MAX_PATH];
+    DWORD dwFileAttributes;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    char cFileName[MAX_PATH];
 };
 
 // "dir/pattern": '?' is one character, '*' any run, compared without regard to case; a pattern ending in
@@ -26,4 +26,4 @@ HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data);
 BOOL FindNextFile(HANDLE search, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE search);
 
-}  // namespace plat
+} // namespace plat

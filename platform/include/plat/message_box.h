@@ -36,10 +36,10 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 struct MessageBoxRequest {
-  HWND owner;
-  std::string text;
-  std::string caption;
-  UINT style;
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT style;
 };
 
 // Returns the id of the button chosen. A presenter that shows a real dialog runs a nested event loop, so
@@ -53,17 +53,17 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 
 // The presenter in effect while the program has installed none.
 struct MessageBoxRecorder {
-  std::vector<MessageBoxRequest> shown;
-  // Answers for the next boxes in order; with none left, a box gets its default button.
-  std::deque<int> answers;
-  // Runs while a box is "open", before it is answered.
-  std::function<void(const MessageBoxRequest&)> whileOpen;
+    std::vector<MessageBoxRequest> shown;
+    // Answers for the next boxes in order; with none left, a box gets its default button.
+    std::deque<int> answers;
+    // Runs while a box is "open", before it is answered.
+    std::function<void(const MessageBoxRequest&)> whileOpen;
 
-  void Clear();
+    void Clear();
 };
 MessageBoxRecorder& RecordedMessageBoxes();
 
 // The button a box of that style has as its default.
 int DefaultButton(UINT style);
 
-}  // namespace plat
+} // namespace plat

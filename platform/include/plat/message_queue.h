@@ -10,17 +10,17 @@
 namespace plat {
 
 struct POINT {
-  LONG x;
-  LONG y;
+    LONG x;
+    LONG y;
 };
 
 struct MSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
 };
 
 inline constexpr UINT PM_NOREMOVE = 0x0000;
@@ -55,4 +55,4 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 // Milliseconds of the monotonic clock, wrapping at 32 bits; compare by unsigned difference.
 DWORD GetTickCount();
 
-}  // namespace plat
+} // namespace plat

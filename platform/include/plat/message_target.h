@@ -7,11 +7,11 @@
 namespace plat {
 
 class MessageTarget {
- public:
-  virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+public:
+    virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
- protected:
-  ~MessageTarget() = default;
+protected:
+    ~MessageTarget() = default;
 };
 
 // A window whose procedure is the target. The target must outlive the window: destroy the window
@@ -20,4 +20,4 @@ HWND RegisterMessageTarget(MessageTarget* target, HWND owner = nullptr);
 // The target behind a window made by RegisterMessageTarget, else null.
 MessageTarget* GetMessageTarget(HWND window);
 
-}  // namespace plat
+} // namespace plat

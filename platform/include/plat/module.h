@@ -33,4 +33,4 @@ UINT GetSystemDirectory(char* buffer, UINT size);
 DWORD GetCurrentDirectory(DWORD size, char* buffer);
 BOOL SetCurrentDirectory(const char* path);
 
-}  // namespace plat
+} // namespace plat

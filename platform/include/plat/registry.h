@@ -22,8 +22,8 @@ inline constexpr DWORD REG_DWORD = 4;
 // Key paths are '\'-separated and compare without regard to case; at most 32 levels of names of 1 to 255 bytes
 // without control bytes below the root (ERROR_BADKEY otherwise). A null or empty value name means the key's
 // default value.
-LONG RegOpenKey(HKEY parent, const char* subKey, HKEY* result);  // ERROR_FILE_NOT_FOUND when absent
-LONG RegCreateKey(HKEY parent, const char* subKey, HKEY* result);  // opens it when it exists
+LONG RegOpenKey(HKEY parent, const char* subKey, HKEY* result);   // ERROR_FILE_NOT_FOUND when absent
+LONG RegCreateKey(HKEY parent, const char* subKey, HKEY* result); // opens it when it exists
 // data null: only the size. A buffer too small gives ERROR_MORE_DATA with the size needed in *dataSize.
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
@@ -36,4 +36,4 @@ LONG RegCloseKey(HKEY key);
 // there is none. A directory or file on the way that another user owns or may write is not used.
 std::string RegistryFilePath();
 
-}  // namespace plat
+} // namespace plat

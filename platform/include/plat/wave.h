@@ -37,13 +37,13 @@ inline constexpr WORD WAVE_FORMAT_PCM = 1;
 #pragma pack(push, 1)
 // The 18-byte format record.
 struct WAVEFORMATEX {
-  WORD wFormatTag;
-  WORD nChannels;
-  DWORD nSamplesPerSec;
-  DWORD nAvgBytesPerSec;
-  WORD nBlockAlign;
-  WORD wBitsPerSample;
-  WORD cbSize;
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
 };
 #pragma pack(pop)
 static_assert(sizeof(WAVEFORMATEX) == 18);
@@ -53,14 +53,14 @@ inline constexpr DWORD WHDR_PREPARED = 0x02;
 inline constexpr DWORD WHDR_INQUEUE = 0x10;
 
 struct WAVEHDR {
-  char* lpData;
-  DWORD dwBufferLength;
-  DWORD dwBytesRecorded;
-  DWORD_PTR dwUser;
-  DWORD dwFlags;
-  DWORD dwLoops;
-  WAVEHDR* lpNext;
-  DWORD_PTR reserved;
+    char* lpData;
+    DWORD dwBufferLength;
+    DWORD dwBytesRecorded;
+    DWORD_PTR dwUser;
+    DWORD dwFlags;
+    DWORD dwLoops;
+    WAVEHDR* lpNext;
+    DWORD_PTR reserved;
 };
 
 inline constexpr UINT TIME_MS = 0x0001;
@@ -68,12 +68,12 @@ inline constexpr UINT TIME_SAMPLES = 0x0002;
 inline constexpr UINT TIME_BYTES = 0x0004;
 
 struct MMTIME {
-  UINT wType;
-  union {
-    DWORD ms;
-    DWORD sample;
-    DWORD cb;
-  } u;
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+    } u;
 };
 
 struct HWAVEOUT__;
@@ -100,8 +100,8 @@ MMRESULT waveOutClose(HWAVEOUT device);
 UINT waveOutGetNumDevs();
 
 // Completions arrive as MM_WIM_DATA (wParam the device, lParam the WAVEHDR*, dwBytesRecorded filled in).
-MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                    DWORD_PTR instance, DWORD flags);
+MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
+                    DWORD flags);
 MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, UINT headerSize);
 MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, UINT headerSize);
 MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* header, UINT headerSize);
@@ -126,4 +126,4 @@ MMRESULT acmMetrics(HACMOBJ object, UINT metric, void* result);
 enum class WaveBackendKind { Default, Alsa, Fake };
 void SelectWaveBackend(WaveBackendKind kind);
 
-}  // namespace plat
+} // namespace plat

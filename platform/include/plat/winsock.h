@@ -91,122 +91,121 @@ inline constexpr int WSANO_RECOVERY = 11003;
 inline constexpr int WSANO_DATA = 11004;
 
 struct in_addr {
-  u_long s_addr;  // network byte order
+    u_long s_addr; // network byte order
 };
 
 struct sockaddr {
-  u_short sa_family;
-  char sa_data[14];
+    u_short sa_family;
+    char sa_data[14];
 };
 
 struct sockaddr_in {
-  short sin_family;
-  u_short sin_port;  // network byte order
-  in_addr sin_addr;
-  char sin_zero[8];
+    short sin_family;
+    u_short sin_port; // network byte order
+    in_addr sin_addr;
+    char sin_zero[8];
 };
 
 struct hostent {
-  char* h_name;
-  char** h_aliases;
-  short h_addrtype;
-  short h_length;
-  char** h_addr_list;
+    char* h_name;
+    char** h_aliases;
+    short h_addrtype;
+    short h_length;
+    char** h_addr_list;
 };
 
 struct servent {
-  char* s_name;
-  char** s_aliases;
-  short s_port;  // network byte order
-  char* s_proto;
+    char* s_name;
+    char** s_aliases;
+    short s_port; // network byte order
+    char* s_proto;
 };
 
 struct protoent {
-  char* p_name;
-  char** p_aliases;
-  short p_proto;
+    char* p_name;
+    char** p_aliases;
+    short p_proto;
 };
 
 // 64 sockets per set (FD_SETSIZE of the interface; the system headers take that name for a macro).
 inline constexpr int WINSOCK_FD_SETSIZE = 64;
 struct fd_set {
-  u_int fd_count;
-  SOCKET fd_array[WINSOCK_FD_SETSIZE];
+    u_int fd_count;
+    SOCKET fd_array[WINSOCK_FD_SETSIZE];
 };
 
 struct timeval {
-  LONG tv_sec;
-  LONG tv_usec;
+    LONG tv_sec;
+    LONG tv_usec;
 };
 
 inline constexpr int WSADESCRIPTION_LEN = 256;
 inline constexpr int WSASYS_STATUS_LEN = 128;
 struct WSADATA {
-  WORD wVersion;
-  WORD wHighVersion;
-  char szDescription[WSADESCRIPTION_LEN + 1];
-  char szSystemStatus[WSASYS_STATUS_LEN + 1];
-  u_short iMaxSockets;
-  u_short iMaxUdpDg;
-  char* lpVendorInfo;
+    WORD wVersion;
+    WORD wHighVersion;
+    char szDescription[WSADESCRIPTION_LEN + 1];
+    char szSystemStatus[WSASYS_STATUS_LEN + 1];
+    u_short iMaxSockets;
+    u_short iMaxUdpDg;
+    char* lpVendorInfo;
 };
 
 // X(result, identifier, exported name, parameters), in the order the binding looks them up.
-#define QD_WSOCK32_ENTRY_POINTS(X)                                                                          \
-  X(SOCKET, accept, "accept", (SOCKET s, sockaddr * addr, int* addrlen))                                    \
-  X(int, bind, "bind", (SOCKET s, const sockaddr* name, int namelen))                                       \
-  X(int, closesocket, "closesocket", (SOCKET s))                                                            \
-  X(int, connect, "connect", (SOCKET s, const sockaddr* name, int namelen))                                 \
-  X(int, ioctlsocket, "ioctlsocket", (SOCKET s, LONG cmd, u_long * argp))                                   \
-  X(int, getpeername, "getpeername", (SOCKET s, sockaddr * name, int* namelen))                             \
-  X(int, getsockname, "getsockname", (SOCKET s, sockaddr * name, int* namelen))                             \
-  X(int, getsockopt, "getsockopt", (SOCKET s, int level, int optname, char* optval, int* optlen))           \
-  X(u_long, htonl, "htonl", (u_long hostlong))                                                              \
-  X(u_short, htons, "htons", (u_short hostshort))                                                           \
-  X(u_long, inet_addr, "inet_addr", (const char* cp))                                                       \
-  X(char*, inet_ntoa, "inet_ntoa", (in_addr in))                                                            \
-  X(int, listen, "listen", (SOCKET s, int backlog))                                                         \
-  X(u_long, ntohl, "ntohl", (u_long netlong))                                                               \
-  X(u_short, ntohs, "ntohs", (u_short netshort))                                                            \
-  X(int, recv, "recv", (SOCKET s, char* buf, int len, int flags))                                           \
-  X(int, recvfrom, "recvfrom", (SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen))     \
-  X(int, select, "select", (int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,                 \
-                            const timeval* timeout))                                                        \
-  X(int, send, "send", (SOCKET s, const char* buf, int len, int flags))                                     \
-  X(int, sendto, "sendto", (SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen))  \
-  X(int, setsockopt, "setsockopt", (SOCKET s, int level, int optname, const char* optval, int optlen))      \
-  X(int, shutdown, "shutdown", (SOCKET s, int how))                                                         \
-  X(SOCKET, socket, "socket", (int af, int type, int protocol))                                             \
-  X(hostent*, gethostbyaddr, "gethostbyaddr", (const char* addr, int len, int type))                        \
-  X(hostent*, gethostbyname, "gethostbyname", (const char* name))                                           \
-  X(int, gethostname, "gethostname", (char* name, int namelen))                                             \
-  X(servent*, getservbyport, "getservbyport", (int port, const char* proto))                                \
-  X(servent*, getservbyname, "getservbyname", (const char* name, const char* proto))                        \
-  X(protoent*, getprotobynumber, "getprotobynumber", (int proto))                                           \
-  X(protoent*, getprotobyname, "getprotobyname", (const char* name))                                        \
-  X(int, WSAStartup, "WSAStartup", (WORD versionRequested, WSADATA * data))                                 \
-  X(int, WSACleanup, "WSACleanup", ())                                                                      \
-  X(void, WSASetLastError, "WSASetLastError", (int error))                                                  \
-  X(int, WSAGetLastError, "WSAGetLastError", ())                                                            \
-  X(BOOL, WSAIsBlocking, "WSAIsBlocking", ())                                                               \
-  X(int, WSAUnhookBlockingHook, "WSAUnhookBlockingHook", ())                                                \
-  X(FARPROC, WSASetBlockingHook, "WSASetBlockingHook", (FARPROC blockFunc))                                 \
-  X(int, WSACancelBlockingCall, "WSACancelBlockingCall", ())                                                \
-  X(HANDLE, WSAAsyncGetServByName, "WSAAsyncGetServByName",                                                 \
-    (HWND window, u_int message, const char* name, const char* proto, char* buf, int buflen))               \
-  X(HANDLE, WSAAsyncGetServByPort, "WSAAsyncGetServByPort",                                                 \
-    (HWND window, u_int message, int port, const char* proto, char* buf, int buflen))                       \
-  X(HANDLE, WSAAsyncGetProtoByName, "WSAAsyncGetProtoByName",                                               \
-    (HWND window, u_int message, const char* name, char* buf, int buflen))                                  \
-  X(HANDLE, WSAAsyncGetProtoByNumber, "WSAAsyncGetProtoByNumber",                                           \
-    (HWND window, u_int message, int number, char* buf, int buflen))                                        \
-  X(HANDLE, WSAAsyncGetHostByName, "WSAAsyncGetHostByName",                                                 \
-    (HWND window, u_int message, const char* name, char* buf, int buflen))                                  \
-  X(HANDLE, WSAAsyncGetHostByAddr, "WSAAsyncGetHostByAddr",                                                 \
-    (HWND window, u_int message, const char* addr, int len, int type, char* buf, int buflen))               \
-  X(int, WSACancelAsyncRequest, "WSACancelAsyncRequest", (HANDLE asyncTask))                                \
-  X(int, WSAAsyncSelect, "WSAAsyncSelect", (SOCKET s, HWND window, u_int message, LONG events))             \
-  X(int, WSAFDIsSet, "__WSAFDIsSet", (SOCKET fd, fd_set * set))
+#define QD_WSOCK32_ENTRY_POINTS(X)                                                                                     \
+    X(SOCKET, accept, "accept", (SOCKET s, sockaddr * addr, int* addrlen))                                             \
+    X(int, bind, "bind", (SOCKET s, const sockaddr* name, int namelen))                                                \
+    X(int, closesocket, "closesocket", (SOCKET s))                                                                     \
+    X(int, connect, "connect", (SOCKET s, const sockaddr* name, int namelen))                                          \
+    X(int, ioctlsocket, "ioctlsocket", (SOCKET s, LONG cmd, u_long * argp))                                            \
+    X(int, getpeername, "getpeername", (SOCKET s, sockaddr * name, int* namelen))                                      \
+    X(int, getsockname, "getsockname", (SOCKET s, sockaddr * name, int* namelen))                                      \
+    X(int, getsockopt, "getsockopt", (SOCKET s, int level, int optname, char* optval, int* optlen))                    \
+    X(u_long, htonl, "htonl", (u_long hostlong))                                                                       \
+    X(u_short, htons, "htons", (u_short hostshort))                                                                    \
+    X(u_long, inet_addr, "inet_addr", (const char* cp))                                                                \
+    X(char*, inet_ntoa, "inet_ntoa", (in_addr in))                                                                     \
+    X(int, listen, "listen", (SOCKET s, int backlog))                                                                  \
+    X(u_long, ntohl, "ntohl", (u_long netlong))                                                                        \
+    X(u_short, ntohs, "ntohs", (u_short netshort))                                                                     \
+    X(int, recv, "recv", (SOCKET s, char* buf, int len, int flags))                                                    \
+    X(int, recvfrom, "recvfrom", (SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen))              \
+    X(int, select, "select", (int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout)) \
+    X(int, send, "send", (SOCKET s, const char* buf, int len, int flags))                                              \
+    X(int, sendto, "sendto", (SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen))           \
+    X(int, setsockopt, "setsockopt", (SOCKET s, int level, int optname, const char* optval, int optlen))               \
+    X(int, shutdown, "shutdown", (SOCKET s, int how))                                                                  \
+    X(SOCKET, socket, "socket", (int af, int type, int protocol))                                                      \
+    X(hostent*, gethostbyaddr, "gethostbyaddr", (const char* addr, int len, int type))                                 \
+    X(hostent*, gethostbyname, "gethostbyname", (const char* name))                                                    \
+    X(int, gethostname, "gethostname", (char* name, int namelen))                                                      \
+    X(servent*, getservbyport, "getservbyport", (int port, const char* proto))                                         \
+    X(servent*, getservbyname, "getservbyname", (const char* name, const char* proto))                                 \
+    X(protoent*, getprotobynumber, "getprotobynumber", (int proto))                                                    \
+    X(protoent*, getprotobyname, "getprotobyname", (const char* name))                                                 \
+    X(int, WSAStartup, "WSAStartup", (WORD versionRequested, WSADATA * data))                                          \
+    X(int, WSACleanup, "WSACleanup", ())                                                                               \
+    X(void, WSASetLastError, "WSASetLastError", (int error))                                                           \
+    X(int, WSAGetLastError, "WSAGetLastError", ())                                                                     \
+    X(BOOL, WSAIsBlocking, "WSAIsBlocking", ())                                                                        \
+    X(int, WSAUnhookBlockingHook, "WSAUnhookBlockingHook", ())                                                         \
+    X(FARPROC, WSASetBlockingHook, "WSASetBlockingHook", (FARPROC blockFunc))                                          \
+    X(int, WSACancelBlockingCall, "WSACancelBlockingCall", ())                                                         \
+    X(HANDLE, WSAAsyncGetServByName, "WSAAsyncGetServByName",                                                          \
+      (HWND window, u_int message, const char* name, const char* proto, char* buf, int buflen))                        \
+    X(HANDLE, WSAAsyncGetServByPort, "WSAAsyncGetServByPort",                                                          \
+      (HWND window, u_int message, int port, const char* proto, char* buf, int buflen))                                \
+    X(HANDLE, WSAAsyncGetProtoByName, "WSAAsyncGetProtoByName",                                                        \
+      (HWND window, u_int message, const char* name, char* buf, int buflen))                                           \
+    X(HANDLE, WSAAsyncGetProtoByNumber, "WSAAsyncGetProtoByNumber",                                                    \
+      (HWND window, u_int message, int number, char* buf, int buflen))                                                 \
+    X(HANDLE, WSAAsyncGetHostByName, "WSAAsyncGetHostByName",                                                          \
+      (HWND window, u_int message, const char* name, char* buf, int buflen))                                           \
+    X(HANDLE, WSAAsyncGetHostByAddr, "WSAAsyncGetHostByAddr",                                                          \
+      (HWND window, u_int message, const char* addr, int len, int type, char* buf, int buflen))                        \
+    X(int, WSACancelAsyncRequest, "WSACancelAsyncRequest", (HANDLE asyncTask))                                         \
+    X(int, WSAAsyncSelect, "WSAAsyncSelect", (SOCKET s, HWND window, u_int message, LONG events))                      \
+    X(int, WSAFDIsSet, "__WSAFDIsSet", (SOCKET fd, fd_set * set))
 
 namespace wsock {
 #define QD_WSOCK32_POINTER_TYPE(result, id, name, params) using id##Proc = result(*) params;
@@ -218,6 +217,6 @@ inline constexpr const char* kEntryPointNames[] = {QD_WSOCK32_ENTRY_POINTS(QD_WS
 #undef QD_WSOCK32_NAME
 inline constexpr int kEntryPointCount = static_cast<int>(sizeof kEntryPointNames / sizeof kEntryPointNames[0]);
 static_assert(kEntryPointCount == 47);
-}  // namespace wsock
+} // namespace wsock
 
-}  // namespace plat
+} // namespace plat

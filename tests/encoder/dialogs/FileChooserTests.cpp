@@ -34,20 +34,23 @@ protected:
 TEST_F(FileChooser, TheRememberedTypeComesFirstAsAWholePattern) {
     struct Case {
         bool sourceList;
-        const char* stored;  // null: no "Extension" preference
+        const char* stored; // null: no "Extension" preference
         std::string filter;
     };
     const Case cases[] = {
         {true, nullptr, kSource},
         {true, "", kSource},
         {true, "WAV", kSource},
-        {true, "AU", "AU files (*.AU)|*.AU|WAV files (*.WAV)|*.WAV|QD files (*.QD)|*.QD|PCM files (*.PCM)|*.PCM|"
-                     "All (*.*)|*.*||"},
-        {true, "au", "AU files (*.AU)|*.AU|WAV files (*.WAV)|*.WAV|QD files (*.QD)|*.QD|PCM files (*.PCM)|*.PCM|"
-                     "All (*.*)|*.*||"},
+        {true, "AU",
+         "AU files (*.AU)|*.AU|WAV files (*.WAV)|*.WAV|QD files (*.QD)|*.QD|PCM files (*.PCM)|*.PCM|"
+         "All (*.*)|*.*||"},
+        {true, "au",
+         "AU files (*.AU)|*.AU|WAV files (*.WAV)|*.WAV|QD files (*.QD)|*.QD|PCM files (*.PCM)|*.PCM|"
+         "All (*.*)|*.*||"},
         {true, "MP2", "MP2 files (*.MP2)|*.MP2|" + kSource},
-        {true, "*", "All (*.*)|*.*|WAV files (*.WAV)|*.WAV|QD files (*.QD)|*.QD|AU files (*.AU)|*.AU|"
-                    "PCM files (*.PCM)|*.PCM||"},
+        {true, "*",
+         "All (*.*)|*.*|WAV files (*.WAV)|*.WAV|QD files (*.QD)|*.QD|AU files (*.AU)|*.AU|"
+         "PCM files (*.PCM)|*.PCM||"},
         // ".A" and ".W" occur inside "*.AU" and "*.WAV", but are other types.
         {true, "A", "A files (*.A)|*.A|" + kSource},
         {true, "W", "W files (*.W)|*.W|" + kSource},
@@ -80,15 +83,15 @@ TEST_F(FileChooser, TheFileTypeOfAPath) {
     const Case cases[] = {
         {"/talks/monday.au", true, "AU"},
         {"/talks/monday.au", false, "*"},
-        {"/talks/monday.wav", false, "WAV"},  // the same type is kept either way
+        {"/talks/monday.wav", false, "WAV"}, // the same type is kept either way
         {"/talks/monday.Mp2", true, "MP2"},
         {"/talks/monday.q", true, "Q"},
-        {"/talks/monday.WAVE", true, ""},  // no dot among the last four characters
+        {"/talks/monday.WAVE", true, ""}, // no dot among the last four characters
         {"/talks/monday.WAVE", false, "*"},
         {"/talks/monday", true, ""},
         {"/talks/monday.", true, ""},
         {".au", true, "AU"},
-        {"/d.au/x", true, ""},  // a dot in a directory's name is no file type
+        {"/d.au/x", true, ""}, // a dot in a directory's name is no file type
         {"", true, ""},
     };
     for (const Case& c : cases) {
@@ -115,8 +118,10 @@ TEST_F(FileChooser, AsksWithTheTitleFiltersStartDirectoryAndFlags) {
         EXPECT_EQ(asked.title, "Choose Source Files");
         EXPECT_EQ(asked.directory, m_dir.Path());
         EXPECT_EQ(asked.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT);
-        const std::vector<FileFilter> filters = {{"AU files (*.AU)", "*.AU"},   {"WAV files (*.WAV)", "*.WAV"},
-                                                 {"QD files (*.QD)", "*.QD"},   {"PCM files (*.PCM)", "*.PCM"},
+        const std::vector<FileFilter> filters = {{"AU files (*.AU)", "*.AU"},
+                                                 {"WAV files (*.WAV)", "*.WAV"},
+                                                 {"QD files (*.QD)", "*.QD"},
+                                                 {"PCM files (*.PCM)", "*.PCM"},
                                                  {"All (*.*)", "*.*"}};
         EXPECT_EQ(asked.filters, filters);
     }

@@ -32,7 +32,9 @@ protected:
     QRect Original(int id) const { return m_referenceControls.GetDlgItem(id)->geometry(); }
     int OriginalHeight() const { return m_reference.height(); }
 
-    static bool Shown(CFileExistsWnd& w, int id) { return w.GetDlgItem(id)->isVisible() && w.GetDlgItem(id)->isEnabled(); }
+    static bool Shown(CFileExistsWnd& w, int id) {
+        return w.GetDlgItem(id)->isVisible() && w.GetDlgItem(id)->isEnabled();
+    }
     static QString Text(CFileExistsWnd& w, int id) { return w.Controls().Get<QLabel>(id)->text(); }
     static QRadioButton* Radio(CFileExistsWnd& w, int id) { return w.Controls().Get<QRadioButton>(id); }
 
@@ -59,8 +61,8 @@ TEST_F(FileExistsWnd, NothingDiffersAndNoContentsChoiceIsAPlainQuestion) {
         }
         EXPECT_EQ(Text(window, 1064), QStringLiteral("Replace existing file ?"));
         // Shorter by the compression lines, the description and the choice groups.
-        const int removed = (Original(1057).top() - Original(1041).top()) + (Original(1064).top() - Original(1057).top()) +
-                            Original(1065).height();
+        const int removed = (Original(1057).top() - Original(1041).top()) +
+                            (Original(1064).top() - Original(1057).top()) + Original(1065).height();
         EXPECT_EQ(window.height(), OriginalHeight() - removed);
         EXPECT_EQ(window.GetDlgItem(1)->y(), Original(1).y() - removed);
         EXPECT_EQ(window.GetDlgItem(1064)->y(), Original(1041).y());

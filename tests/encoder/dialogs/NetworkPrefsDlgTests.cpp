@@ -23,7 +23,9 @@ protected:
     ~NetworkPrefsDlg() override { plat::RecordedMessageBoxes().Clear(); }
 
     static QLineEdit* Field(CNetworkPrefsDlg& d) { return d.Controls().Get<QLineEdit>(1091); }
-    static void Click(CNetworkPrefsDlg& d, int id) { QTest::mouseClick(d.Controls().Get<QPushButton>(id), Qt::LeftButton); }
+    static void Click(CNetworkPrefsDlg& d, int id) {
+        QTest::mouseClick(d.Controls().Get<QPushButton>(id), Qt::LeftButton);
+    }
     static std::vector<std::string> Messages() {
         std::vector<std::string> texts;
         for (const auto& box : plat::RecordedMessageBoxes().shown) texts.push_back(box.text);
@@ -35,11 +37,11 @@ protected:
 
 TEST_F(NetworkPrefsDlg, OpensWithTheStoredSizeOr64WithoutAMessage) {
     struct Case {
-        const char* stored;  // null: none
+        const char* stored; // null: none
         const char* shown;
     };
-    const Case cases[] = {{nullptr, "64"}, {"", "64"}, {"128", "128"}, {"5000", "64"}, {"12abc", "12"},
-                          {"0", "64"}, {"123456789", "64"}};  // too long for the field's read: absent
+    const Case cases[] = {{nullptr, "64"}, {"", "64"},  {"128", "128"},     {"5000", "64"},
+                          {"12abc", "12"}, {"0", "64"}, {"123456789", "64"}}; // too long for the field's read: absent
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(none)");
         MemorySettings settings;
@@ -64,14 +66,22 @@ TEST_F(NetworkPrefsDlg, OpensWithTheStoredSizeOr64WithoutAMessage) {
 TEST_F(NetworkPrefsDlg, OkAcceptsTwoTo1024AndRefusesTheRestWith1107) {
     struct Case {
         const char* typed;
-        const char* stored;  // null: refused, the field reset to 64
+        const char* stored; // null: refused, the field reset to 64
     };
     const Case cases[] = {
-        {"2", "2"},       {"1024", "1024"}, {"12abc", "12"}, {" 16", "16"},   {"0128", "128"},
-        {"1", nullptr},   {"1025", nullptr}, {"abc", nullptr}, {"", nullptr}, {"-5", nullptr},
-        {"99999999999999999999", nullptr},  // 20 digits
-        {"4294967298", nullptr},            // 2 more than 32 bits hold
-        {"18446744073709551680", nullptr},  // 64 more than 64 bits hold
+        {"2", "2"},
+        {"1024", "1024"},
+        {"12abc", "12"},
+        {" 16", "16"},
+        {"0128", "128"},
+        {"1", nullptr},
+        {"1025", nullptr},
+        {"abc", nullptr},
+        {"", nullptr},
+        {"-5", nullptr},
+        {"99999999999999999999", nullptr}, // 20 digits
+        {"4294967298", nullptr},           // 2 more than 32 bits hold
+        {"18446744073709551680", nullptr}, // 64 more than 64 bits hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -87,7 +97,7 @@ TEST_F(NetworkPrefsDlg, OkAcceptsTwoTo1024AndRefusesTheRestWith1107) {
             shownAfterOk = Field(dialog)->text();
             if (openAfterOk) {
                 if (std::string(c.typed) == "1025") SaveScreenshot(dialog, "refused");
-                Click(dialog, 1);  // OK again takes the 64 shown
+                Click(dialog, 1); // OK again takes the 64 shown
             }
         });
         EXPECT_EQ(result, static_cast<int>(ID_OK));

@@ -35,7 +35,9 @@ protected:
         return {d.Controls().Get<QLineEdit>(1050)->text(), row(1049), row(1051),
                 d.Controls().Get<QRadioButton>(1044)->isChecked(), d.Controls().Get<QRadioButton>(1045)->isChecked()};
     }
-    static void Click(CSourceFormatDlg& d, int id) { QTest::mouseClick(d.Controls().Get<QPushButton>(id), Qt::LeftButton); }
+    static void Click(CSourceFormatDlg& d, int id) {
+        QTest::mouseClick(d.Controls().Get<QPushButton>(id), Qt::LeftButton);
+    }
     // Opens the dialog, reads what it shows and cancels it.
     Shown Opened(CSettings* settings, const char* extension) {
         CSourceFormatDlg dialog(nullptr, settings, extension);
@@ -52,7 +54,7 @@ protected:
 
 TEST_F(SourceFormatDlg, OpensWithTheLastAnswerAndTheFormatOfTheExtension) {
     struct Case {
-        const char* formatIndex;  // stored; null: none
+        const char* formatIndex; // stored; null: none
         const char* extension;
         int formatRow;
     };
@@ -78,7 +80,7 @@ TEST_F(SourceFormatDlg, TheListFeedsTheEditAndOkStoresTheListsAndTheResolution) 
     CSourceFormatDlg dialog(nullptr, &m_settings, "raw");
     Shown afterSelect{};
     const int result = RunModal(dialog, [&] {
-        List(dialog, 1049)->setCurrentRow(2);  // as a click would
+        List(dialog, 1049)->setCurrentRow(2); // as a click would
         afterSelect = Read(dialog);
         QTest::mouseClick(dialog.Controls().Get<QRadioButton>(1045), Qt::LeftButton);
         List(dialog, 1051)->setCurrentRow(1);
@@ -125,7 +127,10 @@ TEST_F(SourceFormatDlg, StoredIndexesOutsideTheListsNameTheirNearestEntry) {
         int formatRow;
     };
     const Case cases[] = {
-        {"7", "5", 3, "44100", 1}, {"-2", "-1", 0, "8000", 0}, {"99999999999", "2", 3, "44100", 1}, {"x", "1", 0, "8000", 1},
+        {"7", "5", 3, "44100", 1},
+        {"-2", "-1", 0, "8000", 0},
+        {"99999999999", "2", 3, "44100", 1},
+        {"x", "1", 0, "8000", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + " " + c.format);

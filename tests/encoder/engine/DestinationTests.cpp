@@ -53,7 +53,7 @@ TEST_F(ExistingDestination, BatchModeReplacesWithoutAsking) {
 // A damaged WAV file has shown its message when the destination was opened; it is still asked about.
 TEST_F(ExistingDestination, AFileThatHasHadItsMessageIsNotReplacedUnasked) {
     auto damaged = Wave16(FrameSteps(2), 8000);
-    damaged.resize(damaged.size() - 100);  // the data chunk claims more than the file holds
+    damaged.resize(damaged.size() - 100); // the data chunk claims more than the file holds
     Write("out.qd", damaged);
     plat::RecordedMessageBoxes().answers = {plat::IDOK, plat::IDNO};
     ASSERT_TRUE(Run());

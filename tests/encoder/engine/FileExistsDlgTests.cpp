@@ -71,7 +71,7 @@ TEST_F(FileExistsDlg, WithoutAPresenterNothingIsReplaced) {
     int shown = 0;
     SetFileExistsPresenter([&](CFileExistsDlg& d) {
         ++shown;
-        EXPECT_EQ(d.m_descriptionChoice, 1);  // initialised before it shows
+        EXPECT_EQ(d.m_descriptionChoice, 1); // initialised before it shows
         d.m_descriptionChoice = 0;
         return plat::IDOK;
     });

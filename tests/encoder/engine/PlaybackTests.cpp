@@ -67,7 +67,7 @@ TEST_F(Playback, EncodingKeepsWithinTheLeadOfThePlaybackClock) {
     const plat::DWORD start = plat::GetTickCount();
     long lead = 0;
     int looks = 0;
-    m_frame.onPump = [&] {  // after every chunk given to the player
+    m_frame.onPump = [&] { // after every chunk given to the player
         if (!m_view->source || !m_view->engine.IsEncoding()) return;
         const long elapsed = static_cast<long>(plat::GetTickCount() - start);
         lead = std::max(lead, static_cast<long>(m_view->source->GetPositionMs()) - elapsed);

@@ -36,7 +36,7 @@ private:
 class FailingSource : public CAudioFile {
 public:
     FailingSource(const std::string& path, CAudioFileOwner* owner, std::int32_t failAt)
-        : CAudioFile(path.c_str(), owner, plat::FALSE), m_failAt(failAt) {}
+            : CAudioFile(path.c_str(), owner, plat::FALSE), m_failAt(failAt) {}
     int Read(void* buffer, int bytes) override {
         if (GetPosition() < m_failAt) return CAudioFile::Read(buffer, bytes);
         m_endOfData = plat::TRUE;

@@ -170,7 +170,7 @@ TEST_F(WholeRun, CompressedSourcesAreCopiedFrameForFrame) {
     ASSERT_EQ(first.interleaved, 1);
     std::filesystem::rename(File("out.qd"), File("coded.qd"));
 
-    m_frame.errorCorrection = plat::FALSE;  // a copy keeps the interleaving of its source
+    m_frame.errorCorrection = plat::FALSE; // a copy keeps the interleaving of its source
     m_view->description.title = "Copied";
     m_view->source.reset();
     m_view->destination.reset();

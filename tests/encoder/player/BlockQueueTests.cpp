@@ -47,7 +47,7 @@ TEST_F(PlayerTest, FlushSendsOrDropsTheStagedTail) {
     player->Flush(TRUE);
     EXPECT_EQ(Session().blocks, std::vector<DWORD>{1000});
     EXPECT_EQ(player->GetStagedBytes(), 0);
-    player->Flush(TRUE);  // nothing staged: no empty block
+    player->Flush(TRUE); // nothing staged: no empty block
     ASSERT_EQ(WriteBytes(Bytes(Ramp(500))), CWavePlayer::kOk);
     player->Flush(FALSE);
     EXPECT_EQ(player->GetStagedBytes(), 0);
@@ -74,7 +74,7 @@ TEST_F(PlayerTest, WithAllBlocksQueuedNothingIsTakenAndTheRetryPlaysOnce) {
 // 8 kHz audio raised to 11025 Hz: 4000 bytes become 5500, which with 3000 staged complete two blocks.
 TEST_F(PlayerTest, ConvertedDataBeyondOneBlockIsQueuedBlockByBlock) {
     FakeWave().AcceptOutputOnly({{16, 11025}});
-    ASSERT_EQ(WriteBytes(Bytes(Ramp(1200))), CWavePlayer::kOk);  // 1650 samples, 3300 bytes staged
+    ASSERT_EQ(WriteBytes(Bytes(Ramp(1200))), CWavePlayer::kOk); // 1650 samples, 3300 bytes staged
     ASSERT_EQ(player->GetStagedBytes(), 3300);
     ASSERT_EQ(WriteBytes(Bytes(Ramp(2000, 1200))), CWavePlayer::kOk);
     EXPECT_EQ(Session().blocks, (std::vector<DWORD>{4096, 4096}));
@@ -86,7 +86,7 @@ TEST_F(PlayerTest, AWriteThatWouldCompleteMoreBlocksThanAreFreeTakesNothing) {
     FakeWave().AcceptOutputOnly({{16, 11025}});
     while (player->GetQueuedCount() < 29) ASSERT_EQ(WriteBytes(Bytes(Ramp(160))), CWavePlayer::kOk);
     player->Flush(FALSE);
-    ASSERT_EQ(WriteBytes(Bytes(Ramp(1200))), CWavePlayer::kOk);  // 3300 bytes staged
+    ASSERT_EQ(WriteBytes(Bytes(Ramp(1200))), CWavePlayer::kOk); // 3300 bytes staged
     const std::size_t blocksBefore = Session().blocks.size();
     // 5500 bytes more complete two blocks; one slot is free.
     EXPECT_EQ(WriteBytes(Bytes(Ramp(2000))), CWavePlayer::kAllBlocksQueued);
@@ -137,8 +137,8 @@ TEST_F(PlayerTest, ADeviceThatStopsReturningBlocksFailsPlayback) {
 
 TEST_F(PlayerTest, RejectsMalformedWrites) {
     const auto chunk = Bytes(Ramp(2049));
-    EXPECT_EQ(player->Write(chunk.data(), 4098), CWavePlayer::kPlaybackFailed);  // more than a block
-    EXPECT_EQ(player->Write(chunk.data(), 301), CWavePlayer::kPlaybackFailed);   // half a sample
+    EXPECT_EQ(player->Write(chunk.data(), 4098), CWavePlayer::kPlaybackFailed); // more than a block
+    EXPECT_EQ(player->Write(chunk.data(), 301), CWavePlayer::kPlaybackFailed);  // half a sample
     EXPECT_EQ(player->Write(nullptr, 300), CWavePlayer::kPlaybackFailed);
     EXPECT_EQ(player->GetStagedBytes(), 0);
     EXPECT_EQ(player->Write(chunk.data(), 4096), CWavePlayer::kOk);
@@ -168,4 +168,4 @@ TEST_F(PlayerTest, ATailThatCannotBePlayedDoesNotOpenTheNextPlayback) {
     EXPECT_EQ(Session().played, fresh);
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,7 @@ void QueueBlocks(CWavePlayer& p, int n) {
 TEST_F(PlayerTest, CompletionsFreeTheirSlotsAndRecordTheLastFinished) {
     QueueBlocks(*player, 4);
     FakeWave().CompleteOutput(2);
-    EXPECT_EQ(player->GetQueuedCount(), 4);  // the messages are not delivered yet
+    EXPECT_EQ(player->GetQueuedCount(), 4); // the messages are not delivered yet
     DispatchPendingMessages();
     EXPECT_EQ(player->GetQueuedCount(), 2);
     EXPECT_EQ(player->GetLastFinished(), 1u);
@@ -78,7 +78,7 @@ TEST_F(PlayerTest, CloseTakesEveryQueuedBlockBack) {
     EXPECT_EQ(Calls(WaveCall::OutReset), 1);
     EXPECT_EQ(Calls(WaveCall::OutUnprepare), 5);
     EXPECT_TRUE(Session().closed);
-    EXPECT_EQ(player->GetStagedBytes(), 200);  // staged bytes outlive the session
+    EXPECT_EQ(player->GetStagedBytes(), 200); // staged bytes outlive the session
     // Every slot is usable again by the next session.
     QueueBlocks(*player, 30);
     EXPECT_EQ(player->GetQueuedCount(), 30);
@@ -126,15 +126,15 @@ TEST_F(PlayerTest, CloseRetriesADeviceThatIsStillPlaying) {
 }
 
 TEST_F(PlayerTest, DrainWaitsUntilNothingIsQueued) {
-    EXPECT_EQ(player->IsDrained(), TRUE);  // nothing open
+    EXPECT_EQ(player->IsDrained(), TRUE); // nothing open
     ASSERT_EQ(player->Open(), 0);
-    EXPECT_EQ(player->IsDrained(), TRUE);  // nothing queued
+    EXPECT_EQ(player->IsDrained(), TRUE); // nothing queued
     QueueBlocks(*player, 3);
-    EXPECT_EQ(player->IsDrained(), FALSE);  // nothing came back yet
+    EXPECT_EQ(player->IsDrained(), FALSE); // nothing came back yet
     Complete(1);
-    EXPECT_EQ(player->IsDrained(), FALSE);  // only the first came back
+    EXPECT_EQ(player->IsDrained(), FALSE); // only the first came back
     Complete(1);
-    EXPECT_EQ(player->IsDrained(), FALSE);  // the last is still out
+    EXPECT_EQ(player->IsDrained(), FALSE); // the last is still out
     for (int i = 0; i < 10; ++i) EXPECT_EQ(player->IsDrained(), FALSE);
     // The device finishes a block every 20 ms while Drain waits.
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { FakeWave().CompleteOutput(1); });
@@ -176,7 +176,8 @@ TEST_F(PlayerTest, PlaysEverythingOnceToTheEnd) {
     for (int i = 0; i < 45; ++i) {
         const auto chunk = Bytes(Ramp(1000, i * 1000));
         int r;
-        while ((r = WriteBytes(chunk)) == CWavePlayer::kAllBlocksQueued) ASSERT_EQ(player->WaitForCompletion(200), TRUE);
+        while ((r = WriteBytes(chunk)) == CWavePlayer::kAllBlocksQueued)
+            ASSERT_EQ(player->WaitForCompletion(200), TRUE);
         ASSERT_EQ(r, CWavePlayer::kOk);
         all.insert(all.end(), chunk.begin(), chunk.end());
     }
@@ -188,4 +189,4 @@ TEST_F(PlayerTest, PlaysEverythingOnceToTheEnd) {
     player->Close();
 }
 
-}  // namespace
+} // namespace

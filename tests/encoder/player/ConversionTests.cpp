@@ -15,7 +15,8 @@ namespace {
 
 std::vector<std::int16_t> Tone(std::size_t samples) {
     std::vector<std::int16_t> out(samples);
-    for (std::size_t i = 0; i < samples; ++i) out[i] = static_cast<std::int16_t>(9000 * std::sin(0.05 * static_cast<double>(i)));
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<std::int16_t>(9000 * std::sin(0.05 * static_cast<double>(i)));
     return out;
 }
 
@@ -122,9 +123,10 @@ TEST(PlayConversion, AShortLastFrameGivesItsShareOfTheOutput) {
 
 TEST_F(PlayerTest, EightKilohertzAudioIsResampledForAnElevenKilohertzDevice) {
     FakeWave().AcceptOutputOnly({{16, 11025}});
-    const auto in = Tone(160 * 19);  // 19 frames: 8360 bytes at 11025 Hz, two whole blocks and a tail
+    const auto in = Tone(160 * 19); // 19 frames: 8360 bytes at 11025 Hz, two whole blocks and a tail
     for (std::size_t i = 0; i < in.size(); i += 160) {
-        const std::vector<std::int16_t> frame(in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i + 160));
+        const std::vector<std::int16_t> frame(in.begin() + static_cast<long>(i),
+                                              in.begin() + static_cast<long>(i + 160));
         ASSERT_EQ(WriteBytes(Bytes(frame)), CWavePlayer::kOk);
     }
     player->Flush(TRUE);
@@ -151,4 +153,4 @@ TEST_F(PlayerTest, AudioAtAnotherRateGoesUnconvertedToAnEightKilohertzFallback) 
     EXPECT_EQ(Session().played, in);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ using BitsRate = std::pair<WORD, DWORD>;
 
 std::vector<BitsRate> Tried() {
     std::vector<BitsRate> out;
-    for (const FakeOpenAttempt& a : FakeWave().outputOpens) out.emplace_back(a.format.wBitsPerSample, a.format.nSamplesPerSec);
+    for (const FakeOpenAttempt& a : FakeWave().outputOpens)
+        out.emplace_back(a.format.wBitsPerSample, a.format.nSamplesPerSec);
     return out;
 }
 
@@ -22,7 +23,7 @@ TEST_F(PlayerTest, FallsBackThroughTheFormatsInOrderAndKeepsTheLastTried) {
     struct Case {
         std::string name;
         int sourceRate;
-        std::vector<BitsRate> accepted;  // empty: every consistent format
+        std::vector<BitsRate> accepted; // empty: every consistent format
         int result;
         std::vector<BitsRate> tried;
     };
@@ -85,7 +86,9 @@ TEST_F(PlayerTest, WriteFailsPlaybackWhenTheDeviceCannotOpen) {
     const std::function<void(FakeWaveDevice&)> setups[] = {
         [](FakeWaveDevice& f) { f.outputDevices = 0; },
         [](FakeWaveDevice& f) { f.FailAlways(WaveCall::OutOpen, MMSYSERR_ALLOCATED); },
-        [](FakeWaveDevice& f) { f.AcceptOutputOnly({{16, 48000}}); },
+        [](FakeWaveDevice& f) {
+            f.AcceptOutputOnly({{16, 48000}});
+        },
         [](FakeWaveDevice& f) { f.FailAlways(WaveCall::OutOpen, MMSYSERR_NOMEM); },
     };
     const auto chunk = player_test::Bytes(player_test::Ramp(2048));
@@ -132,4 +135,4 @@ TEST_F(PlayerTest, TheSourceRateTakesEffectAtTheNextOpen) {
     EXPECT_EQ(player->GetSourceRate(), 22050);
 }
 
-}  // namespace
+} // namespace

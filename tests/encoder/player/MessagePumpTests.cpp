@@ -76,7 +76,8 @@ TEST_F(MessagePumpTest, TheWaitBlocksUntilItsTimeOutWithoutSpinning) {
 TEST_F(MessagePumpTest, TheWaitEndsWithTheFirstMessage) {
     static HWND target;
     target = window;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) { PostMessage(target, WM_USER + 3, 0, 0); });
+    const UINT_PTR timer =
+        SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) { PostMessage(target, WM_USER + 3, 0, 0); });
     const DWORD start = GetTickCount();
     EXPECT_EQ(WaitAndDispatchMessages(5000), TRUE);
     KillTimer(nullptr, timer);
@@ -89,9 +90,9 @@ TEST(InternalWindow, CreatesItsHiddenWindowAndAnswersItsMessages) {
     ASSERT_EQ(w.Create(nullptr, nullptr), TRUE);
     ASSERT_NE(w.GetHandle(), nullptr);
     CInternalWindow second;
-    EXPECT_EQ(second.Create(nullptr, nullptr), FALSE);  // the class exists already
+    EXPECT_EQ(second.Create(nullptr, nullptr), FALSE); // the class exists already
     for (UINT m : {WM_USER + 205, WM_USER + 206, WM_USER + 207}) EXPECT_EQ(SendMessage(w.GetHandle(), m, 0, 0), 1);
-    EXPECT_EQ(SendMessage(w.GetHandle(), MM_WOM_DONE, 0, 0), 0);  // no player: nothing to do
+    EXPECT_EQ(SendMessage(w.GetHandle(), MM_WOM_DONE, 0, 0), 0); // no player: nothing to do
 
     w.PostWakeup();
     w.PostWakeup();
@@ -113,4 +114,4 @@ TEST(InternalWindow, CreatesItsHiddenWindowAndAnswersItsMessages) {
     EXPECT_EQ(second.Create(nullptr, nullptr), TRUE);
 }
 
-}  // namespace
+} // namespace

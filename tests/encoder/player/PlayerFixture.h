@@ -79,4 +79,4 @@ protected:
     CWavePlayer* player = nullptr;
 };
 
-}  // namespace player_test
+} // namespace player_test

@@ -24,17 +24,17 @@ TEST_F(CanvasTest, LinesStopBeforeTheirEndPointInEveryDirection) {
         CCanvas canvas(painter);
         canvas.SelectPen(Pen::SolidPen(Qt::red));
         canvas.MoveTo(2, 2);
-        canvas.LineTo(10, 2);   // right
-        canvas.LineTo(10, 8);   // down
-        canvas.LineTo(4, 8);    // left
+        canvas.LineTo(10, 2); // right
+        canvas.LineTo(10, 8); // down
+        canvas.LineTo(4, 8);  // left
         canvas.MoveTo(15, 10);
-        canvas.LineTo(15, 4);   // up
+        canvas.LineTo(15, 4); // up
         canvas.MoveTo(0, 12);
-        canvas.LineTo(2, 10);   // diagonal corner, as a tab's
+        canvas.LineTo(2, 10); // diagonal corner, as a tab's
     }
     EXPECT_TRUE(Red(2, 2));
     EXPECT_TRUE(Red(9, 2));
-    EXPECT_TRUE(Red(10, 2));  // drawn by the next line's start
+    EXPECT_TRUE(Red(10, 2)); // drawn by the next line's start
     EXPECT_TRUE(Red(10, 7));
     EXPECT_TRUE(Red(10, 8));
     EXPECT_TRUE(Red(5, 8));
@@ -71,7 +71,7 @@ TEST_F(CanvasTest, RectanglesLeaveTheirRightAndBottomEdgesOutAndClippingHolds) {
     EXPECT_TRUE(Red(13, 13));
     EXPECT_FALSE(Red(14, 14));
     EXPECT_FALSE(Red(9, 9));
-    EXPECT_TRUE(Red(2, 18));  // the clip ended with Restore
+    EXPECT_TRUE(Red(2, 18)); // the clip ended with Restore
 }
 
 } // namespace

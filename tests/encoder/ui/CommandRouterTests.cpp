@@ -98,7 +98,7 @@ constexpr ControlTemplate kControls[] = {
 constexpr DialogTemplate kForm{101, nullptr, "Sans", 8, 110, 40, kControls};
 
 TEST_F(CommandRouterTest, AFormsControlNotificationsArriveAsCommandsOfTheirIdAndCodeViewFirst) {
-    QWidget frameWindow;  // before the form: a parent outlives its children
+    QWidget frameWindow; // before the form: a parent outlives its children
     CFormView form(kForm);
     router.SetRoute({&form, &frame});
     form.SetCommandSink([this](plat::WPARAM wParam) { return router.Dispatch(wParam); });

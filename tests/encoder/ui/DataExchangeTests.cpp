@@ -108,12 +108,12 @@ struct BadCase {
 
 TEST_F(DataExchangeTest, ABadFieldShowsItsMessageKeepsTheOldValueAndEndsTheExchange) {
     const std::string longText(256, 'x');
-    for (const BadCase c : {BadCase{1029, "-1", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
-                            BadCase{1029, "", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
-                            BadCase{1029, "12ab", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
-                            BadCase{1029, "4294967296", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
-                            BadCase{1004, longText.c_str(), IDS_TEXT_TOO_LONG,
-                                    "Please enter no more than 255 characters."}}) {
+    for (const BadCase c :
+         {BadCase{1029, "-1", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
+          BadCase{1029, "", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
+          BadCase{1029, "12ab", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
+          BadCase{1029, "4294967296", IDS_NOT_POSITIVE_INTEGER, "Please enter a positive integer."},
+          BadCase{1004, longText.c_str(), IDS_TEXT_TOO_LONG, "Please enter no more than 255 characters."}}) {
         SCOPED_TRACE(c.text);
         m = Members{};
         ASSERT_TRUE(Exchange(false));

@@ -42,7 +42,7 @@ TEST(DialogBuilder, ControlsLandAtTheirDialogUnitRectanglesInPixels) {
     dialog.show();
     SaveScreenshot(dialog);
 
-    EXPECT_EQ(dialog.size(), QSize(150, 98));  // 100 x 60 units: 150 x 97.5 rounded
+    EXPECT_EQ(dialog.size(), QSize(150, 98)); // 100 x 60 units: 150 x 97.5 rounded
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Test Dialog"));
     EXPECT_EQ(controls.Entries()[0].widget->geometry(), QRect(15, 11, 60, 13));
     EXPECT_EQ(controls.GetDlgItem(100)->geometry(), QRect(75, 10, 60, 20));
@@ -58,7 +58,7 @@ TEST(DialogBuilder, IdsMapToWidgetsOfTheirKindWithTheirStyles) {
     ASSERT_NE(controls.Get<QLineEdit>(100), nullptr);
     EXPECT_EQ(controls.IdOf(controls.GetDlgItem(100)), 100);
     EXPECT_EQ(controls.GetDlgItem(999), nullptr);
-    EXPECT_EQ(controls.GetDlgItem(-1), nullptr);  // controls without an id are not looked up
+    EXPECT_EQ(controls.GetDlgItem(-1), nullptr); // controls without an id are not looked up
     EXPECT_FALSE(controls.Get<QCheckBox>(103)->isEnabled());
     EXPECT_EQ(controls.Get<QLineEdit>(105)->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(controls.Get<QLineEdit>(105)->isHidden());

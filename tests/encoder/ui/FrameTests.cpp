@@ -41,22 +41,22 @@ TEST(Frames, SystemColoursOfTheFramesAreDistinct) {
 }
 
 TEST(Frames, RaisedFrameHasLightOuterTopLeftAndDarkOuterBottomRight) {
-    const RECT r{2, 2, 22, 12};  // 20 x 10
+    const RECT r{2, 2, 22, 12}; // 20 x 10
     const QImage image = Draw(DrawRaisedFrame, r);
     SaveScreenshot(image);
     ExpectPixels(image, {
-                            {2, 2, SysColor::ButtonHighlight},   // outer corner
-                            {2, 11, SysColor::WindowFrame},      // (L, B-1): the bottom line's end
-                            {21, 2, SysColor::WindowFrame},      // (R-1, T)
-                            {21, 11, SysColor::WindowFrame},     // (R-1, B-1)
+                            {2, 2, SysColor::ButtonHighlight}, // outer corner
+                            {2, 11, SysColor::WindowFrame},    // (L, B-1): the bottom line's end
+                            {21, 2, SysColor::WindowFrame},    // (R-1, T)
+                            {21, 11, SysColor::WindowFrame},   // (R-1, B-1)
                             {10, 11, SysColor::WindowFrame},
-                            {3, 3, SysColor::ButtonFace},        // inner top left
-                            {3, 10, SysColor::ButtonShadow},     // (L+1, B-2): inner bottom line's end
+                            {3, 3, SysColor::ButtonFace},    // inner top left
+                            {3, 10, SysColor::ButtonShadow}, // (L+1, B-2): inner bottom line's end
                             {20, 10, SysColor::ButtonShadow},
                             {20, 3, SysColor::ButtonShadow},
                         });
-    EXPECT_EQ(image.pixelColor(1, 11), QColor(Qt::magenta));  // never left of L
-    EXPECT_EQ(image.pixelColor(10, 6), QColor(Qt::magenta));  // inside stays
+    EXPECT_EQ(image.pixelColor(1, 11), QColor(Qt::magenta)); // never left of L
+    EXPECT_EQ(image.pixelColor(10, 6), QColor(Qt::magenta)); // inside stays
 }
 
 TEST(Frames, SunkenFrameHasDarkOuterTopLeftAndOmitsTheHighlightWhenOnly4High) {
@@ -74,10 +74,12 @@ TEST(Frames, SunkenFrameHasDarkOuterTopLeftAndOmitsTheHighlightWhenOnly4High) {
 
     const QImage band = Draw(DrawSunkenFrame, {2, 2, 30, 6});
     SaveScreenshot(band, "band");
-    ExpectPixels(band, {{2, 2, SysColor::ButtonShadow}, {28, 2, SysColor::ButtonShadow},
-                        {3, 3, SysColor::WindowFrame}, {27, 4, SysColor::ButtonFace}});
-    EXPECT_EQ(band.pixelColor(29, 4), QColor(Qt::magenta));  // no right edge
-    EXPECT_EQ(band.pixelColor(10, 5), QColor(Qt::magenta));  // no bottom edge
+    ExpectPixels(band, {{2, 2, SysColor::ButtonShadow},
+                        {28, 2, SysColor::ButtonShadow},
+                        {3, 3, SysColor::WindowFrame},
+                        {27, 4, SysColor::ButtonFace}});
+    EXPECT_EQ(band.pixelColor(29, 4), QColor(Qt::magenta)); // no right edge
+    EXPECT_EQ(band.pixelColor(10, 5), QColor(Qt::magenta)); // no bottom edge
 
     // Too narrow for the face: the inner lower right stays in the window-frame colour.
     const QImage narrow = Draw(DrawSunkenFrame, {2, 2, 5, 12});

@@ -23,12 +23,16 @@ TEST(QtMessageBoxPresenter, BuildsTheCaptionTextButtonsIconAndDefaultButtonOfThe
     using B = QMessageBox;
     for (const BoxCase& c : {
              BoxCase{plat::MB_OK | plat::MB_ICONEXCLAMATION, {B::Ok}, B::Ok, B::Warning},
-             BoxCase{plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel,
+             BoxCase{plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2,
+                     {B::Ok, B::Cancel},
+                     B::Cancel,
                      B::Question},
              BoxCase{plat::MB_YESNOCANCEL | plat::MB_ICONHAND, {B::Yes, B::No, B::Cancel}, B::Yes, B::Critical},
              BoxCase{plat::MB_YESNO | plat::MB_DEFBUTTON2, {B::Yes, B::No}, B::No, B::NoIcon},
              BoxCase{plat::MB_RETRYCANCEL | plat::MB_ICONASTERISK, {B::Retry, B::Cancel}, B::Retry, B::Information},
-             BoxCase{plat::MB_ABORTRETRYIGNORE | plat::MB_DEFBUTTON3, {B::Abort, B::Retry, B::Ignore}, B::Ignore,
+             BoxCase{plat::MB_ABORTRETRYIGNORE | plat::MB_DEFBUTTON3,
+                     {B::Abort, B::Retry, B::Ignore},
+                     B::Ignore,
                      B::NoIcon},
          }) {
         SCOPED_TRACE(c.style);

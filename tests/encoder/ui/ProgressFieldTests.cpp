@@ -52,7 +52,7 @@ TEST_F(FieldStripTest, RemovingAFieldLaysOutTheFollowingOnesAgainAndForeignField
     CProgressField* b = panel.AddField("Complete:", "10 %");
     CProgressField* hidden = panel.AddField("", "no label");
     (void)panel.grab();
-    EXPECT_EQ(hidden->valueX, 0);  // a field without a label is neither drawn nor laid out
+    EXPECT_EQ(hidden->valueX, 0); // a field without a label is neither drawn nor laid out
     const int bValueX = b->valueX;
     panel.RemoveField(a);
     EXPECT_EQ(b->valueX, 0);

@@ -38,24 +38,24 @@ TEST_F(PanelTest, ColumnCountsFollowTheMarginsOfEachMode) {
     EXPECT_EQ(Make(200, 100).GetColumnCount(), 182);
     EXPECT_NE(panels.back()->GetColumns(), nullptr);
     EXPECT_EQ(Make(200, 100, true).GetColumnCount(), 194);
-    EXPECT_EQ(panels.back()->GetColumns(), nullptr);  // progress mode keeps no samples
+    EXPECT_EQ(panels.back()->GetColumns(), nullptr); // progress mode keeps no samples
 }
 
 TEST_F(PanelTest, PercentCountsTheLastColumnAsAHundred) {
-    CProgressWnd& panel = Make(219, 100, true);  // 213 columns
+    CProgressWnd& panel = Make(219, 100, true); // 213 columns
     ASSERT_EQ(panel.GetColumnCount(), 213);
     panel.SetPosition(106);
     EXPECT_EQ(panel.GetPercent(), 50);
     panel.SetPosition(212);
     EXPECT_EQ(panel.GetPercent(), 100);
-    panel.SetPosition(400);  // beyond the end: the last column
+    panel.SetPosition(400); // beyond the end: the last column
     EXPECT_EQ(panel.GetPosition(), 212);
     EXPECT_EQ(panel.GetPercent(), 100);
     Grab(panel);
 }
 
 TEST_F(PanelTest, PositionMovesOnlyPastTheRedrawStepOrAtTheLastColumn) {
-    CProgressWnd& panel = Make(219, 100);  // 201 columns
+    CProgressWnd& panel = Make(219, 100); // 201 columns
     ASSERT_EQ(panel.GetColumnCount(), 201);
     panel.SetPosition(100);
     EXPECT_EQ(panel.GetPercent(), 50);
@@ -65,13 +65,13 @@ TEST_F(PanelTest, PositionMovesOnlyPastTheRedrawStepOrAtTheLastColumn) {
     EXPECT_EQ(panel.GetPosition(), -1);
     panel.SetPosition(10);
     EXPECT_EQ(panel.GetPosition(), 10);
-    panel.SetPosition(20);  // exactly the step: stays
+    panel.SetPosition(20); // exactly the step: stays
     EXPECT_EQ(panel.GetPosition(), 10);
     panel.UseEncodingRedrawStep();
     panel.SetPosition(13);
     EXPECT_EQ(panel.GetPosition(), 13);
     panel.SetPosition(199);
-    panel.SetPosition(200);  // one column later, but the last
+    panel.SetPosition(200); // one column later, but the last
     EXPECT_EQ(panel.GetPosition(), 200);
     EXPECT_EQ(panel.GetPercent(), 100);
     // Back: cleared to 0 %, then the new column under the step rule (-1 + 2 < 1 fails).
@@ -87,10 +87,10 @@ TEST_F(PanelTest, AddSamplesSpreadsABlockOverItsColumns) {
     std::vector<std::int16_t> block(1000);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::int16_t>((i / 100 + 1) * 256);
     block[450] = -300;
-    block[460] = 700;  // in column 5 with the others of 5 * 256 = 1280
+    block[460] = 700; // in column 5 with the others of 5 * 256 = 1280
     panel.AddSamples(block.data(), 1000, -1, 10);
     const signed char* c = panel.GetColumns();
-    EXPECT_EQ(c[0], 0);  // the first column itself is not filled
+    EXPECT_EQ(c[0], 0); // the first column itself is not filled
     EXPECT_EQ(c[1], 0);
     for (int column = 1; column <= 10; ++column) {
         SCOPED_TRACE(column);
@@ -98,9 +98,9 @@ TEST_F(PanelTest, AddSamplesSpreadsABlockOverItsColumns) {
         EXPECT_EQ(c[2 * column], column);
         EXPECT_EQ(c[2 * column + 1], column);
     }
-    EXPECT_EQ(c[10], -1);  // -300 / 256 truncates toward zero
+    EXPECT_EQ(c[10], -1); // -300 / 256 truncates toward zero
     EXPECT_EQ(c[11], 5);
-    EXPECT_EQ(c[22], 0);   // nothing past the last column
+    EXPECT_EQ(c[22], 0); // nothing past the last column
 
     // One column merges with what it holds; -300 and 700 alone store -1 and 2.
     const std::int16_t pair[] = {-300, 700};
@@ -144,7 +144,7 @@ TEST_F(PanelTest, AColumnDrawsItsBarBetweenMinimumAndMaximumAtTheScale) {
     EXPECT_EQ(image.pixelColor(x, v + 11), QColor(Qt::white));
     for (int y = u - 15; y <= u; ++y) EXPECT_EQ(image.pixelColor(x, y), bar) << y;
     EXPECT_EQ(image.pixelColor(x, u - 16), QColor(Qt::white));
-    EXPECT_EQ(image.pixelColor(x + 1, u), QColor(Qt::white));  // a silent column
+    EXPECT_EQ(image.pixelColor(x + 1, u), QColor(Qt::white)); // a silent column
 }
 
 TEST_F(PanelTest, PositionMarkerIsABlackColumn) {
@@ -159,14 +159,14 @@ TEST_F(PanelTest, PositionMarkerIsABlackColumn) {
 }
 
 TEST_F(PanelTest, ProgressBarFillsUpToThePositionAroundTheSplitPercentage) {
-    CProgressWnd& panel = Make(206, 80, true);  // 200 columns
-    panel.SetPosition(99);  // the edge inside the text: 49 %
+    CProgressWnd& panel = Make(206, 80, true); // 200 columns
+    panel.SetPosition(99);                     // the edge inside the text: 49 %
     const QImage image = Grab(panel);
     EXPECT_EQ(panel.GetPercent(), 49);
     const RECT client = panel.GetClientRect();
     const RECT text = panel.GetTextRect();
     ASSERT_FALSE(text.IsEmpty());
-    const int row = client.top + 3;  // above the text
+    const int row = client.top + 3; // above the text
     const QColor bar = CProgressWnd::BarColour();
     EXPECT_EQ(image.pixelColor(panel.GetFirstX(), row), bar);
     EXPECT_EQ(image.pixelColor(panel.GetFirstX() + 98, row), bar);
@@ -213,10 +213,10 @@ struct TinyCase {
 
 TEST_F(PanelTest, PanelsSmallerThanTheirMarginsDrawNothingAndTakeSamplesSafely) {
     const std::vector<std::int16_t> block(500, 12000);
-    for (const TinyCase t : {TinyCase{10, 60, false, 0}, TinyCase{18, 60, false, 0}, TinyCase{19, 60, false, 1},
-                             TinyCase{20, 60, false, 2}, TinyCase{5, 60, true, 0}, TinyCase{6, 60, true, 0},
-                             TinyCase{7, 60, true, 1}, TinyCase{200, 30, false, 182}, TinyCase{200, 12, false, 182},
-                             TinyCase{200, 3, true, 194}}) {
+    for (const TinyCase t :
+         {TinyCase{10, 60, false, 0}, TinyCase{18, 60, false, 0}, TinyCase{19, 60, false, 1},
+          TinyCase{20, 60, false, 2}, TinyCase{5, 60, true, 0}, TinyCase{6, 60, true, 0}, TinyCase{7, 60, true, 1},
+          TinyCase{200, 30, false, 182}, TinyCase{200, 12, false, 182}, TinyCase{200, 3, true, 194}}) {
         SCOPED_TRACE(testing::Message() << t.width << "x" << t.height << (t.progress ? " progress" : " signal"));
         CProgressWnd& panel = Make(t.width, t.height, t.progress);
         EXPECT_EQ(panel.GetColumnCount(), t.columns);

@@ -55,7 +55,7 @@ protected:
 TEST_F(TabButtonTest, ActivationGrowsTheTabBy2PixelsLeftUpAndRightAndDeactivationRestoresIt) {
     file->SetInactive(plat::FALSE);
     EXPECT_EQ(file->geometry(), QRect(18, 18, 36, 15));
-    file->SetInactive(plat::FALSE);  // unchanged: no second growth
+    file->SetInactive(plat::FALSE); // unchanged: no second growth
     EXPECT_EQ(file->geometry(), QRect(18, 18, 36, 15));
     SaveScreenshot(form, "active");
     file->SetInactive(plat::TRUE);
@@ -67,7 +67,7 @@ TEST_F(TabButtonTest, OnlyAnInactiveEnabledTabAsksToBeSelectedAndNoneStaysPresse
     live->SetJoins(plat::TRUE, plat::FALSE);
     QSignalSpy clicks(live, &QAbstractButton::clicked);
 
-    QTest::mouseClick(file, Qt::LeftButton);  // the active tab
+    QTest::mouseClick(file, Qt::LeftButton); // the active tab
     EXPECT_TRUE(owner.selected.empty());
 
     QTest::mouseClick(live, Qt::LeftButton);
@@ -136,33 +136,33 @@ TEST_F(TabButtonTest, EdgesFollowActivationAndJoins) {
 
     QImage inactive = DrawTab(*live, 0);
     SaveScreenshot(inactive, "inactive");
-    EXPECT_EQ(inactive.pixelColor(1, h - 1), light);      // bottom row
-    EXPECT_EQ(inactive.pixelColor(0, h - 4), light);      // left edge from H - 3
+    EXPECT_EQ(inactive.pixelColor(1, h - 1), light); // bottom row
+    EXPECT_EQ(inactive.pixelColor(0, h - 4), light); // left edge from H - 3
     EXPECT_EQ(inactive.pixelColor(0, h - 2), face);
-    EXPECT_EQ(inactive.pixelColor(1, 1), light);          // corner (0, 2) to (2, 0)
-    EXPECT_EQ(inactive.pixelColor(w - 3, 0), light);      // top to W - 2
+    EXPECT_EQ(inactive.pixelColor(1, 1), light);     // corner (0, 2) to (2, 0)
+    EXPECT_EQ(inactive.pixelColor(w - 3, 0), light); // top to W - 2
     EXPECT_EQ(inactive.pixelColor(w - 2, 5), shadow);
     EXPECT_EQ(inactive.pixelColor(w - 1, 5), frame);
-    EXPECT_EQ(inactive.pixelColor(w - 1, 1), face);       // the frame line starts at y 2
-    EXPECT_EQ(inactive.pixelColor(w - 2, h - 1), light);  // the bottom row runs under the right edge
-    EXPECT_EQ(inactive.pixelColor(w - 2, h - 2), face);   // which stops 2 rows short
+    EXPECT_EQ(inactive.pixelColor(w - 1, 1), face);      // the frame line starts at y 2
+    EXPECT_EQ(inactive.pixelColor(w - 2, h - 1), light); // the bottom row runs under the right edge
+    EXPECT_EQ(inactive.pixelColor(w - 2, h - 2), face);  // which stops 2 rows short
 
     live->SetJoins(plat::TRUE, plat::TRUE);
     QImage joined = DrawTab(*live, 0);
     SaveScreenshot(joined, "joined");
     EXPECT_EQ(joined.pixelColor(0, 1), light);
-    EXPECT_EQ(joined.pixelColor(0, h - 4), face);     // no left edge
-    EXPECT_EQ(joined.pixelColor(w - 2, 0), light);    // top runs to W - 1
-    EXPECT_EQ(joined.pixelColor(w - 2, 5), face);     // no right edge
+    EXPECT_EQ(joined.pixelColor(0, h - 4), face);  // no left edge
+    EXPECT_EQ(joined.pixelColor(w - 2, 0), light); // top runs to W - 1
+    EXPECT_EQ(joined.pixelColor(w - 2, 5), face);  // no right edge
     EXPECT_EQ(joined.pixelColor(w - 1, 5), face);
 
-    live->SetInactive(plat::FALSE);  // joins apply only to inactive tabs
+    live->SetInactive(plat::FALSE); // joins apply only to inactive tabs
     QImage active = DrawTab(*live, 0);
     const int aw = live->width();
     const int ah = live->height();
     SaveScreenshot(active, "active");
     EXPECT_EQ(active.pixelColor(0, ah - 1), light);
-    EXPECT_EQ(active.pixelColor(2, ah - 1), face);        // no bottom row
+    EXPECT_EQ(active.pixelColor(2, ah - 1), face); // no bottom row
     EXPECT_EQ(active.pixelColor(aw - 2, ah - 1), shadow);
     EXPECT_EQ(active.pixelColor(aw - 1, ah - 1), frame);
 }
@@ -186,7 +186,7 @@ TEST_F(TabButtonTest, ADisabledTabGreysItsCaptionAndNeverShowsFocus) {
     QImage focused = DrawTab(*live, 1);
     SaveScreenshot(focused, "focused");
     EXPECT_EQ(focused.pixelColor(3, 3), focus);
-    EXPECT_EQ(focused.pixelColor(4, 3), GetSysColor(SysColor::ButtonFace));  // dotted
+    EXPECT_EQ(focused.pixelColor(4, 3), GetSysColor(SysColor::ButtonFace)); // dotted
     EXPECT_TRUE(HasColour(focused, inside, text));
 
     live->SetDisabled(plat::TRUE);

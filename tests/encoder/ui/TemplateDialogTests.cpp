@@ -44,13 +44,13 @@ protected:
 TEST_F(TemplateDialogTest, OkWithABadValueStaysOpenAndOkWithAGoodOneCloses) {
     bool openAfterBadOk = false;
     QTimer::singleShot(0, [&] {
-        EXPECT_EQ(Edit()->text(), QStringLiteral("64"));  // initialised from the member
+        EXPECT_EQ(Edit()->text(), QStringLiteral("64")); // initialised from the member
         Edit()->setText(QStringLiteral("lots"));
         QTest::mouseClick(Button(1), Qt::LeftButton);
         openAfterBadOk = dialog.isVisible();
         SaveScreenshot(dialog);
         Edit()->setText(QStringLiteral("128"));
-        QTest::keyClick(Edit(), Qt::Key_Return);  // the default button
+        QTest::keyClick(Edit(), Qt::Key_Return); // the default button
     });
     EXPECT_EQ(dialog.DoModal(), static_cast<int>(ID_OK));
     EXPECT_TRUE(openAfterBadOk);

@@ -11,10 +11,10 @@ using FOURCC = DWORD;
 
 // Four characters in file order, as a little-endian 32-bit code.
 constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
-  return static_cast<FOURCC>(static_cast<unsigned char>(a)) |
-         (static_cast<FOURCC>(static_cast<unsigned char>(b)) << 8) |
-         (static_cast<FOURCC>(static_cast<unsigned char>(c)) << 16) |
-         (static_cast<FOURCC>(static_cast<unsigned char>(d)) << 24);
+    return static_cast<FOURCC>(static_cast<unsigned char>(a)) |
+           (static_cast<FOURCC>(static_cast<unsigned char>(b)) << 8) |
+           (static_cast<FOURCC>(static_cast<unsigned char>(c)) << 16) |
+           (static_cast<FOURCC>(static_cast<unsigned char>(d)) << 24);
 }
 
 inline constexpr FOURCC FOURCC_RIFF = mmioFOURCC('R', 'I', 'F', 'F');
@@ -51,21 +51,21 @@ using HMMIO = HMMIO__*;
 // What mmioOpen may be given besides a path. A memory file: fccIOProc FOURCC_MEM, pchBuffer and cchBuffer
 // (the file's bytes; the file never grows). wErrorRet receives the reason when mmioOpen fails.
 struct MMIOINFO {
-  DWORD dwFlags = 0;
-  FOURCC fccIOProc = 0;
-  UINT wErrorRet = 0;
-  LONG cchBuffer = 0;
-  char* pchBuffer = nullptr;
+    DWORD dwFlags = 0;
+    FOURCC fccIOProc = 0;
+    UINT wErrorRet = 0;
+    LONG cchBuffer = 0;
+    char* pchBuffer = nullptr;
 };
 
 // One chunk: id, size of its data, form type (RIFF and LIST only), offset of its data (for RIFF and LIST
 // the offset of the form type, as the size counts it), flags.
 struct MMCKINFO {
-  FOURCC ckid = 0;
-  DWORD cksize = 0;
-  FOURCC fccType = 0;
-  DWORD dwDataOffset = 0;
-  DWORD dwFlags = 0;
+    FOURCC ckid = 0;
+    DWORD cksize = 0;
+    FOURCC fccType = 0;
+    DWORD dwDataOffset = 0;
+    DWORD dwFlags = 0;
 };
 
 // A path (regular files only) or, with a null path, the memory file that info describes. Null on failure.
@@ -86,4 +86,4 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
 // Moves to the end of the chunk, past its pad byte.
 MMRESULT mmioAscend(HMMIO file, MMCKINFO* chunk, UINT flags);
 
-}  // namespace plat
+} // namespace plat

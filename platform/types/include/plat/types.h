@@ -46,7 +46,9 @@ inline constexpr WORD HIWORD(DWORD_PTR v) { return static_cast<WORD>((v >> 16) &
 inline constexpr BYTE LOBYTE(DWORD_PTR v) { return static_cast<BYTE>(v & 0xFF); }
 inline constexpr BYTE HIBYTE(DWORD_PTR v) { return static_cast<BYTE>((v >> 8) & 0xFF); }
 inline constexpr WORD MAKEWORD(BYTE low, BYTE high) { return static_cast<WORD>(low | (high << 8)); }
-inline constexpr LONG MAKELONG(WORD low, WORD high) { return static_cast<LONG>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16)); }
+inline constexpr LONG MAKELONG(WORD low, WORD high) {
+    return static_cast<LONG>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
 
 // System error codes returned by the registry and set as the last error.
 inline constexpr LONG ERROR_SUCCESS = 0;
@@ -75,4 +77,4 @@ void SetLastError(DWORD code);
 // Platform version word: low byte major, next byte minor, top bit set only on the old 16-bit hosts.
 DWORD GetVersion();
 
-}  // namespace plat
+} // namespace plat
