@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "plat/registry.h"
@@ -393,16 +394,12 @@ TEST_F(RegistryTest, AfterAFailedSaveWhatIsReadIsWhatIsStored) {
     HKEY pending = nullptr;
     ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, "Host", &pending), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(pending, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("h"), 2), ERROR_SUCCESS);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const LONG failed = Write("Port", std::string(4000, '9'));
-    const LONG pendingClosed = RegCloseKey(pending);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    LONG failed = 0, pendingClosed = 0;
+    {
+        const FileSizeLimit limit(1024);
+        failed = Write("Port", std::string(4000, '9'));
+        pendingClosed = RegCloseKey(pending);
+    }
     EXPECT_EQ(failed, ERROR_CANTWRITE);
     EXPECT_EQ(pendingClosed, ERROR_CANTWRITE); // its value went with the failed save
     std::string value;

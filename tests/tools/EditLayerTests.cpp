@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "FileSizeLimit.h"
 #include "ToolRun.h"
 #include "edit/EditLayer.h"
 #include "edit/Editor.h"
@@ -287,26 +288,6 @@ TEST_F(EditLayer, NoFileIsBothReadAndWritten) {
     EditClose(in);
     EditClose(out);
 }
-
-// Soft file-size limit for this process, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 TEST_F(EditLayer, FailedWritesAreWriteErrors) {
     // Nothing can be written: the create fails, and the device is left alone.

@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "FileSizeLimit.h"
 #include "SparseFile.h"
 #include "ToolRun.h"
 #include "edit/EditLayer.h"
@@ -34,27 +35,6 @@ bool WriteLargeClip(const TempDir& dir, const std::string& name, Bytes header, s
     pieces.push_back({0, header});
     return WriteSparseFile(dir.File(name), size, pieces);
 }
-
-// A written file may not grow beyond the limit while it lives: a copy that should write
-// nothing cannot fill the disk if it does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 constexpr long kWriteLimit = 8L << 20;
 

@@ -7,30 +7,12 @@
 #include <csignal>
 
 #include "EngineHost.h"
+#include "FileSizeLimit.h"
 #include "RunFiles.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 
 namespace {
-
-// Files of this process cannot grow beyond bytes while the object lives: writes past it fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        const rlimit limit{bytes, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 // A WAV source whose reads fail once they reach failAt bytes, as a failing disk would.
 class FailingSource : public CAudioFile {
