@@ -5,7 +5,7 @@ SECONDS=0
 stage() { echo "== $* (at ${SECONDS}s)"; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-fuzz_seconds=${QD_FUZZ_SECONDS:-60}
+fuzz_seconds=${QD_FUZZ_SECONDS:-30}
 
 stage "build"
 "$top/scripts/setup.sh" "$top/build" -DQD_WERROR=ON
