@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
+#include <QTime>
 #include <QToolBar>
 #include <cstdint>
 #include <functional>

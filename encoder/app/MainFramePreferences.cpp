@@ -44,10 +44,10 @@ void CMainFrame::ApplyPlacement() {
     if (width > screenSize.width()) width = screenSize.width();
     if (y < 0 || y > screenSize.height()) y = 0;
     if (height > screenSize.height()) height = screenSize.height();
-    // The stored size is the outer window's; the title and borders come off the client size.
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    // The place is the outer window's, the size the client area's: both go back as Qt takes them, and
+    // the window manager's borders (not known before the window is shown) stay out of the stored size.
     move(x, y);
-    resize(width - frameExtra.width(), height - frameExtra.height());
+    resize(width, height);
 }
 
 void CMainFrame::StorePreferences() {
@@ -56,12 +56,11 @@ void CMainFrame::StorePreferences() {
         if (isMaximized()) {
             m_pSettings->SetInt(Pref::Maximize, 1);
         } else {
-            const QRect outer = frameGeometry();
             m_pSettings->SetInt(Pref::Maximize, 0);
-            m_pSettings->SetInt(Pref::X, outer.x());
-            m_pSettings->SetInt(Pref::Y, outer.y());
-            m_pSettings->SetInt(Pref::Width, outer.width());
-            m_pSettings->SetInt(Pref::Height, outer.height());
+            m_pSettings->SetInt(Pref::X, pos().x());
+            m_pSettings->SetInt(Pref::Y, pos().y());
+            m_pSettings->SetInt(Pref::Width, width());
+            m_pSettings->SetInt(Pref::Height, height());
         }
     }
     m_pSettings->SetInt(Pref::DisableDecoder, m_displayOff ? 1 : 0);

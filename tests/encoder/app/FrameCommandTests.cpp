@@ -1,0 +1,170 @@
+// The commands' enable and check states in the run states, the start and stop routing, the switches and
+// the view switch.
+#include <QToolBar>
+
+#include "AppFixture.h"
+#include "codecs/CodecDll.h"
+
+namespace {
+
+enum class RunState { Idle, Encoding, StopRequested, Drawing };
+
+void Enter(CMainFrame& frame, CStandInView& view, RunState state) {
+    switch (state) {
+    case RunState::Idle:
+        break;
+    case RunState::Encoding:
+        frame.Invoke(ID_START_ENCODING);
+        break;
+    case RunState::StopRequested:
+        frame.Invoke(ID_START_ENCODING);
+        frame.Invoke(ID_STOP_ENCODING);
+        break;
+    case RunState::Drawing:
+        view.SetDrawingSignal(plat::TRUE);
+        break;
+    }
+}
+
+struct StateCase {
+    CommandId id;
+    bool idle, encoding, stopRequested, drawing; // enabled in each state
+    int check;                                   // -1: no check mark set
+};
+
+constexpr StateCase kStates[] = {
+    {ID_START_ENCODING, true, false, false, false, -1},
+    {ID_STOP_ENCODING, false, true, false, true, -1},
+    {ID_SHOW_AUDIO_SIGNAL, true, false, false, false, 1},
+    {ID_CLEAR, true, false, false, false, -1},
+    {ID_NETWORK_OPTIONS, true, false, false, false, -1},
+    {ID_FILE_OPEN, false, false, false, false, -1},
+    {ID_FILE_SAVE, false, false, false, false, -1},
+    {ID_FILE_SAVE_AS, false, false, false, false, -1},
+    {ID_ERROR_CORRECTION, true, false, true, true, 1},
+    {ID_VIEW_ENCODING, true, false, false, false, 1},
+    {ID_VIEW_EVENTS, true, false, false, false, 0},
+    {ID_VIEW_TOOLBAR, true, true, true, true, 1},
+    {ID_VIEW_STATUS_BAR, true, true, true, true, 1},
+    {ID_APP_ABOUT, true, true, true, true, -1},
+    {ID_HELP_INDEX, true, true, true, true, -1},
+};
+
+TEST_F(AppTest, EveryCommandHasItsStateInEveryRunState) {
+    for (RunState state : {RunState::Idle, RunState::Encoding, RunState::StopRequested, RunState::Drawing}) {
+        CMainFrame& frame = Start();
+        Enter(frame, View(), state);
+        for (const StateCase& c : kStates) {
+            const bool enabled[] = {c.idle, c.encoding, c.stopRequested, c.drawing};
+            const CCmdUI ui = frame.QueryState(c.id);
+            EXPECT_EQ(ui.IsEnabled(), enabled[static_cast<int>(state)])
+                << "command " << c.id << " in state " << static_cast<int>(state);
+            EXPECT_EQ(ui.GetCheck().value_or(-1), c.check) << "command " << c.id;
+        }
+        // The menu items and toolbar buttons follow.
+        frame.UpdateToolBar();
+        EXPECT_EQ(frame.Actions().Find(ID_START_ENCODING)->isEnabled(), state == RunState::Idle);
+        const QList<QAction*> buttons = frame.ToolBar()->actions();
+        ASSERT_EQ(buttons.size(), 4);
+        EXPECT_EQ(buttons[0]->isEnabled(), state == RunState::Idle);
+        EXPECT_EQ(buttons[1]->isEnabled(), state == RunState::Encoding || state == RunState::Drawing);
+        EXPECT_TRUE(buttons[2]->isSeparator());
+        EXPECT_TRUE(buttons[3]->isEnabled());
+        View().SetDrawingSignal(plat::FALSE);
+        frame.SetStopRequested(plat::FALSE);
+        frame.SendCommand(ID_STOP_ENCODING);
+        frame.SetStopRequested(plat::FALSE);
+        m_app.reset();
+    }
+}
+
+TEST_F(AppTest, ErrorCorrectionIsOffAndDisabledForTheFlavorWithoutIt) {
+    CMainFrame& frame = Start();
+    View().SetChosenCodec(frame.FindCodec(1));
+    const CCmdUI ui = frame.QueryState(ID_ERROR_CORRECTION);
+    EXPECT_FALSE(ui.IsEnabled());
+    EXPECT_EQ(ui.GetCheck(), 0);
+    frame.SendCommand(ID_ERROR_CORRECTION);
+    View().SetChosenCodec(nullptr);
+    EXPECT_EQ(frame.QueryState(ID_ERROR_CORRECTION).GetCheck(), 0);
+    EXPECT_FALSE(frame.IsErrorCorrectionOn());
+}
+
+TEST_F(AppTest, StartPostsTheRunToTheViewAndStopEndsItWithAStopRequest) {
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(frame.Invoke(ID_START_ENCODING));
+    EXPECT_TRUE(frame.IsEncoding());
+    EXPECT_EQ(View().RunsStarted(), 0); // posted, not sent
+    QApplication::processEvents();
+    EXPECT_EQ(View().RunsStarted(), 1);
+
+    frame.Invoke(ID_STOP_ENCODING);
+    EXPECT_FALSE(frame.IsEncoding());
+    EXPECT_TRUE(frame.IsStopRequested());
+    // A start while the stopped run still ends does nothing.
+    frame.SendCommand(ID_START_ENCODING);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.IsEncoding());
+    EXPECT_EQ(View().RunsStarted(), 1);
+    EXPECT_TRUE(frame.TakeStopRequest());
+    EXPECT_FALSE(frame.TakeStopRequest());
+}
+
+TEST_F(AppTest, StopDuringADrawingCancelsIt) {
+    CMainFrame& frame = Start();
+    View().SetDrawingSignal(plat::TRUE);
+    frame.Invoke(ID_STOP_ENCODING);
+    EXPECT_TRUE(frame.IsCancelRequested());
+    EXPECT_FALSE(frame.IsStopRequested());
+    frame.ResetCancelRequest();
+    EXPECT_FALSE(frame.IsCancelRequested());
+}
+
+TEST_F(AppTest, ShowAudioSignalFlipsTheDisplayAndResetsThePanels) {
+    CMainFrame& frame = Start();
+    frame.Invoke(ID_SHOW_AUDIO_SIGNAL);
+    EXPECT_TRUE(frame.IsDisplayOff());
+    EXPECT_EQ(frame.QueryState(ID_SHOW_AUDIO_SIGNAL).GetCheck(), 0);
+    EXPECT_EQ(View().PanelResets(), 1);
+}
+
+TEST_F(AppTest, ViewSwitchReplacesTheViewOnlyWhenIdleAndDifferent) {
+    CMainFrame& frame = Start();
+    CFrameView* first = frame.ActiveView();
+    frame.SendCommand(ID_VIEW_ENCODING); // the one shown: nothing
+    EXPECT_EQ(frame.ActiveView(), first);
+
+    frame.Invoke(ID_START_ENCODING);
+    frame.SendCommand(ID_VIEW_EVENTS); // the handler refuses too, not only the disabled command
+    EXPECT_EQ(frame.ActiveView(), first);
+    frame.Invoke(ID_STOP_ENCODING);
+    frame.SendCommand(ID_VIEW_EVENTS);
+    EXPECT_EQ(frame.ActiveView(), first);
+    frame.SetStopRequested(plat::FALSE);
+
+    View().SetDrawingSignal(plat::TRUE);
+    frame.SendCommand(ID_VIEW_EVENTS);
+    EXPECT_EQ(frame.ActiveView(), first);
+    View().SetDrawingSignal(plat::FALSE);
+
+    frame.SendCommand(ID_VIEW_EVENTS);
+    ASSERT_NE(frame.ActiveView(), nullptr);
+    EXPECT_EQ(frame.ActiveView()->Kind(), FrameViewKind::Events);
+    EXPECT_EQ(frame.ViewCommand(), ID_VIEW_EVENTS);
+    EXPECT_EQ(frame.centralWidget(), &frame.ActiveView()->Widget());
+    EXPECT_EQ(frame.QueryState(ID_VIEW_EVENTS).GetCheck(), 1);
+    // The event view starts no run.
+    frame.Invoke(ID_START_ENCODING);
+    EXPECT_FALSE(frame.IsEncoding());
+}
+
+TEST_F(AppTest, TheBarsAreToggledAndTracked) {
+    CMainFrame& frame = Start();
+    frame.Invoke(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(frame.ToolBar()->isVisible());
+    EXPECT_EQ(frame.QueryState(ID_VIEW_TOOLBAR).GetCheck(), 0);
+    frame.Invoke(ID_VIEW_STATUS_BAR);
+    EXPECT_EQ(frame.QueryState(ID_VIEW_STATUS_BAR).GetCheck(), 0);
+}
+
+} // namespace
