@@ -37,6 +37,8 @@ std::string CEncoderApp::Usage() {
 bool CEncoderApp::InitInstance(const QStringList& args) {
     // The single-document template: the document, the frame and its encoding view.
     m_startedWithCommandLine = args.size() > 1;
+    if (args.size() > 1) m_sourcePath = args[1].toStdString();
+    if (args.size() > 2) m_settingsPath = args[2].toStdString();
     m_doc = std::make_unique<CTesselDoc>();
     m_frame = std::make_unique<CMainFrame>(m_settings, m_views);
     m_settings = nullptr; // the frame owns the store now

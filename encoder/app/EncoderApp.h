@@ -26,6 +26,10 @@ public:
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CTesselDoc* Document() const { return m_doc.get(); }
     bool StartedWithCommandLine() const { return m_startedWithCommandLine; }
+    // The command line's source path and settings file path (empty when not given); further arguments
+    // are ignored.
+    const std::string& SourcePath() const { return m_sourcePath; }
+    const std::string& SettingsPath() const { return m_settingsPath; }
     // The help page's address: next to the program in the build tree, in the data directory once installed.
     QUrl HelpUrl() const;
     void OnAppAbout();
@@ -37,6 +41,8 @@ private:
     CSettings* m_settings;
     ViewFactory m_views;
     bool m_startedWithCommandLine = false;
+    std::string m_sourcePath;
+    std::string m_settingsPath;
     std::unique_ptr<CTesselDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
 };

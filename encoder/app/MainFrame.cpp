@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTime>
 #include <QTimerEvent>
 
@@ -90,6 +91,7 @@ int CMainFrame::OnCreate(plat::BOOL startedWithCommandLine) {
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
+    setMinimumSize(MinimumTrackingSize());
     ReadPreferences(startedWithCommandLine);
     SendCommand(ID_INDICATOR_CLOCK);
     SetStatusText(IDS_STATUS_READY_TO_ENCODE);
@@ -212,6 +214,17 @@ void CMainFrame::BuildStatusBar() {
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
         m_promptPane->setText(text);
     });
+}
+
+QSize CMainFrame::MinimumTrackingSize() const {
+    // Room for the menu bar, the bars and a little of the view, in the style's measures.
+    const QStyle* s = style();
+    const int caption = s->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int scrollBar = s->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int border = s->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int captionButton = s->pixelMetric(QStyle::PM_TitleBarButtonSize);
+    const int menuBarHeight = menuBar()->sizeHint().height();
+    return {15 * caption + 2 * scrollBar + border, 2 * scrollBar + 5 * caption + captionButton + border + menuBarHeight};
 }
 
 QString CMainFrame::StatusPaneText(int pane) const {

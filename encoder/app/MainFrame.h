@@ -102,6 +102,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    QSize MinimumTrackingSize() const;
     QAction* AddAction(CommandId id, const QString& text, const QKeySequence& key = {});
     void RegisterCommands();
     void ReadPreferences(plat::BOOL startedWithCommandLine);

@@ -1,5 +1,6 @@
 // The window and display preferences: read at the start with their ranges, stored at the close.
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -59,8 +60,11 @@ TEST_F(AppTest, TheBarsAndTheDisplayComeFromThePreferences) {
 TEST_F(AppTest, ACommandLineTurnsTheDisplayOff) {
     m_settings = new MemorySettings;
     m_app = std::make_unique<CEncoderApp>(m_settings);
-    ASSERT_TRUE(m_app->InitInstance({QStringLiteral("encoder"), QStringLiteral("a.wav")}));
+    ASSERT_TRUE(m_app->InitInstance({QStringLiteral("encoder"), QStringLiteral("My Take.WAV"),
+                                      QStringLiteral("batch.ini"), QStringLiteral("ignored")}));
     EXPECT_TRUE(m_app->StartedWithCommandLine());
+    EXPECT_EQ(m_app->SourcePath(), "My Take.WAV");
+    EXPECT_EQ(m_app->SettingsPath(), "batch.ini");
     EXPECT_TRUE(m_app->MainFrame()->IsDisplayOff());
 }
 
@@ -98,6 +102,28 @@ TEST_F(AppTest, AMaximizedWindowStoresOnlyThatOfItsPlacement) {
     CMainFrame& again = Start(With({{Pref::Maximize, "1"}}));
     EXPECT_TRUE(again.StartsMaximized());
     EXPECT_TRUE(again.isMaximized());
+}
+
+TEST_F(AppTest, AMinimizedWindowStoresNoPlacementButTheSwitches) {
+    CMainFrame& frame = Start(With({{Pref::X, "30"}, {Pref::Y, "40"}, {Pref::Width, "500"}, {Pref::Height, "350"}}));
+    frame.showMinimized();
+    QApplication::processEvents();
+    if (!frame.isMinimized()) GTEST_SKIP() << "the platform keeps no minimized state";
+    m_settings->writes.clear();
+    frame.close();
+    const auto written = Written(*m_settings);
+    for (int index : {Pref::Maximize, Pref::X, Pref::Y, Pref::Width, Pref::Height}) {
+        EXPECT_EQ(written.count(index), 0u) << index;
+    }
+    EXPECT_EQ(written.count(Pref::ShowToolBar), 1u);
+}
+
+TEST_F(AppTest, TheWindowKeepsAMinimumSize) {
+    CMainFrame& frame = Start();
+    frame.resize(10, 10);
+    EXPECT_GE(frame.width(), frame.minimumWidth());
+    EXPECT_GT(frame.minimumWidth(), 100);
+    EXPECT_GT(frame.minimumHeight(), frame.menuBar()->sizeHint().height());
 }
 
 TEST_F(AppTest, ABatchRunStoresNothing) {
