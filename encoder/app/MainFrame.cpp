@@ -1,7 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QIcon>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -60,6 +60,7 @@ CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
     m_pPlayer = new CWavePlayer(m_pInternalWindow.get());
     NetworkStartup(0);
     setWindowTitle(QString::fromUtf8(LoadString(IDS_APP_TITLE)));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("quendel-encoder")));
     setAcceptDrops(true);
     RegisterCommands();
 }
@@ -124,7 +125,6 @@ QAction* CMainFrame::AddAction(CommandId id, const QString& text, const QKeySequ
     auto* action = new QAction(text, this);
     if (!key.isEmpty()) {
         action->setShortcut(key);
-        action->setShortcutContext(Qt::ApplicationShortcut);
     }
     action->setStatusTip(PromptOf(id));
     if (const QString tip = TipOf(id); !tip.isEmpty()) action->setToolTip(tip);
@@ -188,6 +188,7 @@ void CMainFrame::BuildToolBar() {
     const std::pair<CommandId, QAction*> buttons[] = {{ID_START_ENCODING, start}, {ID_STOP_ENCODING, stop},
                                                        {ID_HELP, helpButton}};
     for (const auto& [id, action] : buttons) {
+        m_toolButtons.emplace_back(id, action);
         action->setToolTip(TipOf(id));
         action->setStatusTip(PromptOf(id));
         connect(action, &QAction::triggered, this, [this, id = id] { Invoke(id); });
@@ -275,17 +276,17 @@ void CMainFrame::timerEvent(QTimerEvent* event) {
         m_clockText = now;
         SendCommand(ID_INDICATOR_CLOCK);
     }
+    // The idle command-state update: the buttons follow a view's state changes (a drawing that began or
+    // ended) without a command; Qt repaints only the buttons whose state changed.
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateCommandStates() {
+    m_actions.UpdateActions();
+    for (const auto& [id, button] : m_toolButtons) button->setEnabled(m_router.QueryState(id).IsEnabled());
 }
 
 void CMainFrame::UpdateToolBar() {
-    m_actions.UpdateActions();
-    if (m_toolBar == nullptr) return;
-    for (QAction* button : m_toolBar->actions()) {
-        if (button->isSeparator()) continue;
-        const CommandId id = button->text() == QLatin1String("Start")  ? ID_START_ENCODING
-                             : button->text() == QLatin1String("Stop") ? ID_STOP_ENCODING
-                                                                       : ID_HELP;
-        button->setEnabled(m_router.QueryState(id).IsEnabled());
-    }
-    m_toolBar->repaint();
+    UpdateCommandStates();
+    if (m_toolBar != nullptr) m_toolBar->repaint();
 }

@@ -103,6 +103,7 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     QSize MinimumTrackingSize() const;
+    void UpdateCommandStates();
     QAction* AddAction(CommandId id, const QString& text, const QKeySequence& key = {});
     void RegisterCommands();
     void ReadPreferences(plat::BOOL startedWithCommandLine);
@@ -153,6 +154,7 @@ private:
     CCommandRouter m_router;
     CCommandActions m_actions{m_router};
     QToolBar* m_toolBar = nullptr;
+    std::vector<std::pair<CommandId, QAction*>> m_toolButtons;
     QLabel* m_promptPane = nullptr;
     QLabel* m_messagePane = nullptr;
     QLabel* m_clockPane = nullptr;

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     }
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder"));
+    // Wayland compositors find the window's desktop entry, and with it the icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("quendel-encoder"));
     QtMessageBoxOptions boxes;
     boxes.linePrefix = "encoder: ";
     plat::SetMessageBoxPresenter(MakeQtMessageBoxPresenter(boxes));

@@ -1,5 +1,6 @@
 // The commands' enable and check states in the run states, the start and stop routing, the switches and
 // the view switch.
+#include <QTest>
 #include <QToolBar>
 
 #include "AppFixture.h"
@@ -113,6 +114,11 @@ TEST_F(AppTest, StartPostsTheRunToTheViewAndStopEndsItWithAStopRequest) {
 TEST_F(AppTest, StopDuringADrawingCancelsIt) {
     CMainFrame& frame = Start();
     View().SetDrawingSignal(plat::TRUE);
+    // The idle update enables the stop button without any command.
+    QAction* stopButton = frame.ToolBar()->actions()[1];
+    EXPECT_FALSE(stopButton->isEnabled());
+    QTest::qWait(250);
+    EXPECT_TRUE(stopButton->isEnabled());
     frame.Invoke(ID_STOP_ENCODING);
     EXPECT_TRUE(frame.IsCancelRequested());
     EXPECT_FALSE(frame.IsStopRequested());
@@ -156,6 +162,19 @@ TEST_F(AppTest, ViewSwitchReplacesTheViewOnlyWhenIdleAndDifferent) {
     // The event view starts no run.
     frame.Invoke(ID_START_ENCODING);
     EXPECT_FALSE(frame.IsEncoding());
+}
+
+TEST_F(AppTest, AcceleratorsInvokeTheirCommandsOnlyWhileEnabled) {
+    CMainFrame& frame = Start();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_P, Qt::ControlModifier); // stop: disabled while idle
+    EXPECT_FALSE(frame.IsStopRequested());
+    QTest::keyClick(&frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(frame.IsEncoding());
+    QTest::keyClick(&frame, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(frame.IsEncoding());
+    EXPECT_TRUE(frame.IsStopRequested());
 }
 
 TEST_F(AppTest, TheBarsAreToggledAndTracked) {
