@@ -181,10 +181,11 @@ void CMainFrame::BuildToolBar() {
     m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
     m_toolBar->setObjectName(QStringLiteral("toolbar"));
     m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto* start = new QAction(QStringLiteral("Start"), m_toolBar);
-    auto* stop = new QAction(QStringLiteral("Stop"), m_toolBar);
-    auto* helpButton = new QAction(QStringLiteral("?"), m_toolBar);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const QStyle* s = style();
+    auto* start = new QAction(s->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start"), m_toolBar);
+    auto* stop = new QAction(s->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Stop"), m_toolBar);
+    auto* helpButton = new QAction(s->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Help"), m_toolBar);
     const std::pair<CommandId, QAction*> buttons[] = {{ID_START_ENCODING, start}, {ID_STOP_ENCODING, stop},
                                                        {ID_HELP, helpButton}};
     for (const auto& [id, action] : buttons) {
