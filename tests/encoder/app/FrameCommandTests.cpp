@@ -1,10 +1,13 @@
 // The commands' enable and check states in the run states, the start and stop routing, the switches and
 // the view switch.
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "AppFixture.h"
 #include "codecs/CodecDll.h"
+#include "dialogs/NetworkPrefsDlg.h"
+#include "settings/Preferences.h"
 
 namespace {
 
@@ -175,6 +178,26 @@ TEST_F(AppTest, AcceleratorsInvokeTheirCommandsOnlyWhileEnabled) {
     QTest::keyClick(&frame, Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(frame.IsEncoding());
     EXPECT_TRUE(frame.IsStopRequested());
+}
+
+TEST_F(AppTest, ClearGoesToTheViewAndNetworkOptionsOpenTheDialogOnTheStore) {
+    TempDir files;
+    CMainFrame& frame = Start();
+    frame.OnDropFiles({QString::fromStdString(files.WriteText("b.wav", "RIFF"))});
+    ASSERT_FALSE(View().SourceFile().empty());
+    EXPECT_TRUE(frame.Invoke(ID_CLEAR));
+    EXPECT_EQ(View().SourceFile(), "");
+
+    m_settings->values[Pref::NetOutBufferSize] = "128";
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = dynamic_cast<CNetworkPrefsDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        shown = dialog->m_bufferSize;
+        dialog->done(ID_CANCEL);
+    });
+    EXPECT_TRUE(frame.Invoke(ID_NETWORK_OPTIONS));
+    EXPECT_EQ(shown, "128");
 }
 
 TEST_F(AppTest, TheBarsAreToggledAndTracked) {
