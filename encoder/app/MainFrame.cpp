@@ -45,7 +45,7 @@ std::string ProgramDirectoryOf() {
 }
 
 std::unique_ptr<CFrameView> StandInViewOf(FrameViewKind kind, QWidget* parent) {
-    return std::make_unique<CStandInView>(kind, parent);
+    return std::make_unique<CStandInView>(kind, parent, dynamic_cast<CRunFrame*>(parent));
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include "engine/EngineIds.h"
 #include "ui/commands/CommandIds.h"
 
-CStandInView::CStandInView(FrameViewKind kind, QWidget* parent) : QLabel(parent), m_kind(kind) {
+CStandInView::CStandInView(FrameViewKind kind, QWidget* parent, CRunFrame* frame)
+        : QLabel(parent), m_kind(kind), m_frame(frame) {
     setAlignment(Qt::AlignCenter);
     setMinimumSize(360, 200);
     setAutoFillBackground(true);
@@ -21,7 +22,16 @@ CStandInView::CStandInView(FrameViewKind kind, QWidget* parent) : QLabel(parent)
     ShowState();
 }
 
-void CStandInView::StopEncoding() { EndDrawing(); }
+void CStandInView::StopEncoding() {
+    // Nothing is buffered: the run ends with the next turn of the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (m_frame != nullptr) {
+            m_frame->SetStopRequested(plat::FALSE);
+            m_frame->UpdateToolBar();
+        }
+        EndDrawing();
+    });
+}
 
 void CStandInView::SetSourceFile(const std::string& path) {
     QFile file(QString::fromStdString(path));

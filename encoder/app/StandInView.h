@@ -1,15 +1,17 @@
-// A plain view behind the frame's view interface: it takes a source file by path, reports a drawing and
-// a run as a test or the frame sets them, and shows what it holds.
+// A plain view behind the frame's view interface: it takes a source file by path, reports a drawing as a
+// test sets it, and ends a stopped run at once, as a run engine does once its buffers are out.
 #pragma once
 
 #include <QLabel>
 #include <memory>
 
 #include "app/FrameView.h"
+#include "engine/RunFrame.h"
 
 class CStandInView : public QLabel, public CFrameView {
 public:
-    CStandInView(FrameViewKind kind, QWidget* parent);
+    // frame: told when a stopped run has ended; may be null.
+    CStandInView(FrameViewKind kind, QWidget* parent, CRunFrame* frame = nullptr);
 
     QWidget& Widget() override { return *this; }
     FrameViewKind Kind() const override { return m_kind; }
@@ -36,6 +38,7 @@ private:
     void ShowState();
 
     FrameViewKind m_kind;
+    CRunFrame* m_frame;
     std::string m_source;
     plat::BOOL m_drawing = plat::FALSE;
     plat::BOOL m_closeWhenStopped = plat::FALSE;

@@ -107,11 +107,12 @@ TEST_F(AppTest, StartPostsTheRunToTheViewAndStopEndsItWithAStopRequest) {
     EXPECT_TRUE(frame.IsStopRequested());
     // A start while the stopped run still ends does nothing.
     frame.SendCommand(ID_START_ENCODING);
-    QApplication::processEvents();
     EXPECT_FALSE(frame.IsEncoding());
+    // The view ends the stopped run and withdraws the request; a new run may start.
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.IsStopRequested());
     EXPECT_EQ(View().RunsStarted(), 1);
-    EXPECT_TRUE(frame.TakeStopRequest());
-    EXPECT_FALSE(frame.TakeStopRequest());
+    EXPECT_TRUE(frame.QueryState(ID_START_ENCODING).IsEnabled());
 }
 
 TEST_F(AppTest, StopDuringADrawingCancelsIt) {

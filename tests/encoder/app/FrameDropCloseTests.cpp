@@ -73,6 +73,9 @@ TEST_F(AppTest, ClosingWhileAStoppedRunDrainsWaitsForItsEnd) {
     EXPECT_TRUE(frame.IsStopRequested());
     EXPECT_TRUE(View().IsCloseWhenStopped());
     EXPECT_TRUE(BoxTexts().empty());
+    QApplication::processEvents(); // the run ends
+    QApplication::processEvents(); // and the window closes
+    EXPECT_FALSE(frame.isVisible());
 }
 
 TEST_F(AppTest, ClosingWhileDrawingStopsTheDrawingAndClosesAfterIt) {
