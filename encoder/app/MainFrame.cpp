@@ -52,8 +52,7 @@ std::unique_ptr<CFrameView> StandInViewOf(FrameViewKind kind, QWidget* parent) {
 
 CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
         : m_pSettings(settings != nullptr ? settings : CreateSettings()),
-          m_views(views ? std::move(views) : ViewFactory(StandInViewOf)),
-          m_programDirectory(ProgramDirectoryOf()) {
+          m_views(views ? std::move(views) : ViewFactory(StandInViewOf)), m_programDirectory(ProgramDirectoryOf()) {
     m_clockText = ClockText(QTime::currentTime()).toStdString();
     m_pInternalWindow = std::make_unique<CInternalWindow>();
     m_pInternalWindow->Create(this, nullptr);
@@ -186,8 +185,9 @@ void CMainFrame::BuildToolBar() {
     auto* start = new QAction(s->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start"), m_toolBar);
     auto* stop = new QAction(s->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Stop"), m_toolBar);
     auto* helpButton = new QAction(s->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Help"), m_toolBar);
-    const std::pair<CommandId, QAction*> buttons[] = {{ID_START_ENCODING, start}, {ID_STOP_ENCODING, stop},
-                                                       {ID_HELP, helpButton}};
+    const std::pair<CommandId, QAction*> buttons[] = {{ID_START_ENCODING, start},
+                                                      {ID_STOP_ENCODING, stop},
+                                                      {ID_HELP, helpButton}};
     for (const auto& [id, action] : buttons) {
         m_toolButtons.emplace_back(id, action);
         action->setToolTip(TipOf(id));
@@ -213,9 +213,8 @@ void CMainFrame::BuildStatusBar() {
     statusBar()->addPermanentWidget(m_messagePane);
     statusBar()->addPermanentWidget(m_clockPane);
     // The prompt pane shows a highlighted item's prompt; the idle prompt is empty.
-    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
-        m_promptPane->setText(text);
-    });
+    connect(statusBar(), &QStatusBar::messageChanged, this,
+            [this](const QString& text) { m_promptPane->setText(text); });
 }
 
 QSize CMainFrame::MinimumTrackingSize() const {
@@ -226,7 +225,8 @@ QSize CMainFrame::MinimumTrackingSize() const {
     const int border = s->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const int captionButton = s->pixelMetric(QStyle::PM_TitleBarButtonSize);
     const int menuBarHeight = menuBar()->sizeHint().height();
-    return {15 * caption + 2 * scrollBar + border, 2 * scrollBar + 5 * caption + captionButton + border + menuBarHeight};
+    return {15 * caption + 2 * scrollBar + border,
+            2 * scrollBar + 5 * caption + captionButton + border + menuBarHeight};
 }
 
 QString CMainFrame::StatusPaneText(int pane) const {

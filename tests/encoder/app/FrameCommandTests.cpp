@@ -36,6 +36,7 @@ struct StateCase {
     int check;                                   // -1: no check mark set
 };
 
+// clang-format off
 constexpr StateCase kStates[] = {
     {ID_START_ENCODING, true, false, false, false, -1},
     {ID_STOP_ENCODING, false, true, false, true, -1},
@@ -53,6 +54,7 @@ constexpr StateCase kStates[] = {
     {ID_APP_ABOUT, true, true, true, true, -1},
     {ID_HELP_INDEX, true, true, true, true, -1},
 };
+// clang-format on
 
 TEST_F(AppTest, EveryCommandHasItsStateInEveryRunState) {
     for (RunState state : {RunState::Idle, RunState::Encoding, RunState::StopRequested, RunState::Drawing}) {

@@ -23,8 +23,8 @@ std::map<int, std::string> Written(const MemorySettings& settings) {
 }
 
 TEST_F(AppTest, TheStopTimeOutKeepsItsRange) {
-    const std::pair<const char*, std::uint32_t> cases[] = {
-        {"99", 3000}, {"100", 100}, {"300000", 300000}, {"300001", 3000}, {"-5", 3000}, {"", 3000}};
+    const std::pair<const char*, std::uint32_t> cases[] = {{"99", 3000},     {"100", 100}, {"300000", 300000},
+                                                           {"300001", 3000}, {"-5", 3000}, {"", 3000}};
     for (const auto& [stored, expected] : cases) {
         CMainFrame& frame = Start(With({{Pref::TimeOut, stored}}));
         EXPECT_EQ(frame.StopTimeout(), expected) << stored;
@@ -51,7 +51,8 @@ TEST_F(AppTest, AStoredPlacementIsKeptOnTheScreen) {
 }
 
 TEST_F(AppTest, TheBarsAndTheDisplayComeFromThePreferences) {
-    CMainFrame& frame = Start(With({{Pref::ShowToolBar, "0"}, {Pref::ShowStatusBar, "0"}, {Pref::DisableDecoder, "1"}}));
+    CMainFrame& frame =
+        Start(With({{Pref::ShowToolBar, "0"}, {Pref::ShowStatusBar, "0"}, {Pref::DisableDecoder, "1"}}));
     EXPECT_FALSE(frame.ToolBar()->isVisible());
     EXPECT_FALSE(frame.statusBar()->isVisible());
     EXPECT_TRUE(frame.IsDisplayOff());
@@ -61,7 +62,7 @@ TEST_F(AppTest, ACommandLineTurnsTheDisplayOff) {
     m_settings = new MemorySettings;
     m_app = std::make_unique<CEncoderApp>(m_settings);
     ASSERT_TRUE(m_app->InitInstance({QStringLiteral("encoder"), QStringLiteral("My Take.WAV"),
-                                      QStringLiteral("batch.ini"), QStringLiteral("ignored")}));
+                                     QStringLiteral("batch.ini"), QStringLiteral("ignored")}));
     EXPECT_TRUE(m_app->StartedWithCommandLine());
     EXPECT_EQ(m_app->SourcePath(), "My Take.WAV");
     EXPECT_EQ(m_app->SettingsPath(), "batch.ini");
