@@ -1,5 +1,7 @@
 // Start-up with and without codec plug-ins, in the process and as the program.
 #include <QRegularExpression>
+#include <QStatusBar>
+#include <QToolBar>
 
 #include "AppFixture.h"
 #include "ProcessRun.h"
@@ -29,6 +31,19 @@ TEST_F(AppTest, WithPluginsShowsReadyAndTheClock) {
     EXPECT_NE(frame.FindCodec(1), nullptr);
     EXPECT_FALSE(m_app->StartedWithCommandLine());
     SaveScreenshot(frame, "main-window");
+}
+
+TEST_F(AppTest, AHighlightedCommandShowsItsPromptAndItsButtonItsTip) {
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.StatusPaneText(0), QString());
+    frame.Actions().Find(ID_STOP_ENCODING)->showStatusText(&frame);
+    EXPECT_EQ(frame.StatusPaneText(0), QStringLiteral("Stop encoding process/drawing audio signal"));
+    frame.statusBar()->clearMessage();
+    EXPECT_EQ(frame.StatusPaneText(0), QString());
+    const QList<QAction*> buttons = frame.ToolBar()->actions();
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("Start encoding"));
+    EXPECT_EQ(buttons[1]->toolTip(), QStringLiteral("Stop encoding/drawing"));
+    EXPECT_EQ(buttons[3]->toolTip(), QStringLiteral("Help"));
 }
 
 TEST(ClockText, TwelveHourClockWithTwoDigitsAndBlanks) {
