@@ -1,4 +1,9 @@
 // Dropped files and closing the window in the run states.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include "AppFixture.h"
 
 namespace {
@@ -30,6 +35,20 @@ TEST_F(AppTest, ADropTakesTheFirstFileTheViewOpensSkippingScreenSavers) {
         EXPECT_EQ(View().SourceFile(), c.taken.empty() ? "" : files.File(c.taken)) << c.name;
         m_app.reset();
     }
+}
+
+TEST_F(AppTest, FilesDroppedFromTheDesktopReachTheView) {
+    TempDir files;
+    const std::string path = files.WriteText("Take 1.WAV", "RIFF");
+    CMainFrame& frame = Start();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    EXPECT_EQ(View().SourceFile(), path);
 }
 
 TEST_F(AppTest, ADropIsRefusedWhileBusyAndInTheEventView) {
