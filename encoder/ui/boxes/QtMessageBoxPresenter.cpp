@@ -106,7 +106,8 @@ plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options)
         const bool interactive =
             options.interactive.value_or(QGuiApplication::platformName() != QLatin1String("offscreen"));
         if (!interactive) {
-            std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), OneLine(request.text).c_str());
+            std::fprintf(stderr, "%s%s: %s\n", options.linePrefix.c_str(), request.caption.c_str(),
+                         OneLine(request.text).c_str());
             return plat::DefaultButton(request.style);
         }
         QWidget* parent = options.ownerWidget ? options.ownerWidget(request.owner) : nullptr;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "plat/message_box.h"
 
@@ -16,6 +17,8 @@ struct QtMessageBoxOptions {
     std::function<QWidget*(plat::HWND)> ownerWidget;
     // Unset: interactive unless the platform is offscreen.
     std::optional<bool> interactive;
+    // Starts the standard-error line of a box nobody can answer (the program's name and ": ").
+    std::string linePrefix;
 };
 
 // The box a request describes, not yet shown.

@@ -53,7 +53,7 @@ TEST(QtMessageBoxPresenter, BuildsTheCaptionTextButtonsIconAndDefaultButtonOfThe
 }
 
 TEST(QtMessageBoxPresenter, AnInteractiveBoxAnswersWithTheButtonClickedAndOffscreenWithItsDefault) {
-    const plat::MessageBoxPresenter interactive = MakeQtMessageBoxPresenter({{}, true});
+    const plat::MessageBoxPresenter interactive = MakeQtMessageBoxPresenter({{}, true, {}});
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -69,6 +69,12 @@ TEST(QtMessageBoxPresenter, AnInteractiveBoxAnswersWithTheButtonClickedAndOffscr
     EXPECT_EQ(offscreen({nullptr, "Stop?\nNow", "Quendel Encoder Error", plat::MB_RETRYCANCEL | plat::MB_DEFBUTTON2}),
               plat::IDCANCEL);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Quendel Encoder Error: Stop? Now\n");
+
+    // The program names itself first, so that its lines stand out among others on standard error.
+    const plat::MessageBoxPresenter named = MakeQtMessageBoxPresenter({{}, std::nullopt, "encoder: "});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(named({nullptr, "Done", "Quendel Encoder", plat::MB_YESNO}), plat::IDYES);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "encoder: Quendel Encoder: Done\n");
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+// The application object: the start-up order (document, main frame and view, dropped files, the command
+// line's hand-over to batch mode), the About command and the help page.
+#pragma once
+
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <string>
+
+#include "app/MainFrame.h"
+#include "app/TesselDoc.h"
+#include "ui/commands/CommandTarget.h"
+
+class CSettings;
+
+class CEncoderApp : public CCommandTarget {
+public:
+    // settings and views as for the frame (null and empty: the registry store and the program's views).
+    explicit CEncoderApp(CSettings* settings = nullptr, ViewFactory views = {});
+    ~CEncoderApp() override;
+
+    // args: the program's arguments after Qt took its own (args[0] the program). FALSE when there is no
+    // main window: the program ends without its event loop.
+    bool InitInstance(const QStringList& args);
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    CTesselDoc* Document() const { return m_doc.get(); }
+    bool StartedWithCommandLine() const { return m_startedWithCommandLine; }
+    // The command line's source path and settings file path (empty when not given); further arguments
+    // are ignored.
+    const std::string& SourcePath() const { return m_sourcePath; }
+    const std::string& SettingsPath() const { return m_settingsPath; }
+    // The help page's address: next to the program in the build tree, in the data directory once installed.
+    QUrl HelpUrl() const;
+    void OnAppAbout();
+
+    // The text `encoder --help` prints.
+    static std::string Usage();
+
+private:
+    CSettings* m_settings;
+    ViewFactory m_views;
+    bool m_startedWithCommandLine = false;
+    std::string m_sourcePath;
+    std::string m_settingsPath;
+    std::unique_ptr<CTesselDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};

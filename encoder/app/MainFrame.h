@@ -1,0 +1,161 @@
+// The program's one main window: the current view, toolbar, three-pane status bar and clock; the settings
+// store, the codec plug-in list, the internal-messages window and the player; the window and display
+// preferences; the start and stop commands routed to the view; dropped files; the throttled message pump
+// and the stop time-out question that the run's work loops call.
+#pragma once
+
+#include <QBasicTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTime>
+#include <QToolBar>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/FrameView.h"
+#include "engine/RunFrame.h"
+#include "ui/commands/CommandActions.h"
+#include "ui/commands/CommandRouter.h"
+#include "ui/commands/CommandTarget.h"
+
+class CCodecDll;
+class CInternalWindow;
+class CSettings;
+class CWavePlayer;
+
+// The view a view command creates (encoding view for 32783, event view for 32784).
+using ViewFactory = std::function<std::unique_ptr<CFrameView>(FrameViewKind, QWidget* parent)>;
+
+class CMainFrame : public QMainWindow, public CCommandTarget, public CRunFrame {
+public:
+    // settings: the store the frame owns; null takes the registry store.
+    explicit CMainFrame(CSettings* settings = nullptr, ViewFactory views = {});
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // Toolbar, status bar, view, preferences and plug-in discovery: -1 when the window cannot be made
+    // (no usable plug-in: message 1005 has been shown).
+    int OnCreate(plat::BOOL startedWithCommandLine);
+    // Application commands (About, ...) follow the view and the frame on the route.
+    void SetAppTarget(CCommandTarget* app);
+
+    // The command as a menu item, accelerator or button: ignored while disabled.
+    bool Invoke(CommandId id);
+    // The command sent to the frame: handled whatever its state.
+    bool SendCommand(CommandId id);
+    CCmdUI QueryState(CommandId id) const { return m_router.QueryState(id); }
+
+    // CEngineFrame and CRunFrame.
+    CCodecDll* FindCodec(unsigned flavor) const override;
+    plat::BOOL PumpMessages() override;
+    plat::BOOL IsCancelRequested() const override { return m_drawingCancelled; }
+    plat::BOOL IsErrorCorrectionOn() const override { return m_errorCorrection; }
+    plat::BOOL IsEncoding() const override { return m_encoding; }
+    plat::BOOL IsDisplayOff() const override { return m_displayOff; }
+    void SetStatusText(std::uint32_t id) override;
+    void CheckStopTimeout() override;
+    void UpdateToolBar() override;
+    void SendStopEncoding() override { SendCommand(ID_STOP_ENCODING); }
+    void PostClose() override;
+    plat::BOOL IsBatchMode() const override { return m_batchMode; }
+    void ClearBatchMode() override { m_batchMode = plat::FALSE; }
+    plat::BOOL IsStopRequested() const override { return m_stopRequested; }
+    void SetStopRequested(plat::BOOL requested) override { m_stopRequested = requested; }
+
+    plat::BOOL TakeStopRequest();
+    void ResetCancelRequest() { m_drawingCancelled = plat::FALSE; }
+    // Blocks on the event loop until a message or event arrives or timeoutMs pass, then dispatches: the
+    // wait of a loop that waits for a state change.
+    plat::BOOL WaitForMessages(plat::DWORD timeoutMs);
+    // The source of a dropped file list: the first that the view takes, skipping screen savers.
+    void OnDropFiles(const QStringList& paths);
+
+    CFrameView* ActiveView() const { return m_view.get(); }
+    CSettings* Settings() const { return m_pSettings; }
+    CWavePlayer* Player() const { return m_pPlayer; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    const CCommandActions& Actions() const { return m_actions; }
+    QString StatusPaneText(int pane) const;
+    const std::string& ProgramDirectory() const { return m_programDirectory; }
+    CommandId ViewCommand() const { return m_viewCommand; }
+    std::uint32_t StopTimeout() const { return m_stopTimeout; }
+    plat::BOOL FitWindowToView() const { return m_fitWindowToView; }
+    void SetBatchMode(plat::BOOL batch) { m_batchMode = batch; }
+    // The "Maximize" preference asked for a maximized window.
+    bool StartsMaximized() const { return m_maximizeAtShow != plat::FALSE; }
+
+    // The clock pane's text for a time of day.
+    static QString ClockText(const QTime& time);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    QSize MinimumTrackingSize() const;
+    void UpdateCommandStates();
+    QAction* AddAction(CommandId id, const QString& text, const QKeySequence& key = {});
+    void RegisterCommands();
+    void ReadPreferences(plat::BOOL startedWithCommandLine);
+    void StorePreferences();
+    void ApplyPlacement();
+    void InstallView(std::unique_ptr<CFrameView> view);
+    void UpdateRoute();
+
+    bool IsEncodingView() const { return m_view && m_view->Kind() == FrameViewKind::Encoding; }
+    bool IsDrawing() const { return IsEncodingView() && m_view->IsDrawingSignal(); }
+    bool IsBusy() const { return m_encoding || m_stopRequested || IsDrawing(); }
+
+    void OnStartEncoding();
+    void OnStopEncoding();
+    void OnSwitchView(CommandId id);
+    void OnRefreshClockPane();
+    void OnRefreshMessagePane();
+    // Whether the window may close now.
+    bool OnClose();
+
+    CSettings* m_pSettings;
+    ViewFactory m_views;
+    std::string m_clockText;
+    CCodecDll* m_pCodecList = nullptr;
+    std::unique_ptr<CInternalWindow> m_pInternalWindow;
+    CWavePlayer* m_pPlayer = nullptr;
+    plat::BOOL m_encoding = plat::FALSE;
+    plat::BOOL m_displayOff = plat::FALSE;
+    plat::BOOL m_stopRequested = plat::FALSE;
+    std::string m_programDirectory;
+    plat::BOOL m_errorCorrection = plat::TRUE;
+    plat::BOOL m_batchMode = plat::FALSE;
+    plat::BOOL m_fitWindowToView = plat::FALSE;
+    QBasicTimer m_clockTimer;
+    plat::DWORD m_lastPumpTick = 0;
+    plat::BOOL m_toolBarShown = plat::TRUE;
+    plat::BOOL m_statusBarShown = plat::TRUE;
+    CFrameView* m_pRunView = nullptr;
+    std::string m_statusText;
+    std::uint32_t m_stopTimeout = 0;
+    plat::DWORD m_stopTick = 0;
+    CommandId m_viewCommand = ID_VIEW_ENCODING;
+    plat::BOOL m_drawingCancelled = plat::FALSE;
+    plat::BOOL m_maximizeAtShow = plat::FALSE;
+
+    std::unique_ptr<CFrameView> m_view;
+    CCommandTarget* m_app = nullptr;
+    CCommandRouter m_router;
+    CCommandActions m_actions{m_router};
+    QToolBar* m_toolBar = nullptr;
+    std::vector<std::pair<CommandId, QAction*>> m_toolButtons;
+    QLabel* m_promptPane = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_clockPane = nullptr;
+};

@@ -1,0 +1,48 @@
+// A plain view behind the frame's view interface: it takes a source file by path, reports a drawing as a
+// test sets it, and ends a stopped run at once, as a run engine does once its buffers are out.
+#pragma once
+
+#include <QLabel>
+#include <memory>
+
+#include "app/FrameView.h"
+#include "engine/RunFrame.h"
+
+class CStandInView : public QLabel, public CFrameView {
+public:
+    // frame: told when a stopped run has ended; may be null.
+    CStandInView(FrameViewKind kind, QWidget* parent, CRunFrame* frame = nullptr);
+
+    QWidget& Widget() override { return *this; }
+    FrameViewKind Kind() const override { return m_kind; }
+
+    plat::BOOL IsDrawingSignal() const override { return m_drawing; }
+    void StopEncoding() override;
+    plat::BOOL NeedsSourceFile() const override { return m_source.empty() ? plat::TRUE : plat::FALSE; }
+    // Taken when the file opens for reading.
+    void SetSourceFile(const std::string& path) override;
+    void ResetSignalPanels() override { ++m_panelResets; }
+    void SetCloseWhenStopped(plat::BOOL close) override { m_closeWhenStopped = close; }
+    const CCodecDll* ChosenCodec() const override { return m_codec; }
+
+    void SetDrawingSignal(plat::BOOL drawing) { m_drawing = drawing; }
+    void SetChosenCodec(const CCodecDll* codec) { m_codec = codec; }
+    // The end of a drawing or a run: a close asked for meanwhile is posted to the window.
+    void EndDrawing();
+    const std::string& SourceFile() const { return m_source; }
+    plat::BOOL IsCloseWhenStopped() const { return m_closeWhenStopped; }
+    int PanelResets() const { return m_panelResets; }
+    int RunsStarted() const { return m_runsStarted; }
+
+private:
+    void ShowState();
+
+    FrameViewKind m_kind;
+    CRunFrame* m_frame;
+    std::string m_source;
+    plat::BOOL m_drawing = plat::FALSE;
+    plat::BOOL m_closeWhenStopped = plat::FALSE;
+    const CCodecDll* m_codec = nullptr;
+    int m_panelResets = 0;
+    int m_runsStarted = 0;
+};

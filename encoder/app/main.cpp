@@ -1,0 +1,29 @@
+// The encoder program: Qt takes its own options first; "--help" prints the command line's form.
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "app/EncoderApp.h"
+#include "plat/message_box.h"
+#include "ui/boxes/QtMessageBoxPresenter.h"
+#include "ui/files/QtFileDialogPresenter.h"
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(CEncoderApp::Usage().c_str(), stdout);
+            return 0;
+        }
+    }
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("encoder"));
+    // Wayland compositors find the window's desktop entry, and with it the icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("quendel-encoder"));
+    QtMessageBoxOptions boxes;
+    boxes.linePrefix = "encoder: ";
+    plat::SetMessageBoxPresenter(MakeQtMessageBoxPresenter(boxes));
+    SetFileDialogPresenter(MakeQtFileDialogPresenter());
+    CEncoderApp app;
+    if (!app.InitInstance(QApplication::arguments())) return 1;
+    return QApplication::exec();
+}

@@ -1,0 +1,215 @@
+// The commands' enable and check states in the run states, the start and stop routing, the switches and
+// the view switch.
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "AppFixture.h"
+#include "codecs/CodecDll.h"
+#include "dialogs/NetworkPrefsDlg.h"
+#include "settings/Preferences.h"
+
+namespace {
+
+enum class RunState { Idle, Encoding, StopRequested, Drawing };
+
+void Enter(CMainFrame& frame, CStandInView& view, RunState state) {
+    switch (state) {
+    case RunState::Idle:
+        break;
+    case RunState::Encoding:
+        frame.Invoke(ID_START_ENCODING);
+        break;
+    case RunState::StopRequested:
+        frame.Invoke(ID_START_ENCODING);
+        frame.Invoke(ID_STOP_ENCODING);
+        break;
+    case RunState::Drawing:
+        view.SetDrawingSignal(plat::TRUE);
+        break;
+    }
+}
+
+struct StateCase {
+    CommandId id;
+    bool idle, encoding, stopRequested, drawing; // enabled in each state
+    int check;                                   // -1: no check mark set
+};
+
+// clang-format off
+constexpr StateCase kStates[] = {
+    {ID_START_ENCODING, true, false, false, false, -1},
+    {ID_STOP_ENCODING, false, true, false, true, -1},
+    {ID_SHOW_AUDIO_SIGNAL, true, false, false, false, 1},
+    {ID_CLEAR, true, false, false, false, -1},
+    {ID_NETWORK_OPTIONS, true, false, false, false, -1},
+    {ID_FILE_OPEN, false, false, false, false, -1},
+    {ID_FILE_SAVE, false, false, false, false, -1},
+    {ID_FILE_SAVE_AS, false, false, false, false, -1},
+    {ID_ERROR_CORRECTION, true, false, true, true, 1},
+    {ID_VIEW_ENCODING, true, false, false, false, 1},
+    {ID_VIEW_EVENTS, true, false, false, false, 0},
+    {ID_VIEW_TOOLBAR, true, true, true, true, 1},
+    {ID_VIEW_STATUS_BAR, true, true, true, true, 1},
+    {ID_APP_ABOUT, true, true, true, true, -1},
+    {ID_HELP_INDEX, true, true, true, true, -1},
+};
+// clang-format on
+
+TEST_F(AppTest, EveryCommandHasItsStateInEveryRunState) {
+    for (RunState state : {RunState::Idle, RunState::Encoding, RunState::StopRequested, RunState::Drawing}) {
+        CMainFrame& frame = Start();
+        Enter(frame, View(), state);
+        for (const StateCase& c : kStates) {
+            const bool enabled[] = {c.idle, c.encoding, c.stopRequested, c.drawing};
+            const CCmdUI ui = frame.QueryState(c.id);
+            EXPECT_EQ(ui.IsEnabled(), enabled[static_cast<int>(state)])
+                << "command " << c.id << " in state " << static_cast<int>(state);
+            EXPECT_EQ(ui.GetCheck().value_or(-1), c.check) << "command " << c.id;
+        }
+        // The menu items and toolbar buttons follow.
+        frame.UpdateToolBar();
+        EXPECT_EQ(frame.Actions().Find(ID_START_ENCODING)->isEnabled(), state == RunState::Idle);
+        const QList<QAction*> buttons = frame.ToolBar()->actions();
+        ASSERT_EQ(buttons.size(), 4);
+        EXPECT_EQ(buttons[0]->isEnabled(), state == RunState::Idle);
+        EXPECT_EQ(buttons[1]->isEnabled(), state == RunState::Encoding || state == RunState::Drawing);
+        EXPECT_TRUE(buttons[2]->isSeparator());
+        EXPECT_TRUE(buttons[3]->isEnabled());
+        View().SetDrawingSignal(plat::FALSE);
+        frame.SetStopRequested(plat::FALSE);
+        frame.SendCommand(ID_STOP_ENCODING);
+        frame.SetStopRequested(plat::FALSE);
+        m_app.reset();
+    }
+}
+
+TEST_F(AppTest, ErrorCorrectionIsOffAndDisabledForTheFlavorWithoutIt) {
+    CMainFrame& frame = Start();
+    View().SetChosenCodec(frame.FindCodec(1));
+    const CCmdUI ui = frame.QueryState(ID_ERROR_CORRECTION);
+    EXPECT_FALSE(ui.IsEnabled());
+    EXPECT_EQ(ui.GetCheck(), 0);
+    frame.SendCommand(ID_ERROR_CORRECTION);
+    View().SetChosenCodec(nullptr);
+    EXPECT_EQ(frame.QueryState(ID_ERROR_CORRECTION).GetCheck(), 0);
+    EXPECT_FALSE(frame.IsErrorCorrectionOn());
+}
+
+TEST_F(AppTest, StartPostsTheRunToTheViewAndStopEndsItWithAStopRequest) {
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(frame.Invoke(ID_START_ENCODING));
+    EXPECT_TRUE(frame.IsEncoding());
+    EXPECT_EQ(View().RunsStarted(), 0); // posted, not sent
+    QApplication::processEvents();
+    EXPECT_EQ(View().RunsStarted(), 1);
+
+    frame.Invoke(ID_STOP_ENCODING);
+    EXPECT_FALSE(frame.IsEncoding());
+    EXPECT_TRUE(frame.IsStopRequested());
+    // A start while the stopped run still ends does nothing.
+    frame.SendCommand(ID_START_ENCODING);
+    EXPECT_FALSE(frame.IsEncoding());
+    // The view ends the stopped run and withdraws the request; a new run may start.
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.IsStopRequested());
+    EXPECT_EQ(View().RunsStarted(), 1);
+    EXPECT_TRUE(frame.QueryState(ID_START_ENCODING).IsEnabled());
+}
+
+TEST_F(AppTest, StopDuringADrawingCancelsIt) {
+    CMainFrame& frame = Start();
+    View().SetDrawingSignal(plat::TRUE);
+    // The idle update enables the stop button without any command.
+    QAction* stopButton = frame.ToolBar()->actions()[1];
+    EXPECT_FALSE(stopButton->isEnabled());
+    QTest::qWait(250);
+    EXPECT_TRUE(stopButton->isEnabled());
+    frame.Invoke(ID_STOP_ENCODING);
+    EXPECT_TRUE(frame.IsCancelRequested());
+    EXPECT_FALSE(frame.IsStopRequested());
+    frame.ResetCancelRequest();
+    EXPECT_FALSE(frame.IsCancelRequested());
+}
+
+TEST_F(AppTest, ShowAudioSignalFlipsTheDisplayAndResetsThePanels) {
+    CMainFrame& frame = Start();
+    frame.Invoke(ID_SHOW_AUDIO_SIGNAL);
+    EXPECT_TRUE(frame.IsDisplayOff());
+    EXPECT_EQ(frame.QueryState(ID_SHOW_AUDIO_SIGNAL).GetCheck(), 0);
+    EXPECT_EQ(View().PanelResets(), 1);
+}
+
+TEST_F(AppTest, ViewSwitchReplacesTheViewOnlyWhenIdleAndDifferent) {
+    CMainFrame& frame = Start();
+    CFrameView* first = frame.ActiveView();
+    frame.SendCommand(ID_VIEW_ENCODING); // the one shown: nothing
+    EXPECT_EQ(frame.ActiveView(), first);
+
+    frame.Invoke(ID_START_ENCODING);
+    frame.SendCommand(ID_VIEW_EVENTS); // the handler refuses too, not only the disabled command
+    EXPECT_EQ(frame.ActiveView(), first);
+    frame.Invoke(ID_STOP_ENCODING);
+    frame.SendCommand(ID_VIEW_EVENTS);
+    EXPECT_EQ(frame.ActiveView(), first);
+    frame.SetStopRequested(plat::FALSE);
+
+    View().SetDrawingSignal(plat::TRUE);
+    frame.SendCommand(ID_VIEW_EVENTS);
+    EXPECT_EQ(frame.ActiveView(), first);
+    View().SetDrawingSignal(plat::FALSE);
+
+    frame.SendCommand(ID_VIEW_EVENTS);
+    ASSERT_NE(frame.ActiveView(), nullptr);
+    EXPECT_EQ(frame.ActiveView()->Kind(), FrameViewKind::Events);
+    EXPECT_EQ(frame.ViewCommand(), ID_VIEW_EVENTS);
+    EXPECT_EQ(frame.centralWidget(), &frame.ActiveView()->Widget());
+    EXPECT_EQ(frame.QueryState(ID_VIEW_EVENTS).GetCheck(), 1);
+    // The event view starts no run.
+    frame.Invoke(ID_START_ENCODING);
+    EXPECT_FALSE(frame.IsEncoding());
+}
+
+TEST_F(AppTest, AcceleratorsInvokeTheirCommandsOnlyWhileEnabled) {
+    CMainFrame& frame = Start();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_P, Qt::ControlModifier); // stop: disabled while idle
+    EXPECT_FALSE(frame.IsStopRequested());
+    QTest::keyClick(&frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(frame.IsEncoding());
+    QTest::keyClick(&frame, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(frame.IsEncoding());
+    EXPECT_TRUE(frame.IsStopRequested());
+}
+
+TEST_F(AppTest, ClearGoesToTheViewAndNetworkOptionsOpenTheDialogOnTheStore) {
+    TempDir files;
+    CMainFrame& frame = Start();
+    frame.OnDropFiles({QString::fromStdString(files.WriteText("b.wav", "RIFF"))});
+    ASSERT_FALSE(View().SourceFile().empty());
+    EXPECT_TRUE(frame.Invoke(ID_CLEAR));
+    EXPECT_EQ(View().SourceFile(), "");
+
+    m_settings->values[Pref::NetOutBufferSize] = "128";
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = dynamic_cast<CNetworkPrefsDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        shown = dialog->m_bufferSize;
+        dialog->done(ID_CANCEL);
+    });
+    EXPECT_TRUE(frame.Invoke(ID_NETWORK_OPTIONS));
+    EXPECT_EQ(shown, "128");
+}
+
+TEST_F(AppTest, TheBarsAreToggledAndTracked) {
+    CMainFrame& frame = Start();
+    frame.Invoke(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(frame.ToolBar()->isVisible());
+    EXPECT_EQ(frame.QueryState(ID_VIEW_TOOLBAR).GetCheck(), 0);
+    frame.Invoke(ID_VIEW_STATUS_BAR);
+    EXPECT_EQ(frame.QueryState(ID_VIEW_STATUS_BAR).GetCheck(), 0);
+}
+
+} // namespace
