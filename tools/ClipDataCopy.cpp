@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "Interleaved.h"
 #include "qdclip/ByteOrder.h"
 
 namespace {
@@ -89,13 +90,6 @@ long long CopyConverted(CClipFile& source, CClipFile& target) {
 }
 
 } // namespace
-
-bool IsInterleaved(CClipFile& file) {
-    std::uint16_t units = 0, unitBytes = 0;
-    std::uint8_t interleaved = 0;
-    file.GetInterleaveParams(units, unitBytes, interleaved);
-    return file.GetVersion() == 4 && interleaved != 0;
-}
 
 bool MeasureData(CClipFile& source, std::uint32_t& length) {
     const int fd = source.GetStreamHandle();

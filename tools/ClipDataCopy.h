@@ -7,9 +7,6 @@
 
 #include "qdclip/ClipFile.h"
 
-// Whether the file stores its data in interleaved blocks.
-bool IsInterleaved(CClipFile& file);
-
 // The data length of a source whose header gives none: the bytes from its data start to the
 // end of the file, or for a version-4 file whose chunk was closed, to the chunk's end less
 // the padding after the data. False when it cannot be measured or is more than a clip holds.

@@ -8,6 +8,7 @@
 
 #include "ClipDataCopy.h"
 #include "FileEnum.h"
+#include "Interleaved.h"
 #include "RegularFile.h"
 #include "ReplacementFile.h"
 #include "ToolCommon.h"

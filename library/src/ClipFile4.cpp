@@ -170,7 +170,7 @@ ClipError CClipFile4::ReadHeader() {
     if (m_stream->Seek(m_headerStart, QD_SEEK_SET) != CLIPERR_NONE) return CLIPERR_IO;
     if (m_stream->Read(block.get(), headerLength) != headerLength) return CLIPERR_IO;
     // The data start and the data-length field are 32-bit offsets.
-    if (headerStart + headerLength > UINT32_MAX) return CLIPERR_IO;
+    if (!HeaderFitsAt(m_headerStart, headerLength)) return CLIPERR_IO;
     // A header that ends before its fields do cannot be read; the interleaver set-up's
     // answer is not a reason to refuse the file.
     if (ParseHeader(block.get(), headerLength, 0) == CLIPERR_IO) return CLIPERR_IO;

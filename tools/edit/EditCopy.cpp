@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "Interleaved.h"
 #include "edit/Editor.h"
 #include "qdclip/ClipFile.h"
 
@@ -18,13 +19,6 @@ std::uint16_t Fail(std::uint32_t code) {
 
 std::uint32_t Saturate(std::uint64_t value) {
     return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
-}
-
-bool IsInterleaved(CClipFile& file) {
-    std::uint16_t units = 0, unitBytes = 0;
-    std::uint8_t interleaved = 0;
-    file.GetInterleaveParams(units, unitBytes, interleaved);
-    return file.GetVersion() == 4 && interleaved != 0;
 }
 
 // Buffered writes onto the end of the destination; any short write fails the copy.
