@@ -47,9 +47,8 @@ void RefreshLocked() {
 // read back; the keys whose changes went with it report the loss when they are closed.
 bool SaveLocked() {
     const std::string path = RegistryFilePath();
-    if (detail::ReplaceStoreFile(path, detail::FormatRegistry(g_store))) {
+    if (detail::ReplaceStoreFile(path, detail::FormatRegistry(g_store), &g_loadedStamp)) {
         g_loadedFrom = path;
-        g_loadedStamp = detail::Stamp(path);
         g_dirty = false;
         return true;
     }

@@ -149,7 +149,7 @@ bool ReadStoreFile(const std::string& path, std::string* text, FileStamp* stamp)
     return true;
 }
 
-bool ReplaceStoreFile(const std::string& path, const std::string& text) {
+bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStamp* stamp) {
     if (path.empty() || !MakeDirectories(DirectoryOf(path)) || !TrustedDirectories(path)) return false;
     std::string target;
     bool exists = false;
@@ -159,11 +159,14 @@ bool ReplaceStoreFile(const std::string& path, const std::string& text) {
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     const mode_t mode = exists ? st.st_mode & 0777 : 0600;
-    const bool ok = fchmod(fd, mode) == 0 && WriteWhole(fd, text) && fsync(fd) == 0;
+    struct stat written {};
+    const bool ok = fchmod(fd, mode) == 0 && WriteWhole(fd, text) && fsync(fd) == 0 && fstat(fd, &written) == 0;
     if (close(fd) != 0 || !ok || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }
+    // The rename keeps the file's inode and times, so this is the stamp the file now has.
+    *stamp = StampOf(written);
     return true;
 }
 

@@ -28,7 +28,7 @@ FileStamp Stamp(const std::string& path);
 bool ReadStoreFile(const std::string& path, std::string* text, FileStamp* stamp);
 // Writes a temporary file beside the file and renames it over, so that a reader sees the old file or the new
 // one, never half; through a symbolic link, beside and over the file the link names. The file keeps its
-// permissions.
-bool ReplaceStoreFile(const std::string& path, const std::string& text);
+// permissions. *stamp is the stamp of the file written.
+bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStamp* stamp);
 
 } // namespace plat::detail
