@@ -54,11 +54,9 @@ void CProgressWnd::Layout(int width, int height) {
         m_clientRect.top += m_stripHeight;
         m_clientRect.bottom -= m_stripHeight;
     }
-    m_topY = m_clientRect.top + kInnerMargin;
-    m_bottomY = m_clientRect.bottom - kInnerMargin;
     const int margin = m_signalMode ? kSideMargin : kInnerMargin;
-    m_bandRect.left = m_firstX = margin;
-    m_bandRect.right = m_endX = width - margin + 1;
+    m_bandRect.left = margin;
+    m_bandRect.right = width - margin + 1;
     UpdateBand();
 }
 
@@ -86,14 +84,14 @@ void CProgressWnd::SetPosition(int column) {
     column = std::max(-1, std::min(column, m_columnCount - 1));
     if (column == -1 || column < m_position) {
         const bool wasSet = m_position >= 0;
-        const RECT area{m_firstX + m_position, m_topY, m_endX, m_bottomY};
+        const RECT area{m_bandRect.left + m_position, TopY(), m_bandRect.right, BottomY()};
         m_position = -1;
         m_percent = 0;
         if (wasSet) Repaint(area, true);
         if (column == -1) return;
     }
     if (m_position + m_redrawStep < column || column >= m_columnCount - 1) {
-        const RECT area{m_firstX + m_position, m_topY, m_firstX + column + 1, m_bottomY};
+        const RECT area{m_bandRect.left + m_position, TopY(), m_bandRect.left + column + 1, BottomY()};
         m_position = column;
         // One column is both the first and the last: it shows 100 %.
         m_percent =

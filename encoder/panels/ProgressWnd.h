@@ -56,15 +56,13 @@ public:
     signed char* GetColumns() override { return m_columns.empty() ? nullptr : m_columns.data(); }
     int GetColumnCount() const override { return m_columnCount; }
 
-    int GetTextWidth(const QString& text, const CCanvas& canvas) const { return canvas.GetTextWidth(text); }
-
     const std::vector<std::unique_ptr<CProgressField>>& Fields() const { return m_fields; }
     // The layout, for the owner and for tests.
     int GetPosition() const { return m_position; }
     int GetRedrawStep() const { return m_redrawStep; }
     int GetScale() const { return m_scale; }
     int GetStripHeight() const { return m_stripHeight; }
-    int GetFirstX() const { return m_firstX; }
+    int GetFirstX() const { return m_bandRect.left; }
     RECT GetClientRect() const { return m_clientRect; }
     RECT GetStripRect() const { return m_stripRect; }
     RECT GetBandRect() const { return m_bandRect; }
@@ -77,6 +75,9 @@ protected:
 
 private:
     void Layout(int width, int height);
+    // The rows the columns span, inside the client frame's margin.
+    int TopY() const { return m_clientRect.top + kInnerMargin; }
+    int BottomY() const { return m_clientRect.bottom - kInnerMargin; }
     void UpdateBand();
     void Repaint(const RECT& area, bool now);
     bool HasField(const CProgressField* field) const;
@@ -96,10 +97,6 @@ private:
     int m_stripHeight = kStripHeight;
     int m_position = -2;
     int m_redrawStep = kNormalRedrawStep;
-    int m_firstX = 0;
-    int m_topY = 0;
-    int m_endX = 0;
-    int m_bottomY = 0;
     std::vector<std::unique_ptr<CProgressField>> m_fields;
     RECT m_clientRect;
     RECT m_bandRect;

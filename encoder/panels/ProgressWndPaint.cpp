@@ -40,8 +40,8 @@ void CProgressWnd::paintEvent(QPaintEvent* event) {
         canvas.SelectBrush(Brush::SolidBrush(Qt::white));
         PaintMargins(canvas);
         const RECT clip = RECT::From(event->rect());
-        const int c0 = std::max(0, clip.left - m_firstX);
-        const int c1 = std::min(m_columnCount, clip.right - m_firstX);
+        const int c0 = std::max(0, clip.left - m_bandRect.left);
+        const int c1 = std::min(m_columnCount, clip.right - m_bandRect.left);
         // Nothing a column holds reaches past the frame.
         canvas.Save();
         canvas.IntersectClipRect(m_clientRect.Deflated(2));
@@ -61,7 +61,6 @@ void CProgressWnd::FollowFontHeight(CCanvas& canvas) {
     const int moved = height - m_stripHeight;
     m_clientRect.bottom -= moved;
     m_stripRect.top -= moved;
-    m_bottomY = m_clientRect.bottom - kInnerMargin;
     UpdateBand();
     m_stripHeight = height;
 }
@@ -104,8 +103,8 @@ void CProgressWnd::PaintMargins(CCanvas& canvas) {
 }
 
 void CProgressWnd::PaintSignalColumns(CCanvas& canvas, int c0, int c1) {
-    const int m = m_clientRect.top + kInnerMargin;
-    const int o = m_clientRect.bottom - kInnerMargin;
+    const int m = TopY();
+    const int o = BottomY();
     const int u = m_bandRect.top - 1;
     const int v = m_bandRect.bottom - 1;
     const Pen white = Pen::SolidPen(Qt::white);
@@ -162,8 +161,8 @@ void CProgressWnd::FillAroundText(CCanvas& canvas, const RECT& area, const QColo
 }
 
 void CProgressWnd::PaintProgress(CCanvas& canvas, int c0, int c1) {
-    const int m = m_clientRect.top + kInnerMargin;
-    const int o = m_clientRect.bottom - kInnerMargin;
+    const int m = TopY();
+    const int o = BottomY();
     if (!m_textLaidOut) {
         const int textWidth = canvas.GetTextWidth(QStringLiteral("100 %"));
         const int textHeight = canvas.CharHeight();

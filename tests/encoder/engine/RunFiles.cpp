@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "SourceTest.h"
 #include "codecs/CodecDll.h"
 #include "qdclip/ByteOrder.h"
 #include "qdclip/ClipFile.h"
@@ -68,58 +69,19 @@ std::vector<std::int16_t> FrameSteps(std::size_t frames) {
 }
 
 std::vector<std::uint8_t> Wave16(const std::vector<std::int16_t>& samples, std::uint32_t rate) {
-    const auto data = Pcm16(samples);
-    return Bytes()
-        .Tag("RIFF")
-        .Le32(static_cast<std::uint32_t>(36 + data.size()))
-        .Tag("WAVE")
-        .Tag("fmt ")
-        .Le32(16)
-        .Le16(1)
-        .Le16(1)
-        .Le32(rate)
-        .Le32(rate * 2)
-        .Le16(2)
-        .Le16(16)
-        .Tag("data")
-        .Le32(static_cast<std::uint32_t>(data.size()))
-        .Raw(data)
-        .Get();
+    return WaveFile(1, 1, rate, 16, Pcm16(samples));
 }
 
 std::vector<std::uint8_t> Wave8(const std::vector<std::int16_t>& samples, std::uint32_t rate) {
     std::vector<std::uint8_t> data;
     for (std::int16_t s : samples) data.push_back(static_cast<std::uint8_t>((s >> 8) + 128));
-    return Bytes()
-        .Tag("RIFF")
-        .Le32(static_cast<std::uint32_t>(36 + data.size()))
-        .Tag("WAVE")
-        .Tag("fmt ")
-        .Le32(16)
-        .Le16(1)
-        .Le16(1)
-        .Le32(rate)
-        .Le32(rate)
-        .Le16(1)
-        .Le16(8)
-        .Tag("data")
-        .Le32(static_cast<std::uint32_t>(data.size()))
-        .Raw(data)
-        .Get();
+    return WaveFile(1, 1, rate, 8, data);
 }
 
 std::vector<std::uint8_t> AuMuLaw(const std::vector<std::int16_t>& samples, std::uint32_t rate) {
     std::vector<std::uint8_t> data;
     for (std::int16_t s : samples) data.push_back(MuLaw(s));
-    return Bytes()
-        .Tag(".snd")
-        .Be32(24)
-        .Be32(static_cast<std::uint32_t>(data.size()))
-        .Be32(1)
-        .Be32(rate)
-        .Be32(1)
-        .Raw(data)
-        .Get();
+    return AuFile(rate, 1, data);
 }
 
 std::vector<std::uint8_t> Raw16(const std::vector<std::int16_t>& samples) { return Pcm16(samples); }
