@@ -54,7 +54,6 @@ bool CEncoderApp::InitInstance(const QStringList& args) {
     } else {
         m_frame->show();
     }
-    m_frame->setAcceptDrops(true);
     return true;
 }
 

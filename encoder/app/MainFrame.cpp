@@ -25,19 +25,16 @@ namespace {
 
 constexpr int kClockPeriodMs = 100;
 
-// The first line of a command prompt: the message pane's text while its menu item is highlighted.
-QString PromptOf(std::uint32_t id) {
+// A line of a command prompt: the first is the message pane's text while its menu item is highlighted, the
+// second the toolbar button's tip.
+QString PromptLine(std::uint32_t id, int line) {
     const char* text = LoadString(id);
     if (text == nullptr) return {};
-    return QString::fromUtf8(text).section(QLatin1Char('\n'), 0, 0);
+    return QString::fromUtf8(text).section(QLatin1Char('\n'), line, line);
 }
 
-// The second line: the toolbar button's tip.
-QString TipOf(std::uint32_t id) {
-    const char* text = LoadString(id);
-    if (text == nullptr) return {};
-    return QString::fromUtf8(text).section(QLatin1Char('\n'), 1, 1);
-}
+QString PromptOf(std::uint32_t id) { return PromptLine(id, 0); }
+QString TipOf(std::uint32_t id) { return PromptLine(id, 1); }
 
 std::string ProgramDirectoryOf() {
     const QString dir = QCoreApplication::applicationDirPath();

@@ -82,8 +82,9 @@ bool CFileExistsWnd::OnInitDialog() {
     if (QWidget* path = GetDlgItem(kPath)) path->setFont(m_question.GetParent() && m_pathFont ? *m_pathFont : font());
     // The blanks that keep a cut path as long as the path would push its end past the line's right edge.
     m_shownPath = FitPathToControl(m_question.m_path, kPath);
-    m_shownPath.erase(0,
-                      m_shownPath.find_first_not_of(' ') == std::string::npos ? 0 : m_shownPath.find_first_not_of(' '));
+    if (const std::size_t shown = m_shownPath.find_first_not_of(' '); shown != std::string::npos) {
+        m_shownPath.erase(0, shown);
+    }
 
     if (!m_question.ShowsCompression()) {
         const int dy = Top(kDescriptionLabel) - Top(kCompressionLabel);

@@ -1,7 +1,6 @@
 #include "dialogs/NetworkPrefsDlg.h"
 
-#include <cctype>
-
+#include "core/DecimalText.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "settings/Preferences.h"
@@ -13,21 +12,6 @@ namespace {
 constexpr int kSizeEdit = 1091;
 constexpr int kStoredSize = 10;
 
-// Decimal-integer rules; a number past the maximum stops counting there, so no length of digits wraps
-// into the accepted range.
-int LeadingNumber(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > CNetworkPrefsDlg::kMaximum) return CNetworkPrefsDlg::kMaximum + 1;
-    }
-    return negative ? -value : value;
-}
-
 } // namespace
 
 CNetworkPrefsDlg::CNetworkPrefsDlg(QWidget* parent, CSettings* settings)
@@ -37,7 +21,7 @@ void CNetworkPrefsDlg::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, kSizeEdi
 
 plat::BOOL CNetworkPrefsDlg::ValidateBufferSize(plat::BOOL report) {
     UpdateData(true);
-    int value = LeadingNumber(m_bufferSize);
+    std::int32_t value = ParseDecimalInt(m_bufferSize.c_str());
     plat::BOOL valid = plat::TRUE;
     if (value < kMinimum || value > kMaximum) {
         if (report) ReportError(nullptr, IDS_INVALID_BUFFER_SIZE);

@@ -22,6 +22,12 @@ std::uint16_t LowByteWidened(int value) {
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(value & 0xFF)));
 }
 
+// Places the file at its first audio: false when its data cannot be reached.
+bool RewindToData(CClipFile& file) {
+    std::uint32_t actual = 0;
+    return file.SeekToDataStart() == CLIPERR_NONE && file.SeekTime(0, actual) != CLIPERR_IO;
+}
+
 } // namespace
 
 CAudioFile::CAudioFile(const char* path, CAudioFileOwner* owner, plat::BOOL readWrite) : m_owner(owner) {
@@ -67,14 +73,7 @@ void CAudioFile::Open(plat::BOOL readWrite) {
         delete m_compressedFile;
         m_compressedFile =
             OpenFileWithMode(m_path.c_str(), QD_O_RDWR | QD_O_BINARY, static_cast<std::uint16_t>(m_writeVersion));
-        if (m_compressedFile == nullptr) {
-            Report(IDS_CANNOT_CREATE_FILE, m_path);
-            m_state = kReported;
-            return;
-        }
-        std::uint32_t actual = 0;
-        if (m_compressedFile->SeekToDataStart() != CLIPERR_NONE ||
-            m_compressedFile->SeekTime(0, actual) == CLIPERR_IO) {
+        if (m_compressedFile == nullptr || !RewindToData(*m_compressedFile)) {
             delete m_compressedFile;
             m_compressedFile = nullptr;
             Report(IDS_CANNOT_CREATE_FILE, m_path);
@@ -201,8 +200,7 @@ plat::BOOL CAudioFile::OpenCompressed() {
     file.GetInterleaveParams(m_units, m_unitBytes, interleaved);
     m_interleaved = interleaved != 0 ? plat::TRUE : plat::FALSE;
     // A file whose data cannot be reached is no source.
-    std::uint32_t actual = 0;
-    if (file.SeekToDataStart() != CLIPERR_NONE || file.SeekTime(0, actual) == CLIPERR_IO) {
+    if (!RewindToData(file)) {
         delete m_compressedFile;
         m_compressedFile = nullptr;
         return plat::FALSE;
