@@ -79,6 +79,9 @@ void CTesselView::OnInitialUpdate() {
     SelectPlaybackFilter();
     OnSelchangePlaybackFilter();
 
+    // Filling the lists is no choice of the user's.
+    const QSignalBlocker quietCodecs(m_comboCompression);
+    const QSignalBlocker quietRates(m_listSampleRate);
     // The first entry of a flavor listed twice is the one chosen, as everywhere else.
     int remembered = -1;
     int position = 0;

@@ -30,6 +30,7 @@ std::string WindowTitle(CMainFrame& frame) { return frame.windowTitle().toStdStr
 
 TEST_F(ViewTest, EachModeShowsItsControlsAndKeepsTheLockedOnesDisabled) {
     CTesselView& view = Start();
+    EXPECT_TRUE(BoxTexts().empty());
     struct Row {
         int id;
         Shown fileFile;
