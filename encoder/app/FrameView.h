@@ -20,6 +20,8 @@ class CFrameView : public CCommandTarget {
 public:
     virtual QWidget& Widget() = 0;
     virtual FrameViewKind Kind() const = 0;
+    // Once the frame has read its preferences and found its codec plug-ins.
+    virtual void OnInitialUpdate() {}
 
     // Encoding view only.
     virtual plat::BOOL IsDrawingSignal() const = 0;

@@ -4,11 +4,13 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QScreen>
 #include <QStyle>
 #include <QTime>
 #include <QTimerEvent>
 
 #include "app/StandInView.h"
+#include "view/TesselView.h"
 #include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
@@ -41,15 +43,17 @@ std::string ProgramDirectoryOf() {
     return dir.isEmpty() ? std::string() : dir.toStdString() + "/";
 }
 
-std::unique_ptr<CFrameView> StandInViewOf(FrameViewKind kind, QWidget* parent) {
-    return std::make_unique<CStandInView>(kind, parent, dynamic_cast<CRunFrame*>(parent));
+std::unique_ptr<CFrameView> ProgramViewOf(FrameViewKind kind, QWidget* parent) {
+    auto* frame = dynamic_cast<CMainFrame*>(parent);
+    if (kind == FrameViewKind::Encoding && frame != nullptr) return std::make_unique<CTesselView>(*frame, parent);
+    return std::make_unique<CStandInView>(kind, parent, frame);
 }
 
 } // namespace
 
 CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
         : m_pSettings(settings != nullptr ? settings : CreateSettings()),
-          m_views(views ? std::move(views) : ViewFactory(StandInViewOf)), m_programDirectory(ProgramDirectoryOf()) {
+          m_views(views ? std::move(views) : ViewFactory(ProgramViewOf)), m_programDirectory(ProgramDirectoryOf()) {
     m_clockText = ClockText(QTime::currentTime()).toStdString();
     m_pInternalWindow = std::make_unique<CInternalWindow>();
     m_pInternalWindow->Create(this, nullptr);
@@ -101,7 +105,14 @@ int CMainFrame::OnCreate(plat::BOOL startedWithCommandLine) {
         ReportError(nullptr, IDS_NO_CODEC_PLUGINS);
         return -1;
     }
+    if (QScreen* display = screen()) {
+        m_bitmapInfo.width = display->geometry().width();
+        m_bitmapInfo.height = display->geometry().height();
+        m_bitmapInfo.planes = 1;
+        m_bitmapInfo.bitsPixel = static_cast<plat::WORD>(display->depth());
+    }
     m_clockTimer.start(kClockPeriodMs, this);
+    if (m_view) m_view->OnInitialUpdate();
     UpdateToolBar();
     return 0;
 }
@@ -245,6 +256,16 @@ void CMainFrame::InstallView(std::unique_ptr<CFrameView> view) {
 }
 
 CCodecDll* CMainFrame::FindCodec(unsigned flavor) const { return ::FindCodec(m_pCodecList, flavor); }
+
+plat::BOOL CMainFrame::TakeFitWindowToView() {
+    const plat::BOOL fit = m_fitWindowToView;
+    m_fitWindowToView = plat::FALSE;
+    return fit;
+}
+
+void CMainFrame::SetDocumentTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title) + QStringLiteral(" - ") + QString::fromUtf8(LoadString(IDS_APP_TITLE)));
+}
 
 void CMainFrame::SetStatusText(std::uint32_t id) {
     const char* text = LoadString(id);

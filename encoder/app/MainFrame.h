@@ -13,14 +13,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/FrameView.h"
 #include "engine/RunFrame.h"
+#include "panels/ProgressWnd.h"
 #include "ui/commands/CommandActions.h"
 #include "ui/commands/CommandRouter.h"
 #include "ui/commands/CommandTarget.h"
+#include "view/ViewFrame.h"
 
 class CCodecDll;
 class CInternalWindow;
@@ -30,7 +33,7 @@ class CWavePlayer;
 // The view a view command creates (encoding view for 32783, event view for 32784).
 using ViewFactory = std::function<std::unique_ptr<CFrameView>(FrameViewKind, QWidget* parent)>;
 
-class CMainFrame : public QMainWindow, public CCommandTarget, public CRunFrame {
+class CMainFrame : public QMainWindow, public CCommandTarget, public CViewFrame {
 public:
     // settings: the store the frame owns; null takes the registry store.
     explicit CMainFrame(CSettings* settings = nullptr, ViewFactory views = {});
@@ -67,8 +70,20 @@ public:
     plat::BOOL IsStopRequested() const override { return m_stopRequested; }
     void SetStopRequested(plat::BOOL requested) override { m_stopRequested = requested; }
 
+    // CViewFrame.
+    CCodecDll* GetCodecList() const override { return m_pCodecList; }
+    CSettings* GetSettings() const override { return m_pSettings; }
+    CWavePlayer* GetPlayer() const override { return m_pPlayer; }
+    const QFont* GetTabFont() const override { return m_tabFont ? &*m_tabFont : nullptr; }
+    void SetTabFont(const QFont& font) override { m_tabFont = font; }
+    const BitmapInfo* GetBitmapInfo() const override { return &m_bitmapInfo; }
+    plat::BOOL TakeFitWindowToView() override;
+    void ResetCancelRequest() override { m_drawingCancelled = plat::FALSE; }
+    QWidget* GetMainWindow() override { return this; }
+    // The caption: the document's title and the program's name.
+    void SetDocumentTitle(const std::string& title) override;
+
     plat::BOOL TakeStopRequest();
-    void ResetCancelRequest() { m_drawingCancelled = plat::FALSE; }
     // Blocks on the event loop until a message or event arrives or timeoutMs pass, then dispatches: the
     // wait of a loop that waits for a state change.
     plat::BOOL WaitForMessages(plat::DWORD timeoutMs);
@@ -148,6 +163,8 @@ private:
     CommandId m_viewCommand = ID_VIEW_ENCODING;
     plat::BOOL m_drawingCancelled = plat::FALSE;
     plat::BOOL m_maximizeAtShow = plat::FALSE;
+    std::optional<QFont> m_tabFont;
+    BitmapInfo m_bitmapInfo;
 
     std::unique_ptr<CFrameView> m_view;
     CCommandTarget* m_app = nullptr;

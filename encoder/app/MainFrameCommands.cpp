@@ -119,6 +119,7 @@ void CMainFrame::OnSwitchView(CommandId id) {
     if (id != ID_VIEW_ENCODING && id != ID_VIEW_EVENTS) return;
     InstallView(m_views(id == ID_VIEW_ENCODING ? FrameViewKind::Encoding : FrameViewKind::Events, this));
     m_viewCommand = id;
+    if (m_view) m_view->OnInitialUpdate();
 }
 
 bool CMainFrame::OnClose() {

@@ -25,6 +25,8 @@ std::string FormatString1(const char* format, const std::string& argument) {
 
 void CDataExchange::Fail(int id, std::uint32_t messageId, const std::string& argument) {
     m_failed = true;
+    m_failedId = id;
+    if (m_reportFilter && !m_reportFilter(id)) return;
     const std::string text = FormatString1(LoadString(messageId), argument);
     plat::MessageBox(m_owner, text.c_str(), LoadString(IDS_APP_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     if (QWidget* widget = m_controls.GetDlgItem(id)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "plat/types.h"
@@ -23,12 +24,18 @@ public:
 
     // Shows message messageId (with %1 replaced by argument), focuses control id and ends the exchange.
     void Fail(int id, std::uint32_t messageId, const std::string& argument = {});
+    // Asked before a failed check of control id is shown; false: it fails without message or focus change.
+    void SetReportFilter(std::function<bool(int id)> filter) { m_reportFilter = std::move(filter); }
+    // The control whose check failed, -1 when none did.
+    int FailedId() const { return m_failedId; }
 
 private:
     const CControlMap& m_controls;
     bool m_saveAndValidate;
     plat::HWND m_owner;
     bool m_failed = false;
+    int m_failedId = -1;
+    std::function<bool(int)> m_reportFilter;
 };
 
 // Text of an edit, static, combo box or button; maxChars >= 0 limits a saved text (message 61716).

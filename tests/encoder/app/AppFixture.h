@@ -14,6 +14,13 @@
 #include "app/StandInView.h"
 #include "plat/message_box.h"
 
+// The frame's own tests run on plain views; the encoding view has tests of its own.
+inline ViewFactory StandInViews() {
+    return [](FrameViewKind kind, QWidget* parent) {
+        return std::make_unique<CStandInView>(kind, parent, dynamic_cast<CRunFrame*>(parent));
+    };
+}
+
 class AppTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -25,7 +32,7 @@ protected:
     // The frame of a started application; settings may hold preferences before the start.
     CMainFrame& Start(MemorySettings* settings = nullptr) {
         m_settings = settings != nullptr ? settings : new MemorySettings;
-        m_app = std::make_unique<CEncoderApp>(m_settings);
+        m_app = std::make_unique<CEncoderApp>(m_settings, StandInViews());
         EXPECT_TRUE(m_app->InitInstance({QStringLiteral("encoder")}));
         QApplication::processEvents();
         return *m_app->MainFrame();

@@ -60,7 +60,7 @@ TEST_F(AppTest, TheBarsAndTheDisplayComeFromThePreferences) {
 
 TEST_F(AppTest, ACommandLineTurnsTheDisplayOff) {
     m_settings = new MemorySettings;
-    m_app = std::make_unique<CEncoderApp>(m_settings);
+    m_app = std::make_unique<CEncoderApp>(m_settings, StandInViews());
     ASSERT_TRUE(m_app->InitInstance({QStringLiteral("encoder"), QStringLiteral("My Take.WAV"),
                                      QStringLiteral("batch.ini"), QStringLiteral("ignored")}));
     EXPECT_TRUE(m_app->StartedWithCommandLine());

@@ -1,0 +1,205 @@
+// The encoding view's source and destination objects: opening a source file (the raw-format question, the
+// codec of a compressed source, the drawing), opening a destination file (its description taken over and its
+// signal drawn), and the live source and server stream a run makes.
+#include <QComboBox>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <unistd.h>
+
+#include "codecs/CodecDll.h"
+#include "core/DecimalText.h"
+#include "core/ErrorReport.h"
+#include "core/StringIds.h"
+#include "core/StringTable.h"
+#include "dialogs/SourceFormatDlg.h"
+#include "sources/AudioFile.h"
+#include "ui/commands/CommandIds.h"
+#include "view/PathRules.h"
+#include "view/TesselView.h"
+#include "view/ViewFrame.h"
+
+namespace {
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void CTesselView::CopyDescriptionFrom(CAudioFile* file) {
+    if (file == nullptr || !ReadForm()) return;
+    m_title = file->GetTitle();
+    m_author = file->GetAuthor();
+    m_copyright = file->GetCopyright();
+    m_selectiveRecord = file->IsSelectiveRecord();
+    m_velluto = file->IsVelluto();
+    WriteForm();
+}
+
+void CTesselView::AdoptSourceCodec() {
+    if (!m_pSource) return;
+    const std::uint16_t flavor = m_pSource->GetCodecFlavor();
+    if (m_pCodec == nullptr || m_pCodec->GetFlavor() != flavor) {
+        int position = 0;
+        CCodecDll* codec = m_frame.GetCodecList();
+        for (; codec != nullptr && codec->GetFlavor() != flavor; codec = codec->GetNext()) ++position;
+        if (codec == nullptr) {
+            ReportError(m_hwnd, IDS_NO_DECODER);
+            m_pSource->SetState(CAudioFile::kReported);
+            return;
+        }
+        m_comboCompression->setCurrentIndex(position);
+        WriteForm();
+        OnSelchangeCompression();
+    }
+    if (m_pCodec == nullptr || !m_pCodec->MatchesCodecId(m_pSource->GetCodecId())) {
+        ReportError(m_hwnd, IDS_NO_DECODER);
+        m_pSource->SetState(CAudioFile::kReported);
+        return;
+    }
+    m_pSource->SetCodec(m_pCodec, plat::FALSE);
+    WriteForm();
+    CopyDescriptionFrom(m_pSource.get());
+}
+
+plat::BOOL CTesselView::OpenSourceFile(plat::BOOL force) {
+    if (m_pSource && m_pSource->GetPath() != m_sourcePath) {
+        DeleteSource();
+        ResetSourceItems();
+    }
+    m_form->repaint();
+    if (!m_pSource && !IsBlank(m_sourcePath)) {
+        m_pSource.reset(new (std::nothrow) CAudioFile(m_sourcePath.c_str(), this, plat::FALSE));
+        if (!m_pSource) {
+            ReportError(m_hwnd, IDS_NO_MEMORY);
+            return plat::FALSE;
+        }
+        const std::int32_t state = m_pSource->GetState();
+        if (state == CAudioFile::kNotUsable) {
+            bool accepted = false;
+            while (!accepted) {
+                CSourceFormatDlg dialog(this, m_pSettings, ExtensionOf(m_sourcePath));
+                if (dialog.DoModal() != ID_OK) break;
+                const unsigned rate = static_cast<unsigned>(std::max(0, ParseDecimalInt(dialog.m_rateText.c_str())));
+                const int bits = dialog.m_resolution == 0 ? 8 : 16;
+                const int format = dialog.m_formatIndex == 0   ? CAudioFile::kPcm
+                                   : dialog.m_formatIndex == 1 ? CAudioFile::kMuLaw
+                                                               : CAudioFile::kReported;
+                accepted = m_pSource->SetPcmFormat(rate, bits, format) != plat::FALSE;
+            }
+            if (!accepted) m_pSource->SetState(CAudioFile::kReported);
+        } else if (state == CAudioFile::kCompressed) {
+            m_sourceIsCompressed = plat::TRUE;
+            AdoptSourceCodec();
+        } else if (state == CAudioFile::kNotFound) {
+            ReportError(m_hwnd, IDS_SOURCE_NOT_FOUND, m_sourcePath);
+        }
+        force = plat::TRUE;
+    }
+    if (force) {
+        if (m_sourceIsCompressed) {
+            if (DisplayOn()) {
+                m_playbackFilter = 2;
+            } else {
+                m_playbackFilter = 0;
+                if (ReadForm()) {
+                    m_playWhileEncoding = plat::FALSE;
+                    WriteForm();
+                }
+            }
+            SelectPlaybackFilter();
+            OnSelchangePlaybackFilter();
+            UpdateControls();
+        } else if (m_playbackFilter == 0 || !DisplayOn()) {
+            m_playbackFilter = 1;
+            SelectPlaybackFilter();
+            OnSelchangePlaybackFilter();
+            UpdateControls();
+        }
+        const std::int32_t state = m_pSource ? m_pSource->GetState() : CAudioFile::kNotFound;
+        if (m_pSource && state != CAudioFile::kNotFound && state != CAudioFile::kReported) {
+            std::string length;
+            m_pSource->FormatLength(length, plat::FALSE);
+            m_inputPanel.AddField(LoadString(IDS_FIELD_CLIP_LENGTH), length.c_str());
+            SetDrawingSignal(plat::TRUE);
+            if (DisplayOn()) {
+                m_pSource->DrawSignal(m_inputPanel.GetColumns(), static_cast<unsigned>(m_inputPanel.GetColumnCount()),
+                                      &m_inputPanel, 0, plat::FALSE);
+            }
+            m_inputPanel.SetPosition(-1);
+            SetDrawingSignal(plat::FALSE);
+        } else {
+            ResetSourceItems();
+            DeleteSource();
+        }
+    }
+    return m_pSource ? plat::TRUE : plat::FALSE;
+}
+
+bool CTesselView::DestinationWritable() const {
+    if (m_destinationPath.empty()) return false;
+    if (::access(m_destinationPath.c_str(), F_OK) == 0) return ::access(m_destinationPath.c_str(), W_OK) == 0;
+    const std::filesystem::path parent = std::filesystem::path(m_destinationPath).parent_path();
+    return ::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0;
+}
+
+void CTesselView::OpenDestinationFile(plat::BOOL force) {
+    if (m_pDestination && (force || m_pDestination->GetPath() != m_destinationPath)) {
+        m_pDestination.reset();
+        m_shownFlavor = 0;
+        ResetDestinationItems(plat::TRUE);
+    }
+    if (!m_pDestination) {
+        // An existing file is only looked at here: one the user may read but not write is still shown.
+        const bool writable = ::access(m_destinationPath.c_str(), F_OK) != 0 || DestinationWritable();
+        m_pDestination.reset(new (std::nothrow)
+                                 CAudioFile(m_destinationPath.c_str(), this, writable ? plat::TRUE : plat::FALSE));
+        if (!m_pDestination) {
+            ReportError(m_hwnd, IDS_NO_MEMORY);
+            m_destinationPath.clear();
+            WriteForm();
+            return;
+        }
+    } else {
+        m_pDestination->CheckExists();
+    }
+    const bool sameCodec = m_pCodec != nullptr && m_pDestination->GetState() == CAudioFile::kCompressed &&
+                           m_pDestination->GetCodecFlavor() == m_pCodec->GetFlavor() &&
+                           m_pCodec->MatchesCodecId(m_pDestination->GetCodecId());
+    if (sameCodec && !m_engine.IsPreparingRun() && !m_frame.IsBatchMode()) CopyDescriptionFrom(m_pDestination.get());
+    if (!DisplayOn()) return;
+    if (!sameCodec) {
+        ResetDestinationItems(plat::FALSE);
+        m_shownFlavor = m_pCodec != nullptr ? m_pCodec->GetFlavor() : 0;
+        return;
+    }
+    m_pDestination->SetCodec(m_pCodec, plat::FALSE);
+    if (m_pCodec->GetFlavor() == m_shownFlavor || m_frame.IsEncoding()) return;
+    m_shownFlavor = m_pCodec->GetFlavor();
+    if (!EqualIgnoringCase(m_sourcePath, m_destinationPath) && !m_keepStatus) DrawDestination();
+}
+
+void CTesselView::DrawDestination() {
+    SetDrawingSignal(plat::TRUE);
+    m_pDestination->DrawSignal(m_outputPanel.GetColumns(), static_cast<unsigned>(m_outputPanel.GetColumnCount()),
+                               &m_outputPanel, 0, plat::TRUE);
+    m_outputPanel.SetPosition(-1);
+    SetDrawingSignal(plat::FALSE);
+}
+
+plat::BOOL CTesselView::OpenLiveSource() {
+    if (!ReadForm()) return plat::FALSE;
+    DeleteSource();
+    ReportError(m_hwnd, IDS_NO_LIVE_INPUT_LIBRARY);
+    return plat::FALSE;
+}
+
+plat::BOOL CTesselView::OpenServerDestination() {
+    if (!ReadForm()) return plat::FALSE;
+    m_pDestination.reset();
+    ReportError(m_hwnd, IDS_NO_SERVER_LIBRARY);
+    return plat::FALSE;
+}

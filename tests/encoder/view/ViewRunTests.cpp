@@ -1,0 +1,171 @@
+// Whole interactive runs driven by command ids: each kind of source into a new file, a stop in the middle, an
+// existing destination, and the view destroyed while it runs.
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QPushButton>
+
+#include "RunFiles.h"
+#include "Screenshot.h"
+#include "ViewFixture.h"
+#include "codecs/CodecDll.h"
+#include "core/StringIds.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/dialogs/TemplateDialog.h"
+#include "ui/dialogs/TemplateDialog.h"
+
+namespace {
+
+constexpr std::uint32_t kRate = 8000;
+
+class ViewRun : public ViewTest {
+protected:
+    // The decoded destination follows the source.
+    void ExpectCodedFrom(const std::string& path, const std::vector<std::int16_t>& source, std::uint32_t rate) {
+        const ClipContents clip = ReadClip(path);
+        ASSERT_TRUE(clip.opened) << path;
+        EXPECT_EQ(clip.version, 3);
+        EXPECT_EQ(clip.codecId, "lpcJ");
+        EXPECT_EQ(clip.dataLength % 20, 0u);
+        const std::size_t frames = (source.size() * kRate / rate + 159) / 160;
+        EXPECT_NEAR(static_cast<double>(clip.dataLength) / 20.0, static_cast<double>(frames), 2.0);
+        CCodecDll* codec = Frame().FindCodec(1);
+        ASSERT_NE(codec, nullptr);
+        const std::vector<std::int16_t> decoded = DecodeAll(*codec, clip.data);
+        EXPECT_GT(EnvelopeCorrelation(decoded, source, rate), 0.85);
+    }
+    void Describe(const std::string& title) {
+        Type(1004, title);
+        Type(1005, "An Author");
+        Type(1006, "(c) 2026");
+    }
+};
+
+TEST_F(ViewRun, EachKindOfSourceGivesAFinishedFileWithTheTypedDescription) {
+    const std::vector<std::int16_t> speech = BuzzSignal(2 * kRate, kRate);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"wave.wav", Wave16(speech, kRate), false},
+        {"sun.au", AuMuLaw(speech, kRate), false},
+        {"raw.pcm", Raw16(speech), true},
+    };
+    CTesselView& view = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearBoxes();
+        const std::string source = m_dir.Write(c.name, c.bytes);
+        // The raw file's format comes from the format dialog: 8000 Hz, Windows PCM, 16 bits.
+        if (c.raw) {
+            AnswerNextDialog([](QWidget& dialog) {
+                auto& format = dynamic_cast<CTemplateDialog&>(dialog);
+                qobject_cast<QAbstractButton*>(format.GetDlgItem(1045))->click();
+                qobject_cast<QAbstractButton*>(format.GetDlgItem(1))->click();
+            });
+        }
+        EnterPath(1010, source);
+        ASSERT_NE(view.GetSource(), nullptr);
+        const std::string destination = source.substr(0, source.rfind('.')) + ".qd";
+        EXPECT_EQ(view.DestinationPath(), destination);
+        Describe(std::string("Title of ") + c.name);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(Frame().StatusPaneText(1), QStringLiteral("Encoding process has finished"));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+        const ClipContents clip = ReadClip(destination);
+        EXPECT_EQ(clip.title, std::string("Title of ") + c.name);
+        EXPECT_EQ(clip.author, "An Author");
+        EXPECT_EQ(clip.copyright, "(c) 2026");
+        ExpectCodedFrom(destination, speech, kRate);
+    }
+}
+
+TEST_F(ViewRun, ACompressedSourceIsCopiedWithItsCodecAndDescription) {
+    const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
+    CTesselView& view = Start();
+    CCodecDll* codec = Frame().FindCodec(1);
+    ASSERT_NE(codec, nullptr);
+    const std::string source = File("coded.qd");
+    WriteClip(source, {"Coded", "Someone", "Nobody"}, 1, "lpcJ", EncodeAll(*codec, speech, kRate), 20);
+    const std::string destination = File("copy.qd");
+    EnterPath(1010, source);
+    ASSERT_NE(view.GetSource(), nullptr);
+    EXPECT_TRUE(view.IsSourceCompressed());
+    EXPECT_EQ(Edit(1004)->text(), QStringLiteral("Coded"));
+    EXPECT_FALSE(view.GetDlgItem(1008)->isEnabled());
+    EnterPath(1020, destination);
+    ASSERT_TRUE(RunToEnd());
+    const ClipContents clip = ReadClip(destination);
+    EXPECT_EQ(clip.title, "Coded");
+    EXPECT_EQ(clip.data, ReadClip(source).data);
+}
+
+TEST_F(ViewRun, AStopInTheMiddleLeavesAReadableFileOfWhatWasCoded) {
+    const std::vector<std::int16_t> speech = BuzzSignal(600 * kRate, kRate);
+    CTesselView& view = Start();
+    const std::string source = m_dir.Write("long.wav", Wave16(speech, kRate));
+    EnterPath(1010, source);
+    Frame().Invoke(ID_START_ENCODING);
+    ASSERT_TRUE(DispatchUntil([&] { return view.Engine().IsEncoding(); }));
+    DispatchUntil([] { return false; }, 300);
+    SaveScreenshot(Frame(), "view-running");
+    EXPECT_FALSE(view.GetDlgItem(1010)->isEnabled());
+    EXPECT_FALSE(view.GetDlgItem(1004)->isEnabled());
+    EXPECT_TRUE(Frame().Invoke(ID_STOP_ENCODING));
+    ASSERT_TRUE(DispatchUntil([&] { return !view.Engine().IsEncoding(); }));
+    const ClipContents clip = ReadClip(File("long.qd"));
+    ASSERT_TRUE(clip.opened);
+    EXPECT_GT(clip.dataLength, 0u);
+    EXPECT_LT(clip.dataLength, 600u * 50u * 20u);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+    EXPECT_TRUE(view.GetDlgItem(1010)->isEnabled());
+}
+
+TEST_F(ViewRun, AnExistingCompressedDestinationIsReplacedOnlyWhenTheQuestionSaysSo) {
+    const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
+    CTesselView& view = Start();
+    const std::string destination = File("talk.qd");
+    EnterPath(1010, m_dir.Write("talk.wav", Wave16(speech, kRate)));
+    Type(1004, "First");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(ReadClip(destination).title, "First");
+    EXPECT_EQ(m_existsAsked, 0);
+    const std::vector<std::uint8_t> first = m_dir.Read("talk.qd");
+
+    const std::vector<std::int16_t> other = BuzzSignal(2 * kRate, kRate);
+    m_dir.Write("talk.wav", Wave16(other, kRate));
+    view.SelectModeButton(view.Tab(1012));
+    view.SelectModeButton(view.Tab(1011));
+    Type(1004, "Second");
+    m_existsAnswer = 2; // Cancel
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_existsAsked, 1);
+    EXPECT_EQ(m_dir.Read("talk.qd"), first);
+    m_existsAnswer = 1; // OK: replace the contents, take the form's description
+    m_existsDescription = 1;
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_existsAsked, 2);
+    EXPECT_EQ(ReadClip(destination).title, "Second");
+    ExpectCodedFrom(destination, other, kRate);
+}
+
+TEST_F(ViewRun, DestroyingTheViewMidRunFinishesTheDestination) {
+    const std::vector<std::int16_t> speech = BuzzSignal(600 * kRate, kRate);
+    CTesselView& view = Start();
+    EnterPath(1010, m_dir.Write("long.wav", Wave16(speech, kRate)));
+    Frame().Invoke(ID_START_ENCODING);
+    ASSERT_TRUE(DispatchUntil([&] { return view.Engine().IsEncoding(); }));
+    DispatchUntil([] { return false; }, 100);
+    ASSERT_TRUE(view.Engine().IsEncoding());
+    m_app.reset();
+    const ClipContents clip = ReadClip(File("long.qd"));
+    ASSERT_TRUE(clip.opened);
+    EXPECT_GT(clip.dataLength, 0u);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+}
+
+} // namespace
