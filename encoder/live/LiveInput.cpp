@@ -31,13 +31,8 @@ CLiveInput::CLiveInput(int sampleRate, int bitsPerSample, CAudioFileOwner* owner
         return;
     }
     const auto bytesPerSample = static_cast<plat::WORD>(m_bits / 8);
-    const plat::WAVEFORMATEX format{plat::WAVE_FORMAT_PCM,
-                                    1,
-                                    m_sampleRate,
-                                    m_sampleRate * bytesPerSample,
-                                    bytesPerSample,
-                                    m_bits,
-                                    0};
+    const plat::WAVEFORMATEX format{
+        plat::WAVE_FORMAT_PCM, 1, m_sampleRate, m_sampleRate * bytesPerSample, bytesPerSample, m_bits, 0};
     // Only 8 and 16 bits become 16-bit samples.
     if ((m_bits != 8 && m_bits != 16) || !m_setWaveFormat(&format)) {
         Fail(IDS_LIVE_FORMAT_REFUSED);

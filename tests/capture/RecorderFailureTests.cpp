@@ -24,16 +24,35 @@ TEST_F(RecorderTest, EveryFailedStartShowsOneBoxAndLeavesNothingBehind) {
         {"no device", [] { FakeWave().inputDevices = 0; }, "No wave audio recording devices found."},
         {"format size", [] { FakeWave().FailNext(WaveCall::AcmMetrics, plat::MMSYSERR_ERROR); },
          "Error getting the max compression format size."},
-        {"format block", [] { plat::InjectGlobalMemoryFaults({1, 0}); },
+        {"format block",
+         [] {
+             plat::InjectGlobalMemoryFaults({1, 0});
+         },
          "Error allocating local memory for WaveFormatEx structure."},
-        {"format lock", [] { plat::InjectGlobalMemoryFaults({0, 1}); }, "Error locking WaveFormatEx memory."},
-        {"header block", [] { plat::InjectGlobalMemoryFaults({kFirstHeaderBlock + 10, 0}); },
+        {"format lock",
+         [] {
+             plat::InjectGlobalMemoryFaults({0, 1});
+         },
+         "Error locking WaveFormatEx memory."},
+        {"header block",
+         [] {
+             plat::InjectGlobalMemoryFaults({kFirstHeaderBlock + 10, 0});
+         },
          "Error allocating wave header memory."},
-        {"header lock", [] { plat::InjectGlobalMemoryFaults({0, kFirstHeaderBlock + 5}); },
+        {"header lock",
+         [] {
+             plat::InjectGlobalMemoryFaults({0, kFirstHeaderBlock + 5});
+         },
          "Couldn't lock header memory for recording."},
-        {"buffer block", [] { plat::InjectGlobalMemoryFaults({kFirstBufferBlock + 3, 0}); },
+        {"buffer block",
+         [] {
+             plat::InjectGlobalMemoryFaults({kFirstBufferBlock + 3, 0});
+         },
          "Error allocating wave buffer memory."},
-        {"buffer lock", [] { plat::InjectGlobalMemoryFaults({0, kFirstBufferBlock + 63}); },
+        {"buffer lock",
+         [] {
+             plat::InjectGlobalMemoryFaults({0, kFirstBufferBlock + 63});
+         },
          "Couldn't lock wave buffer memory for recording."},
         {"format refused", [] { FakeWave().acceptsInput = [](const plat::WAVEFORMATEX&) { return false; }; },
          "Selected format not supported. Could not open the input device for recording."},
@@ -45,7 +64,10 @@ TEST_F(RecorderTest, EveryFailedStartShowsOneBoxAndLeavesNothingBehind) {
          "Error starting wave record."},
         {"first queue", [] { FakeWave().FailNext(WaveCall::InAddBuffer, plat::MMSYSERR_NOMEM); },
          "Error adding bufffer: 7"},
-        {"third queue", [] { FakeWave().Script(WaveCall::InAddBuffer, {0, 0, plat::MMSYSERR_INVALPARAM}); },
+        {"third queue",
+         [] {
+             FakeWave().Script(WaveCall::InAddBuffer, {0, 0, plat::MMSYSERR_INVALPARAM});
+         },
          "Error adding bufffer: 11"},
     };
     for (const StartFailure& c : cases) {

@@ -24,9 +24,15 @@ TEST_F(LiveTest, TheSourceIsReadyOnlyWithThePlugInAndAFormatItTakes) {
         {"ready", false, 16, CAudioFile::kPcm, {}},
         {"8-bit", false, 8, CAudioFile::kPcm, {}},
         {"no plug-in", true, 16, CAudioFile::kReported, {kNoLibrary}},
-        {"12-bit", false, 12, CAudioFile::kReported,
+        {"12-bit",
+         false,
+         12,
+         CAudioFile::kReported,
          {"Input audio device does not support\n format chosen for the Live Stream."}},
-        {"no bits", false, 0, CAudioFile::kReported,
+        {"no bits",
+         false,
+         0,
+         CAudioFile::kReported,
          {"Input audio device does not support\n format chosen for the Live Stream."}},
     };
     TempDir empty;
