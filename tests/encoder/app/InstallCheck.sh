@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build tree into a staging directory and starts the installed encoder from there: the help
-# text, the window with the installed plug-in, the help page and the desktop entry in their places.
+# text, the window with the installed plug-ins, the help page and the desktop entry in their places.
 set -euo pipefail
 build=${1:?build directory}
 stage=$(mktemp -d)
@@ -13,7 +13,9 @@ for f in bin/encoder share/quendel/encoder-help.html share/applications/quendel-
          share/icons/hicolor/scalable/apps/quendel-encoder.svg; do
   [[ -e $prefix/$f ]] || { echo "not installed: $f" >&2; exit 1; }
 done
-[[ -e $plugins/qd3214_4.so ]] || { echo "plug-in not installed in $plugins" >&2; exit 1; }
+for f in qd3214_4.so micgrab.so; do
+  [[ -e $plugins/$f ]] || { echo "plug-in $f not installed in $plugins" >&2; exit 1; }
+done
 "$prefix/bin/encoder" --help | grep -q '^usage: encoder'
 # The installed program starts with the installed plug-in and waits for the user (ended by the time-out).
 status=0

@@ -1,0 +1,64 @@
+// The capture plug-in's interface, shared by the plug-in and every caller: the recorder slot that a caller
+// reads in place, the slot states, and the eight exports with their function types. A caller binds each
+// export by its name ("qdStartRecording", ...) and calls it through the matching type.
+#pragma once
+
+#include <cstdint>
+
+#include "plat/global_memory.h"
+#include "plat/types.h"
+#include "plat/wave.h"
+
+#if defined(QD_CAPTURE_PLUGIN_BUILD)
+#define QD_CAPTURE_EXPORT __attribute__((visibility("default")))
+#else
+#define QD_CAPTURE_EXPORT
+#endif
+
+inline constexpr std::uint16_t RECSLOT_FREE = 0;   // may be given to the device
+inline constexpr std::uint16_t RECSLOT_QUEUED = 1; // held by the device
+inline constexpr std::uint16_t RECSLOT_FILLED = 2; // recorded, waiting for the caller
+inline constexpr std::uint16_t RECSLOT_IN_USE = 3; // being read by the caller
+
+inline constexpr int kRecorderSlots = 64;
+
+// One buffer of the ring. The caller writes state only: RECSLOT_IN_USE when it takes a filled slot,
+// RECSLOT_FREE when it is done with it.
+struct RecorderSlot {
+    plat::HGLOBAL memory;
+    plat::BYTE* data;
+    std::uint16_t state;
+    // Bytes the device recorded into a filled slot; the rest of the buffer is zero.
+    plat::DWORD bytes;
+};
+
+extern "C" {
+
+// FALSE while started, or for a record without a block alignment or a byte rate; otherwise the format of
+// the next start.
+typedef plat::BOOL qdSetWaveFormatFn(const plat::WAVEFORMATEX* format);
+// Starts recording into 64 buffers of bufferBytes; every filled buffer is announced by sending notifyMessage
+// (both parameters 0) to owner. TRUE when recording runs (at once when it did already).
+typedef plat::BOOL qdStartRecordingFn(plat::HWND owner, plat::UINT notifyMessage, plat::UINT bufferBytes);
+// FALSE after an overrun; otherwise TRUE with *slot the next filled slot in ring order, or null.
+typedef plat::BOOL qdGetRecordedDataFn(RecorderSlot** slot);
+// Busy slots in percent, 0 to 100.
+typedef plat::LONG qdGetBusyBuffersRatioFn();
+typedef void qdStopRecordingFn();
+// Stops a recording still going, then frees every buffer; slot pointers die here.
+typedef void qdDestroyRecorderFn();
+// Recording position in milliseconds (whole seconds when the device counts bytes); 0 without a device.
+typedef plat::DWORD qdGetPositionFn();
+// 1 when recording is now paused, 0 when it has resumed.
+typedef plat::LONG qdPauseRecordingFn();
+
+QD_CAPTURE_EXPORT qdSetWaveFormatFn qdSetWaveFormat;
+QD_CAPTURE_EXPORT qdStartRecordingFn qdStartRecording;
+QD_CAPTURE_EXPORT qdGetRecordedDataFn qdGetRecordedData;
+QD_CAPTURE_EXPORT qdGetBusyBuffersRatioFn qdGetBusyBuffersRatio;
+QD_CAPTURE_EXPORT qdStopRecordingFn qdStopRecording;
+QD_CAPTURE_EXPORT qdDestroyRecorderFn qdDestroyRecorder;
+QD_CAPTURE_EXPORT qdGetPositionFn qdGetPosition;
+QD_CAPTURE_EXPORT qdPauseRecordingFn qdPauseRecording;
+
+} // extern "C"

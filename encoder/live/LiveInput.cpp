@@ -1,0 +1,125 @@
+// Loading the capture plug-in, the recording format, the start and stop of the recording, and the audio file
+// operations that a live source answers without a file.
+#include "live/LiveInput.h"
+
+#include <algorithm>
+
+#include "codecs/CodecDll.h"
+#include "core/StringIds.h"
+#include "destination/DestinationOwner.h"
+#include "engine/EngineIds.h"
+#include "plat/module.h"
+
+namespace {
+
+constexpr int kSecondsPerMinute = 60;
+
+template <class Fn>
+Fn* Bind(plat::HMODULE module, const char* name) {
+    return reinterpret_cast<Fn*>(plat::GetProcAddress(module, name));
+}
+
+} // namespace
+
+CLiveInput::CLiveInput(int sampleRate, int bitsPerSample, CAudioFileOwner* owner) : CAudioFile("", owner, plat::FALSE) {
+    m_sampleRate = static_cast<std::uint32_t>(sampleRate);
+    m_bits = static_cast<std::uint16_t>(static_cast<std::int8_t>(bitsPerSample));
+    m_channels = 1;
+    if (m_state == kReported) return;
+    if (!LoadPlugin()) {
+        Fail(IDS_NO_LIVE_INPUT_LIBRARY);
+        return;
+    }
+    const auto bytesPerSample = static_cast<plat::WORD>(m_bits / 8);
+    const plat::WAVEFORMATEX format{
+        plat::WAVE_FORMAT_PCM, 1, m_sampleRate, m_sampleRate * bytesPerSample, bytesPerSample, m_bits, 0};
+    // Only 8 and 16 bits become 16-bit samples.
+    if ((m_bits != 8 && m_bits != 16) || !m_setWaveFormat(&format)) {
+        Fail(IDS_LIVE_FORMAT_REFUSED);
+        return;
+    }
+    m_state = kPcm;
+}
+
+CLiveInput::~CLiveInput() { UnloadPlugin(); }
+
+void CLiveInput::Fail(std::uint32_t messageId) {
+    Report(messageId);
+    m_state = kReported;
+}
+
+bool CLiveInput::LoadPlugin() {
+    char directory[plat::MAX_PATH];
+    const plat::UINT length = plat::GetSystemDirectory(directory, sizeof directory);
+    if (length == 0 || length >= sizeof directory) return false;
+    const std::string path = std::string(directory) + "/" + kPluginName;
+    m_module = plat::LoadLibraryA(path.c_str());
+    if (m_module == nullptr) return false;
+    m_startRecording = Bind<qdStartRecordingFn>(m_module, "qdStartRecording");
+    m_stopRecording = Bind<qdStopRecordingFn>(m_module, "qdStopRecording");
+    m_destroyRecorder = Bind<qdDestroyRecorderFn>(m_module, "qdDestroyRecorder");
+    m_setWaveFormat = Bind<qdSetWaveFormatFn>(m_module, "qdSetWaveFormat");
+    m_getRecordedData = Bind<qdGetRecordedDataFn>(m_module, "qdGetRecordedData");
+    m_getBusyBuffersRatio = Bind<qdGetBusyBuffersRatioFn>(m_module, "qdGetBusyBuffersRatio");
+    return m_startRecording && m_stopRecording && m_destroyRecorder && m_setWaveFormat && m_getRecordedData &&
+           m_getBusyBuffersRatio;
+}
+
+void CLiveInput::UnloadPlugin() {
+    if (m_module == nullptr) return;
+    // A recording still going must not outlive the code that takes its buffers back.
+    if (m_recorderHeld) DestroyRecorder();
+    plat::FreeLibrary(m_module);
+    m_module = nullptr;
+    m_startRecording = nullptr;
+    m_stopRecording = nullptr;
+    m_destroyRecorder = nullptr;
+    m_setWaveFormat = nullptr;
+    m_getRecordedData = nullptr;
+    m_getBusyBuffersRatio = nullptr;
+}
+
+void CLiveInput::DrawSignal(signed char* columns, unsigned count, CProgressPanel*, int first, plat::BOOL) {
+    if (columns != nullptr) {
+        const auto from = static_cast<std::size_t>(std::max(first, 0)) * 2;
+        std::fill(columns + from, columns + from + 2 * static_cast<std::size_t>(count), static_cast<signed char>(0));
+    }
+    const std::int64_t bytesPerMinute =
+        static_cast<std::int64_t>(m_bits / 8) * m_sampleRate * kSecondsPerMinute * m_minutesShown;
+    SetProgressRange(static_cast<int>(std::min<std::int64_t>(bytesPerMinute, INT32_MAX)), static_cast<int>(count));
+}
+
+void CLiveInput::Start(plat::BOOL) {
+    auto* view = dynamic_cast<CDestinationOwner*>(m_owner);
+    CCodecDll* codec = view ? view->GetChosenCodec() : nullptr;
+    if (m_startRecording == nullptr || view == nullptr || codec == nullptr || !codec->IsEncoderActive()) {
+        m_state = kReported;
+        return;
+    }
+    const std::uint32_t halfSecond = m_bits == 16 ? m_sampleRate : m_sampleRate / 2;
+    const std::int32_t inBlock = codec->GetInBlockBytes();
+    if (inBlock <= 0) {
+        Fail(IDS_LIVE_START_ERROR);
+        return;
+    }
+    const auto n = static_cast<std::uint32_t>(inBlock);
+    const std::uint32_t block = n >= halfSecond ? n : (halfSecond + n - 1) / n * n;
+    if (!m_startRecording(m_owner->GetOwnerWindow(), WM_RECORDER_BUFFER_READY, block)) {
+        Fail(IDS_LIVE_START_ERROR);
+        return;
+    }
+    m_blockBytes = block;
+    // The codec's input block holds 16-bit samples: as 8-bit input it is half as many bytes.
+    m_frameBytes = m_bits == 8 ? std::max<std::uint32_t>(n / 2, 1) : n;
+    m_recorderHeld = true;
+}
+
+void CLiveInput::Finish(plat::BOOL) {
+    if (m_stopRecording) m_stopRecording();
+}
+
+int CLiveInput::Seek(int, int) { return m_position; }
+
+int CLiveInput::Read(void*, int) { return 0; }
+
+int CLiveInput::Write(const void*, int) { return 0; }

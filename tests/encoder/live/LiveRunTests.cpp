@@ -1,0 +1,66 @@
+// Whole runs from live input through the engine: the recorder started with the view as the notified window,
+// every recorded buffer coded into the file, and the file's audio following what was recorded.
+#include "LiveFixture.h"
+#include "RunFiles.h"
+#include "core/StringIds.h"
+#include "plat/fake_wave.h"
+#include "player/DispatchPendingMessages.h"
+
+namespace {
+
+class LiveRun : public LiveTest {
+protected:
+    LiveRun() {
+        m_view->settings = {plat::FALSE, plat::TRUE, "", File("live.qd"), "", 0, "", "8000"};
+        m_view->openLive = [this] {
+            // The view's live mode: a source that failed has shown why and goes at once.
+            auto live = std::make_unique<CLiveInput>(8000, 16, m_view.get());
+            if (live->GetState() == CAudioFile::kReported) return plat::FALSE;
+            m_view->source = std::move(live);
+            return plat::TRUE;
+        };
+    }
+};
+
+TEST_F(LiveRun, RecordedBuffersEndInAFileThatFollowsTheSignal) {
+    constexpr int kBuffers = 8; // half a second each
+    ASSERT_TRUE(RunUntil([] { return true; }));
+    ASSERT_TRUE(m_view->engine.IsEncoding());
+    Record(kBuffers);
+    // Once the run has coded and given back every buffer, only the three at the device are busy.
+    auto* live = dynamic_cast<CLiveInput*>(m_view->source.get());
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(DispatchUntil([live] {
+        std::string text;
+        live->FormatBuffersInUse(text);
+        return text == "  5%";
+    }));
+    ASSERT_TRUE(m_view->engine.IsEncoding());
+    m_frame.OnStopEncoding();
+    ASSERT_TRUE(FinishRun());
+    EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+    EXPECT_EQ(plat::FakeWave().OpenDevices(), 0);
+
+    const ClipContents clip = ReadClip(File("live.qd"));
+    ASSERT_TRUE(clip.opened);
+    // 25 frames of 20 bytes for each buffer of 4000 samples.
+    EXPECT_EQ(clip.dataLength, kBuffers * 25u * 20u);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+    EXPECT_EQ(clip.channels, 1);
+    EXPECT_EQ(clip.bits, 16);
+    const std::vector<std::int16_t> recorded(m_signal.begin(), m_signal.begin() + kBuffers * 4000);
+    const std::vector<std::int16_t> decoded = DecodeAll(*Delivered(), clip.data);
+    ASSERT_GE(decoded.size(), recorded.size());
+    EXPECT_GT(EnvelopeCorrelation(decoded, recorded, 8000), 0.85);
+}
+
+TEST_F(LiveRun, AMissingPlugInEndsTheRunBeforeItStarts) {
+    TempDir empty;
+    ScopedEnv dir("QD_PLUGIN_DIR", empty.Path());
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Could not load the DLL necessary for live audio data input."});
+    EXPECT_EQ(m_view->source, nullptr);
+    EXPECT_FALSE(m_view->engine.IsEncoding());
+}
+
+} // namespace
