@@ -14,6 +14,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "eventview/EventView.h"
 #include "net/WinsockLib.h"
 #include "plat/module.h"
 #include "player/InternalWindow.h"
@@ -42,6 +43,7 @@ std::string ProgramDirectoryOf() {
 }
 
 std::unique_ptr<CFrameView> StandInViewOf(FrameViewKind kind, QWidget* parent) {
+    if (kind == FrameViewKind::Events) return std::make_unique<CEventView>(parent, dynamic_cast<CMainFrame*>(parent));
     return std::make_unique<CStandInView>(kind, parent, dynamic_cast<CRunFrame*>(parent));
 }
 
