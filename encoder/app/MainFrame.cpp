@@ -16,6 +16,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "eventview/EventView.h"
 #include "net/WinsockLib.h"
 #include "plat/module.h"
 #include "player/InternalWindow.h"
@@ -46,6 +47,7 @@ std::string ProgramDirectoryOf() {
 std::unique_ptr<CFrameView> ProgramViewOf(FrameViewKind kind, QWidget* parent) {
     auto* frame = dynamic_cast<CMainFrame*>(parent);
     if (kind == FrameViewKind::Encoding && frame != nullptr) return std::make_unique<CTesselView>(*frame, parent);
+    if (kind == FrameViewKind::Events) return std::make_unique<CEventView>(parent, frame);
     return std::make_unique<CStandInView>(kind, parent, frame);
 }
 

@@ -100,6 +100,7 @@ public:
     CommandId ViewCommand() const { return m_viewCommand; }
     std::uint32_t StopTimeout() const { return m_stopTimeout; }
     plat::BOOL FitWindowToView() const { return m_fitWindowToView; }
+    void SetFitWindowToView(plat::BOOL fit) { m_fitWindowToView = fit; }
     void SetBatchMode(plat::BOOL batch) { m_batchMode = batch; }
     // The "Maximize" preference asked for a maximized window.
     bool StartsMaximized() const { return m_maximizeAtShow != plat::FALSE; }

@@ -164,6 +164,27 @@ void CAudioFile::WriteHeader(plat::BOOL final) {
     m_dataStart = 0;
 }
 
+const char* InterleaverIdFor(std::uint16_t flavor) { return flavor == 2 ? "Int4" : nullptr; }
+
+void CAudioFile::ApplyInterleaving(CClipFile& file, plat::BOOL wanted) {
+    const char* id = InterleaverIdFor(m_codecFlavor);
+    m_interleaved = wanted && id != nullptr ? plat::TRUE : plat::FALSE;
+    if (m_interleaved) {
+        file.SetInterleaved(1);
+        if (file.SetInterleaver(id) != CLIPERR_NONE) {
+            // The data goes in playing order, and the header says so.
+            m_interleaved = plat::FALSE;
+            file.SetInterleaver("Int0");
+        }
+    }
+    if (m_interleaved) {
+        std::uint8_t flag = 0;
+        file.GetInterleaveParams(m_units, m_unitBytes, flag);
+    } else {
+        file.SetInterleaved(0);
+    }
+}
+
 void CAudioFile::WriteHeaderFields(const CDestinationOwner* view, plat::BOOL final) {
     CClipFile& file = *m_compressedFile;
     file.SetCodec(m_codecFlavor, m_codecFlavor == 1 ? kFlavorOneId : m_codecId);
@@ -191,19 +212,9 @@ void CAudioFile::WriteHeaderFields(const CDestinationOwner* view, plat::BOOL fin
 
     // The final header describes the data as it was written.
     if (!final) {
-        if (view) m_interleaved = view->GetInterleaveFlag();
-        if (m_codecFlavor != 2 && m_codecFlavor != 3) m_interleaved = plat::FALSE;
-    }
-    if (m_interleaved) {
+        ApplyInterleaving(file, view ? view->GetInterleaveFlag() : m_interleaved);
+    } else if (m_interleaved) {
         file.SetInterleaved(1);
-        if (!final && file.SetInterleaver(m_codecFlavor == 2 ? "Int4" : "Int5") != CLIPERR_NONE) {
-            // The library has no interleaver for this codec: the data goes in playing order.
-            m_interleaved = plat::FALSE;
-            file.SetInterleaved(0);
-            file.SetInterleaver("Int0");
-        }
-    }
-    if (m_interleaved) {
         std::uint8_t flag = 0;
         file.GetInterleaveParams(m_units, m_unitBytes, flag);
     } else {

@@ -19,6 +19,10 @@ class CDestinationOwner;
 class CEngineFrame;
 class CProgressPanel;
 
+// The interleaver that coded data of a codec flavor is arranged by ("Int4" for flavor 2); null: none, the
+// data goes in playing order.
+const char* InterleaverIdFor(std::uint16_t flavor);
+
 class CAudioFile {
 public:
     enum State : std::int32_t {
@@ -149,6 +153,9 @@ protected:
     plat::BOOL AskFileExists(CDestinationOwner& view);
     void CreateDestinationFile(const CDestinationOwner* view);
     void WriteHeaderFields(const CDestinationOwner* view, plat::BOOL final);
+    // The interleaving of a new header, file or stream alike: wanted, and an interleaver for the codec's
+    // flavor (InterleaverIdFor) that the library has; otherwise playing order. Units and unit bytes follow.
+    void ApplyInterleaving(CClipFile& file, plat::BOOL wanted);
     plat::BOOL FinishFile();
     // Reports 1056 for the file (once per run) and enters state 7.
     void WriteFailed();

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "AppFixture.h"
+#include "eventview/EventView.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ TEST_F(AppTest, ADropIsRefusedWhileBusyAndInTheEventView) {
     View().SetDrawingSignal(plat::FALSE);
     frame.SendCommand(ID_VIEW_EVENTS);
     frame.OnDropFiles(drop);
-    EXPECT_EQ(View().SourceFile(), "");
+    ASSERT_EQ(frame.ActiveView()->Kind(), FrameViewKind::Events);
+    EXPECT_EQ(static_cast<CEventView&>(*frame.ActiveView()).FileName(), "");
     frame.SendCommand(ID_VIEW_ENCODING);
     frame.OnDropFiles(drop);
     EXPECT_EQ(View().SourceFile(), drop[0].toStdString());

@@ -63,7 +63,10 @@ public:
     plat::BOOL IsEncoding() const override { return encoding; }
     plat::BOOL IsDisplayOff() const override { return displayOff; }
     void SetStatusText(std::uint32_t id) override { statusTexts.push_back(id); }
-    void CheckStopTimeout() override { ++stopTimeoutChecks; }
+    void CheckStopTimeout() override {
+        ++stopTimeoutChecks;
+        if (onStopTimeoutCheck) onStopTimeoutCheck();
+    }
     void UpdateToolBar() override {}
     void SendStopEncoding() override { OnStopEncoding(); }
     void PostClose() override { ++closesPosted; }
@@ -91,6 +94,8 @@ public:
     int pumps = 0;
     // Runs at every pump, before the messages are dispatched.
     std::function<void()> onPump;
+    // Runs at every check of the stop time-out (the waits of a stopped run's end).
+    std::function<void()> onStopTimeoutCheck;
 };
 
 class FakeEngineView final : public CEngineView {

@@ -1,0 +1,104 @@
+#include "server/ServerConnection.h"
+
+#include <cstring>
+
+#include "core/StringIds.h"
+#include "plat/module.h"
+
+namespace {
+
+template <class Proc>
+bool BindProc(plat::HMODULE module, const char* name, Proc& proc) {
+    const plat::FARPROC found = plat::GetProcAddress(module, name);
+    static_assert(sizeof proc == sizeof found);
+    if (found != nullptr) std::memcpy(&proc, &found, sizeof proc);
+    return found != nullptr;
+}
+
+} // namespace
+
+CServerConnection::CServerConnection(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
+                                     const char* password, std::int32_t bufferBytes, const char* libraryName) {
+    m_module = plat::LoadLibraryA(libraryName);
+    if (m_module == nullptr || !Bind()) {
+        m_lastStatus = qdcon::kMissing;
+        return;
+    }
+    m_lastStatus = m_connect(window, host, port, streamName, password, bufferBytes);
+    m_connected = m_lastStatus == qdcon::kOk ? plat::TRUE : plat::FALSE;
+}
+
+bool CServerConnection::Bind() {
+    // Every function is required, also the one never called.
+    bool all = BindProc(m_module, "Connect", m_connect);
+    all = BindProc(m_module, "SendHeader", m_sendHeader) && all;
+    all = BindProc(m_module, "Send", m_send) && all;
+    all = BindProc(m_module, "Disconnect", m_disconnect) && all;
+    all = BindProc(m_module, "GetConnectionInfo", m_getConnectionInfo) && all;
+    all = BindProc(m_module, "SetTimeStamp", m_setTimeStamp) && all;
+    return all;
+}
+
+CServerConnection::~CServerConnection() {
+    if (m_module == nullptr) return;
+    if (m_disconnect != nullptr) m_disconnect();
+    plat::FreeLibrary(m_module);
+}
+
+std::int32_t CServerConnection::SendHeader(const qdcon::StreamHeaderBlock& block, const void* data,
+                                           std::int32_t length) {
+    m_lastStatus = m_sendHeader ? m_sendHeader(&block, data, length) : qdcon::kMissing;
+    return m_lastStatus;
+}
+
+std::int32_t CServerConnection::Send(const void* data, std::int32_t length) {
+    m_lastStatus = m_send ? m_send(data, length) : qdcon::kMissing;
+    return m_lastStatus;
+}
+
+std::int32_t CServerConnection::GetConnectionInfo(qdcon::ConnectionInfo& info) {
+    m_lastStatus = m_getConnectionInfo ? m_getConnectionInfo(&info) : qdcon::kMissing;
+    return m_lastStatus;
+}
+
+std::int32_t CServerConnection::SetTimeStamp() {
+    m_lastStatus = m_setTimeStamp ? m_setTimeStamp() : qdcon::kMissing;
+    return m_lastStatus;
+}
+
+std::uint32_t CServerConnection::GetErrorMessageId(plat::BOOL reconnecting) {
+    if (m_lastStatus == 0) {
+        qdcon::ConnectionInfo info{};
+        // The call's own status is replaced by the record's, or stays 0 when there is no record.
+        m_lastStatus = GetConnectionInfo(info) == 0 ? qdcon::InfoField(info, qdcon::kInfoStatusOffset) : 0;
+    }
+    return ServerStatusMessageId(m_lastStatus, reconnecting);
+}
+
+std::uint32_t ServerStatusMessageId(std::int32_t status, plat::BOOL reconnecting) {
+    switch (status) {
+    case 1:
+        return 0;
+    case 10:
+        return IDS_NO_SERVER_LIBRARY;
+    case 18:
+        return IDS_INVALID_SOCKET;
+    case 19:
+    case 20:
+    case 21:
+        return reconnecting ? IDS_RECONNECT_ERROR : IDS_SERVER_CONNECT_ERROR;
+    case 22:
+        return IDS_UNKNOWN_HOST;
+    case 23:
+        return IDS_INVALID_STREAM_NAME;
+    case 24:
+    case 25:
+        return IDS_TRANSMISSION_ERROR;
+    case 28:
+        return IDS_SERVER_NOT_RESPONDING;
+    case 55:
+        return IDS_NO_SOCKETS_LIBRARY;
+    default:
+        return IDS_ENCODER_ERROR;
+    }
+}

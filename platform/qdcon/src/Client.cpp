@@ -1,0 +1,299 @@
+#include "Client.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "plat/message_queue.h"
+
+namespace qdcon {
+
+namespace {
+
+// How long the connection and each answer of the login may take.
+constexpr int kAnswerTimeMs = 5000;
+// The kernel's share of the outgoing data stays small, so that the queue's fill tells how far the server is
+// behind.
+constexpr int kSocketSendBuffer = 8192;
+
+bool SetNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Waits for the socket to be readable (or writable); false on time-out.
+bool WaitFor(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    int n;
+    do {
+        n = poll(&p, 1, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+} // namespace
+
+std::int32_t CClient::Connect(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
+                              const char* password, std::int32_t bufferBytes) {
+    Close();
+    m_window = window;
+    m_failure = kOk;
+    if (host == nullptr || *host == '\0') return kUnknownHost;
+    const std::string name = streamName ? streamName : "";
+    if (name.empty() || name.size() > kMaxStreamName) return kBadStreamName;
+    if (port == 0 || port > 65535) return kConnectFailed;
+    m_bufferBytes = bufferBytes > 0 ? static_cast<std::size_t>(bufferBytes) : 0;
+
+    std::int32_t status = Open(host, port);
+    if (status == kOk) status = Login(name, password);
+    if (status != kOk) {
+        // No connection is left to fail: later calls say there is none.
+        Close();
+        m_failure = kOk;
+        return status;
+    }
+    m_loggedIn = true;
+    Notify(kNotifyConnected);
+    return kOk;
+}
+
+std::int32_t CClient::Open(const char* host, std::uint32_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(host, service.c_str(), &hints, &found) != 0 || found == nullptr) return kUnknownHost;
+    std::int32_t status = kConnectFailed;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            status = kInvalidSocket;
+            continue;
+        }
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (!SetNonBlocking(fd)) {
+            ::close(fd);
+            status = kInvalidSocket;
+            continue;
+        }
+        int result = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (result != 0 && errno == EINPROGRESS) {
+            if (!WaitFor(fd, POLLOUT, kAnswerTimeMs)) {
+                ::close(fd);
+                status = kNotResponding;
+                continue;
+            }
+            int error = 0;
+            socklen_t size = sizeof error;
+            result = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? 0 : -1;
+        }
+        if (result == 0) {
+            m_socket = fd;
+            status = kOk;
+            break;
+        }
+        ::close(fd);
+        status = kConnectFailed;
+    }
+    freeaddrinfo(found);
+    return status;
+}
+
+std::int32_t CClient::Login(const std::string& streamName, const char* password) {
+    std::vector<std::uint8_t> hello{kProtocolVersion};
+    hello.insert(hello.end(), streamName.begin(), streamName.end());
+    AppendFrame(m_queue, kHello, hello.data(), hello.size());
+    Frame frame;
+    std::int32_t status = AwaitFrame(frame);
+    if (status != kOk) return status == kConnectionLost ? kConnectFailed : status;
+    if (frame.type == kRefuse) return DecodeStatus(frame.payload);
+    if (frame.type != kChallenge || frame.payload.size() != kChallengeBytes) return kProtocolError;
+
+    std::uint8_t answer[kAnswerBytes];
+    if (!ComputeAnswer(password, frame.payload.data(), streamName, answer)) return kLoginRefused;
+    AppendFrame(m_queue, kAnswer, answer, sizeof answer);
+    status = AwaitFrame(frame);
+    if (status != kOk) return status == kConnectionLost ? kConnectFailed : status;
+    if (frame.type == kRefuse) return DecodeStatus(frame.payload);
+    return frame.type == kWelcome ? kOk : kProtocolError;
+}
+
+std::int32_t CClient::AwaitFrame(Frame& frame) {
+    const plat::DWORD start = plat::GetTickCount();
+    for (;;) {
+        Flush();
+        // A frame that came before a close still counts: a refusal says why.
+        const int taken = TakeFrame(m_incoming, frame);
+        if (taken < 0) return kProtocolError;
+        if (taken > 0) return kOk;
+        if (m_failure != kOk) return m_failure;
+        const plat::DWORD spent = plat::GetTickCount() - start;
+        if (spent >= static_cast<plat::DWORD>(kAnswerTimeMs)) return kNotResponding;
+        const short events = static_cast<short>(POLLIN | (Queued() != 0 ? POLLOUT : 0));
+        if (WaitFor(m_socket, events, kAnswerTimeMs - static_cast<int>(spent))) Receive();
+    }
+}
+
+std::int32_t CClient::SendHeader(const StreamHeaderBlock& block, const void* header, std::int32_t length) {
+    if (m_socket < 0 || !m_loggedIn) return m_failure != kOk ? m_failure : kInvalidSocket;
+    if (length < 0 || (length > 0 && header == nullptr)) return kProtocolError;
+    std::vector<std::uint8_t> payload(block.bytes, block.bytes + sizeof block.bytes);
+    const auto* p = static_cast<const std::uint8_t*>(header);
+    if (length > 0) payload.insert(payload.end(), p, p + length);
+    AppendFrame(m_queue, kHeader, payload.data(), payload.size());
+    // The server says whether it takes the stream before any data follows.
+    while (!m_headerTaken) {
+        Frame frame;
+        const std::int32_t status = AwaitFrame(frame);
+        if (status != kOk) {
+            Fail(status);
+            return status;
+        }
+        if (frame.type == kHeaderTaken) {
+            m_headerTaken = true;
+        } else {
+            Handle(frame);
+            if (m_failure != kOk) return m_failure;
+        }
+    }
+    return kOk;
+}
+
+std::int32_t CClient::Send(const void* data, std::int32_t length) {
+    if (m_socket < 0 || !m_loggedIn) return m_failure != kOk ? m_failure : kInvalidSocket;
+    Pump();
+    if (m_failure != kOk) return m_failure;
+    if (length <= 0 || data == nullptr) return kOk;
+    // A block that does not fit waits for room; one larger than the whole buffer goes when the queue is empty.
+    const std::size_t frameBytes = kFrameHead + static_cast<std::size_t>(length);
+    if (m_paused || (Queued() != 0 && Queued() + frameBytes > m_bufferBytes)) return kBusy;
+    AppendFrame(m_queue, kData, data, static_cast<std::size_t>(length));
+    Pump();
+    return m_failure;
+}
+
+std::int32_t CClient::GetInfo(ConnectionInfo& info) {
+    if (m_socket < 0 && m_failure == kOk) return kInvalidSocket;
+    if (m_socket >= 0) Pump();
+    const std::int32_t status = m_failure != kOk ? m_failure : Queued() != 0 ? kSending : kOk;
+    StoreLe32(info.bytes + kInfoStatusOffset, static_cast<std::uint32_t>(status));
+    StoreLe32(info.bytes + kInfoSentOffset, m_sent);
+    StoreLe32(info.bytes + kInfoQueuedOffset, static_cast<std::uint32_t>(Queued()));
+    return kOk;
+}
+
+void CClient::Disconnect() {
+    if (m_socket >= 0) {
+        if (m_failure == kOk) {
+            AppendFrame(m_queue, kBye, nullptr, 0);
+            Flush();
+        }
+        Notify(kNotifyDisconnected);
+    }
+    Close();
+    m_failure = kOk;
+}
+
+void CClient::Pump() {
+    Flush();
+    Receive();
+}
+
+void CClient::Flush() {
+    while (m_socket >= 0 && m_failure == kOk && Queued() != 0) {
+        const ssize_t n = ::send(m_socket, m_queue.data() + m_queueHead, Queued(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {
+            Fail(m_loggedIn ? kConnectionLost : kConnectFailed);
+            return;
+        }
+        m_queueHead += static_cast<std::size_t>(n);
+        m_sent += static_cast<std::uint32_t>(n);
+        if (Queued() == 0) {
+            m_queue.clear();
+            m_queueHead = 0;
+            if (m_loggedIn) Notify(kNotifyQueueEmpty);
+        } else if (m_queueHead > (1u << 16) && m_queueHead > m_queue.size() / 2) {
+            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(m_queueHead));
+            m_queueHead = 0;
+        }
+    }
+}
+
+void CClient::Receive() {
+    std::uint8_t chunk[4096];
+    while (m_socket >= 0 && m_failure == kOk) {
+        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+            // Frames that arrived before the close still count: a refusal says why.
+            Frame frame;
+            while (m_headerTaken && m_failure == kOk && TakeFrame(m_incoming, frame) > 0) Handle(frame);
+            Fail(m_loggedIn ? kConnectionLost : kConnectFailed);
+            return;
+        }
+        m_incoming.insert(m_incoming.end(), chunk, chunk + n);
+    }
+    // Login and header answers are taken by their waits.
+    if (!m_headerTaken) return;
+    Frame frame;
+    int taken = 0;
+    while (m_failure == kOk && (taken = TakeFrame(m_incoming, frame)) > 0) Handle(frame);
+    if (m_failure == kOk && taken < 0) Fail(kProtocolError);
+}
+
+void CClient::Handle(const Frame& frame) {
+    switch (frame.type) {
+    case kBusyFrame:
+        if (!m_paused) Notify(kNotifyBusy);
+        m_paused = true;
+        break;
+    case kReadyFrame:
+        if (m_paused) Notify(kNotifyReady);
+        m_paused = false;
+        break;
+    case kRefuse:
+        Fail(DecodeStatus(frame.payload));
+        break;
+    default:
+        Fail(kProtocolError);
+        break;
+    }
+}
+
+void CClient::Fail(std::int32_t status) {
+    if (m_failure != kOk || status == kOk) return;
+    m_failure = status;
+    if (m_loggedIn) Notify(kNotifyLost, status);
+}
+
+void CClient::Notify(Notification what, std::int32_t status) {
+    if (m_window != nullptr) plat::PostMessage(m_window, kNotifyMessage, what, status);
+}
+
+void CClient::Close() {
+    if (m_socket >= 0) ::close(m_socket);
+    m_socket = -1;
+    m_loggedIn = false;
+    m_paused = false;
+    m_headerTaken = false;
+    m_queue.clear();
+    m_queueHead = 0;
+    m_incoming.clear();
+    m_sent = 0;
+}
+
+} // namespace qdcon

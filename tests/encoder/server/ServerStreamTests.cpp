@@ -1,0 +1,123 @@
+// The server stream outside a run: the binding's missing library and functions, the owner it needs, the
+// status table at connection time, the buffer figures and the header block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ServerFixture.h"
+#include "core/StringIds.h"
+#include "settings/Preferences.h"
+#include "settings/RegistrySettings.h"
+
+namespace {
+
+using ServerStream = ServerTest;
+
+TEST_F(ServerStream, AMissingLibraryOrFunctionIsReportedWithoutAConnection) {
+    CLoopbackServer server;
+    for (const char* library : {"/nonexistent/QDCon.so", QD_QDCON_WITHOUT_TIME_STAMP}) {
+        SCOPED_TRACE(library);
+        ClearBoxes();
+        CServerStream stream("127.0.0.1", server.Port(), "talk", "sesame", m_view.get(), library);
+        EXPECT_EQ(stream.GetState(), CAudioFile::kReported);
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Could not find QDCon.DLL required for sending data."});
+        EXPECT_FALSE(stream.IsSending());
+    }
+    EXPECT_TRUE(server.Record().streamName.empty());
+}
+
+TEST_F(ServerStream, AnOwnerOtherThanTheEncodingViewIsAnInternalError) {
+    FakeFrame frame;
+    FakeOwner owner(&frame);
+    CServerStream stream("127.0.0.1", 4000, "talk", "sesame", &owner);
+    EXPECT_EQ(stream.GetState(), CAudioFile::kReported);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Internal error"});
+}
+
+struct StatusCase {
+    std::int32_t status;
+    const char* text; // null: no message
+};
+
+TEST_F(ServerStream, EveryStatusOfTheConnectionGivesItsMessage) {
+    const StatusCase cases[] = {
+        {1, nullptr},
+        {18, "Invalid socket."},
+        {19, "Error connecting to the Quendel Server."},
+        {20, "Error connecting to the Quendel Server."},
+        {21, "Error connecting to the Quendel Server."},
+        {22, "Unable to locate host 127.0.0.1."},
+        {23, "Invalid Stream Name."},
+        {24, "Error in  audio data transmission."},
+        {25, "Error in  audio data transmission."},
+        {28, "Server not responding."},
+        {55, "Winsock DLL could not be found."},
+        {77, "Encoder error 77 occured."},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.status);
+        ClearBoxes();
+        m_frame.statusTexts.clear();
+        CLoopbackServer server({.refuseHello = c.status});
+        CServerStream stream("127.0.0.1", server.Port(), "talk", "sesame", m_view.get());
+        EXPECT_EQ(stream.GetState(), CAudioFile::kReported);
+        EXPECT_EQ(ShownTexts(), c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+        EXPECT_EQ(m_frame.statusTexts, (std::vector<std::uint32_t>{IDS_STATUS_CONNECTING, IDS_STATUS_READY_TO_ENCODE}));
+        // Disconnected at once: Write reports the transmission error.
+        ClearBoxes();
+        EXPECT_EQ(stream.Write("x", 1), 0);
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Error in  audio data transmission."});
+    }
+}
+
+TEST_F(ServerStream, AWrongPasswordIsRefusedAndNeverSent) {
+    CLoopbackServer server({.password = "sesame"});
+    CServerStream stream("127.0.0.1", server.Port(), "talk", "guessed-wrong", m_view.get());
+    EXPECT_EQ(stream.GetState(), CAudioFile::kReported);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Error connecting to the Quendel Server."});
+    ASSERT_TRUE(server.WaitClosed());
+    const LoopbackRecord r = server.Record();
+    EXPECT_FALSE(r.answerGood);
+    const std::string password = "guessed-wrong";
+    EXPECT_EQ(std::search(r.received.begin(), r.received.end(), password.begin(), password.end()), r.received.end());
+    for (const std::string& text : ShownTexts()) EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+TEST_F(ServerStream, TheOutgoingBufferComesFromThePreference) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"1", 65536}, {"2", 2048}, {"1024", 1048576}, {"2000", 65536}, {"", 65536}};
+    for (const auto& [stored, bytes] : cases) {
+        SCOPED_TRACE(stored);
+        std::unique_ptr<CSettings> settings(CreateSettings());
+        settings->SetString(Pref::NetOutBufferSize, stored);
+        CServerStream stream("127.0.0.1", 4000, "talk", "", m_view.get(), "/nonexistent/QDCon.so");
+        EXPECT_EQ(stream.GetOutgoingBufferBytes(), bytes);
+    }
+}
+
+TEST(ServerStreamFigures, TheFillIsRoundedHalfUpInSixtyFourBits) {
+    const struct {
+        std::int64_t queued;
+        std::int32_t buffer;
+        int percent;
+    } cases[] = {
+        {0, 65536, 0},           {1, 65536, 1},          {1000, 65536, 2},        {32768, 65536, 50},
+        {65536, 65536, 100},     {100000, 65536, 100},   {0x7FFFFFFF, 1048576, 100}, {43000000, 1048576, 100},
+        {5242, 1048576, 1},      {15729, 1048576, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queued);
+        EXPECT_EQ(CServerStream::BufferPercent(c.queued, c.buffer), c.percent);
+    }
+    // 21 megabytes of a 32-megabyte queue: 66 %, where 32 bits would have overflowed.
+    EXPECT_EQ(CServerStream::BufferPercent(22000000, 33554432), 66);
+}
+
+TEST(ServerStreamFigures, TheHeaderBlockIsEighteenLittleEndianBytes) {
+    const qdcon::StreamHeaderBlock block = CServerStream::MakeHeaderBlock(60000, 0x1234);
+    const std::uint8_t expected[18] = {0xFD, 0x64, 0x71, 0x2E, 0, 0, 0, 0, 0x60, 0xEA, 0, 0, 0x34, 0x12, 0, 0, 0, 0};
+    static_assert(sizeof block == 18);
+    EXPECT_EQ(std::memcmp(block.bytes, expected, 18), 0);
+}
+
+} // namespace
