@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QAbstractButton>
 #include <QDialog>
+#include <filesystem>
 #include <QPushButton>
 
 #include "RunFiles.h"
@@ -12,6 +13,7 @@
 #include "ViewFixture.h"
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
+#include "plat/fake_wave.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/dialogs/TemplateDialog.h"
 #include "ui/dialogs/TemplateDialog.h"
@@ -151,6 +153,31 @@ TEST_F(ViewRun, AnExistingCompressedDestinationIsReplacedOnlyWhenTheQuestionSays
     EXPECT_EQ(m_existsAsked, 2);
     EXPECT_EQ(ReadClip(destination).title, "Second");
     ExpectCodedFrom(destination, other, kRate);
+}
+
+TEST_F(ViewRun, ALiveRunRecordsUntilStoppedIntoAFinishedFile) {
+    std::filesystem::copy_file(QD_CAPTURE_PLUGIN, std::filesystem::path(m_plugins.Path()) / "micgrab.so");
+    CTesselView& view = Start();
+    view.SelectModeButton(view.Tab(1012));
+    EnterPath(1020, File("live.qd"));
+    Type(1004, "Live Take");
+    Frame().Invoke(ID_START_ENCODING);
+    ASSERT_TRUE(DispatchUntil([&] { return view.Engine().IsEncoding(); }));
+    EXPECT_TRUE(view.InputPanel().Fields().size() >= 1);
+    // The fake card fills eight buffers.
+    for (int i = 0; i < 8; ++i) {
+        plat::FakeWave().Record(1);
+        DispatchUntil([] { return false; }, 30);
+    }
+    SaveScreenshot(Frame(), "view-live-running");
+    Frame().Invoke(ID_STOP_ENCODING);
+    ASSERT_TRUE(DispatchUntil([&] { return !view.Engine().IsEncoding() && !Frame().IsStopRequested(); }));
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+    const ClipContents clip = ReadClip(File("live.qd"));
+    ASSERT_TRUE(clip.opened);
+    EXPECT_EQ(clip.title, "Live Take");
+    EXPECT_GT(clip.dataLength, 0u);
+    EXPECT_EQ(clip.dataLength % 20, 0u);
 }
 
 TEST_F(ViewRun, DestroyingTheViewMidRunFinishesTheDestination) {
