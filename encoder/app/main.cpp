@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/EncoderApp.h"
+#include "destination/DestinationOwner.h"
+#include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/files/QtFileDialogPresenter.h"
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
     boxes.linePrefix = "encoder: ";
     plat::SetMessageBoxPresenter(MakeQtMessageBoxPresenter(boxes));
     SetFileDialogPresenter(MakeQtFileDialogPresenter());
+    FileExistsWindowOptions exists;
+    exists.parentWidget = [](CDestinationOwner* owner) { return dynamic_cast<QWidget*>(owner); };
+    SetFileExistsPresenter(MakeFileExistsWindowPresenter(exists));
     CEncoderApp app;
     if (!app.InitInstance(QApplication::arguments())) return 1;
     return QApplication::exec();

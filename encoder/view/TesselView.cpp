@@ -176,9 +176,7 @@ CRunSettings CTesselView::GetRunSettings() const {
     return run;
 }
 
-CSignalPanel* CTesselView::GetInputPanel() const {
-    return const_cast<CProgressWnd*>(&m_inputPanel);
-}
+CSignalPanel* CTesselView::GetInputPanel() const { return const_cast<CProgressWnd*>(&m_inputPanel); }
 
 CSignalPanel* CTesselView::GetOutputPanel() const {
     return DisplayOn() ? const_cast<CProgressWnd*>(&m_outputPanel) : nullptr;

@@ -13,6 +13,8 @@
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "dialogs/SourceFormatDlg.h"
+#include "live/LiveInput.h"
+#include "server/ServerStream.h"
 #include "sources/AudioFile.h"
 #include "ui/commands/CommandIds.h"
 #include "view/PathRules.h"
@@ -20,6 +22,8 @@
 #include "view/ViewFrame.h"
 
 namespace {
+
+constexpr char kZeroPercent[] = "  0% ";
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
@@ -193,13 +197,40 @@ void CTesselView::DrawDestination() {
 plat::BOOL CTesselView::OpenLiveSource() {
     if (!ReadForm()) return plat::FALSE;
     DeleteSource();
-    ReportError(m_hwnd, IDS_NO_LIVE_INPUT_LIBRARY);
-    return plat::FALSE;
+    const int rate = ParseDecimalInt(m_sampleRateText.c_str());
+    const int bits = m_resolution == 0 ? 8 : 16;
+    m_pSource.reset(new (std::nothrow) CLiveInput(rate, bits, this));
+    if (!m_pSource) {
+        ReportError(m_hwnd, IDS_NO_MEMORY);
+        return plat::FALSE;
+    }
+    if (m_pSource->GetState() == CAudioFile::kReported) {
+        m_pSource.reset();
+        return plat::FALSE;
+    }
+    m_playWhileEncoding = plat::FALSE;
+    WriteForm();
+    UpdateControls();
+    ResetSourceItems();
+    m_fields.recordingBuffers = m_inputPanel.AddField(LoadString(IDS_FIELD_RECORDING_BUFFERS), kZeroPercent);
+    return plat::TRUE;
 }
 
 plat::BOOL CTesselView::OpenServerDestination() {
     if (!ReadForm()) return plat::FALSE;
     m_pDestination.reset();
-    ReportError(m_hwnd, IDS_NO_SERVER_LIBRARY);
-    return plat::FALSE;
+    m_pDestination.reset(new (std::nothrow)
+                             CServerStream(m_host.c_str(), m_port, m_streamName.c_str(), m_password.c_str(), this));
+    if (!m_pDestination) {
+        ReportError(m_hwnd, IDS_NO_MEMORY);
+        return plat::FALSE;
+    }
+    if (m_pDestination->GetState() == CAudioFile::kReported) {
+        m_pDestination.reset();
+        return plat::FALSE;
+    }
+    ResetDestinationItems(plat::FALSE);
+    CProgressWnd& panel = DisplayOn() ? m_outputPanel : m_inputPanel;
+    m_fields.sendingBuffers = panel.AddField(LoadString(IDS_FIELD_SENDING_BUFFERS), kZeroPercent);
+    return plat::TRUE;
 }

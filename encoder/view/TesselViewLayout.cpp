@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "ui/drawing/Canvas.h"
 #include "engine/EngineIds.h"
+#include "ui/drawing/Canvas.h"
 #include "view/TesselView.h"
 #include "view/ViewFrame.h"
 #include "widgets/Frames3d.h"

@@ -37,11 +37,16 @@ TEST(PathRules, ATypedDestinationGetsItsExtensionOrIsRejected) {
         const char* path;
     };
     const Case cases[] = {
-        {"/out/Talk", true, "/out/Talk.QD"},   {"/out/talk", true, "/out/talk.qd"},
-        {"talk.", true, "talk.qd"},            {"Talk.", true, "Talk.QD"},
-        {"talk.QD", true, "talk.QD"},          {"dir.v2/x.Qd", true, "dir.v2/x.Qd"},
-        {"/my.dir/talk", true, "/my.dir/talk.qd"}, {"talk.old.qd", true, "talk.old.qd"},
-        {"/out/talk.wav", false, ""},          {"notes.txt", false, ""},
+        {"/out/Talk", true, "/out/Talk.QD"},
+        {"/out/talk", true, "/out/talk.qd"},
+        {"talk.", true, "talk.qd"},
+        {"Talk.", true, "Talk.QD"},
+        {"talk.QD", true, "talk.QD"},
+        {"dir.v2/x.Qd", true, "dir.v2/x.Qd"},
+        {"/my.dir/talk", true, "/my.dir/talk.qd"},
+        {"talk.old.qd", true, "talk.old.qd"},
+        {"/out/talk.wav", false, ""},
+        {"notes.txt", false, ""},
         {"", true, ""},
     };
     for (const Case& c : cases) {

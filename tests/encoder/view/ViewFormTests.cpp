@@ -2,6 +2,7 @@
 // panels' layout, the codec list, Save Defaults and Clear; screenshots of each mode.
 #include <QApplication>
 #include <QComboBox>
+#include <unistd.h>
 
 #include "RunFiles.h"
 #include "Screenshot.h"
@@ -38,18 +39,18 @@ TEST_F(ViewTest, EachModeShowsItsControlsAndKeepsTheLockedOnesDisabled) {
         Shown fileServer;
     };
     const Row rows[] = {
-        {1069, {false, false}, {true, true}, {false, false}},   // "Sampling Rate"
-        {1049, {false, false}, {true, false}, {false, false}},  // rate list, never editable
-        {1044, {false, false}, {true, false}, {false, false}},  // 8-bit
-        {1010, {true, true}, {false, false}, {true, true}},     // source path
-        {1014, {true, true}, {false, false}, {true, true}},     // its Browse
-        {1027, {false, false}, {false, false}, {true, true}},   // host
-        {1032, {false, false}, {false, false}, {true, true}},   // password
-        {1020, {true, true}, {true, true}, {false, false}},     // destination path
-        {1025, {true, false}, {true, false}, {true, false}},    // the Server tab is never chosen
-        {1008, {true, true}, {true, true}, {true, true}},       // compression
-        {1009, {true, true}, {true, false}, {true, true}},      // Play While Encoding: file sources only
-        {1004, {true, true}, {true, true}, {true, true}},       // title
+        {1069, {false, false}, {true, true}, {false, false}},  // "Sampling Rate"
+        {1049, {false, false}, {true, false}, {false, false}}, // rate list, never editable
+        {1044, {false, false}, {true, false}, {false, false}}, // 8-bit
+        {1010, {true, true}, {false, false}, {true, true}},    // source path
+        {1014, {true, true}, {false, false}, {true, true}},    // its Browse
+        {1027, {false, false}, {false, false}, {true, true}},  // host
+        {1032, {false, false}, {false, false}, {true, true}},  // password
+        {1020, {true, true}, {true, true}, {false, false}},    // destination path
+        {1025, {true, false}, {true, false}, {true, false}},   // the Server tab is never chosen
+        {1008, {true, true}, {true, true}, {true, true}},      // compression
+        {1009, {true, true}, {true, false}, {true, true}},     // Play While Encoding: file sources only
+        {1004, {true, true}, {true, true}, {true, true}},      // title
     };
     const auto check = [&](const char* mode, Shown Row::*column) {
         SCOPED_TRACE(mode);
@@ -237,6 +238,43 @@ TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheFirstOfAFlavorListedTwice) {
                   c.savedFlavor != nullptr ? c.savedFlavor : std::to_string(chosen->GetFlavor()));
         m_app.reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, TheEditCommandsActOnTheFocusedFormEditOnly) {
+    CTesselView& view = Start();
+    Type(1004, "Some Title");
+    QLineEdit* title = Edit(1004);
+    title->setCursorPosition(0);
+    // Any focused form edit may copy, cut and paste, with or without a selection.
+    for (CommandId id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE})
+        EXPECT_TRUE(Frame().QueryState(id).IsEnabled()) << id;
+    EXPECT_TRUE(Frame().QueryState(ID_EDIT_UNDO).IsEnabled());
+    title->selectAll();
+    Frame().Invoke(ID_EDIT_CUT);
+    EXPECT_TRUE(title->text().isEmpty());
+    Frame().Invoke(ID_EDIT_PASTE);
+    EXPECT_EQ(title->text(), QStringLiteral("Some Title"));
+    view.GetDlgItem(1008)->setFocus();
+    QApplication::processEvents();
+    for (CommandId id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO}) {
+        EXPECT_FALSE(Frame().QueryState(id).IsEnabled()) << id;
+    }
+}
+
+TEST_F(ViewTest, ADestinationThatCannotBeWrittenIsReportedAsSuchAndNotTouched) {
+    const std::string destination = "/proc/self/talk.qd";
+    if (::access("/proc/self", W_OK) == 0 && ::access(destination.c_str(), F_OK) == 0) GTEST_SKIP();
+    CTesselView& view = Start();
+    EnterPath(1010, m_dir.Write("talk.wav", Wave16(BuzzSignal(800, 8000), 8000)));
+    EnterPath(1020, destination);
+    ClearBoxes();
+    Frame().Invoke(ID_START_ENCODING);
+    ASSERT_TRUE(DispatchUntil([&] { return !Frame().IsEncoding() && !view.Engine().IsEncoding(); }));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Could not write file " + destination + "."}));
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // Whole interactive runs driven by command ids: each kind of source into a new file, a stop in the middle, an
 // existing destination, and the view destroyed while it runs.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
-#include <QAbstractButton>
 #include <QDialog>
-#include <filesystem>
+#include <QListWidget>
 #include <QPushButton>
+#include <filesystem>
 
 #include "RunFiles.h"
 #include "Screenshot.h"
@@ -15,7 +15,6 @@
 #include "core/StringIds.h"
 #include "plat/fake_wave.h"
 #include "ui/commands/CommandIds.h"
-#include "ui/dialogs/TemplateDialog.h"
 #include "ui/dialogs/TemplateDialog.h"
 
 namespace {
