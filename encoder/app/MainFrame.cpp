@@ -3,14 +3,13 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTime>
 #include <QTimerEvent>
 
 #include "app/StandInView.h"
-#include "view/TesselView.h"
 #include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
@@ -23,6 +22,7 @@
 #include "player/WavePlayer.h"
 #include "settings/RegistrySettings.h"
 #include "settings/Settings.h"
+#include "view/TesselView.h"
 
 namespace {
 
@@ -266,7 +266,8 @@ plat::BOOL CMainFrame::TakeFitWindowToView() {
 }
 
 void CMainFrame::SetDocumentTitle(const std::string& title) {
-    setWindowTitle(QString::fromStdString(title) + QStringLiteral(" - ") + QString::fromUtf8(LoadString(IDS_APP_TITLE)));
+    setWindowTitle(QString::fromStdString(title) + QStringLiteral(" - ") +
+                   QString::fromUtf8(LoadString(IDS_APP_TITLE)));
 }
 
 void CMainFrame::SetStatusText(std::uint32_t id) {

@@ -1,11 +1,11 @@
 #include "eventview/EventView.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "app/MainFrame.h"
 #include "core/ErrorReport.h"

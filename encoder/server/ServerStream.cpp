@@ -38,9 +38,8 @@ CServerStream::CServerStream(const char* host, unsigned port, const char* stream
                              CAudioFileOwner* owner, const char* libraryName)
         : CAudioFile("", owner, plat::FALSE) {
     std::unique_ptr<CSettings> settings(CreateSettings());
-    m_outgoingBufferBytes =
-        OutgoingBufferBytes(settings ? settings->GetInt(Pref::NetOutBufferSize, kDefaultBufferKilobytes)
-                                     : kDefaultBufferKilobytes);
+    m_outgoingBufferBytes = OutgoingBufferBytes(
+        settings ? settings->GetInt(Pref::NetOutBufferSize, kDefaultBufferKilobytes) : kDefaultBufferKilobytes);
     if (m_state == kReported) return;
     m_view = dynamic_cast<CEngineView*>(owner);
     if (m_view == nullptr) {
@@ -99,7 +98,8 @@ void CServerStream::FailSending(plat::BOOL reconnecting) {
 }
 
 void CServerStream::DrawSignal(signed char* columns, unsigned count, CProgressPanel*, int, plat::BOOL) {
-    if (columns != nullptr) std::fill(columns, columns + 2 * static_cast<std::size_t>(count), static_cast<signed char>(0));
+    if (columns != nullptr)
+        std::fill(columns, columns + 2 * static_cast<std::size_t>(count), static_cast<signed char>(0));
 }
 
 void CServerStream::Start(plat::BOOL write) {

@@ -17,8 +17,8 @@ class CEngineView;
 class CServerStream : public CAudioFile, public CServerDestination {
 public:
     // owner: the encoding view. The password goes to the connection library and is kept nowhere.
-    CServerStream(const char* host, unsigned port, const char* streamName, const char* password,
-                  CAudioFileOwner* owner, const char* libraryName = CServerConnection::kLibraryName);
+    CServerStream(const char* host, unsigned port, const char* streamName, const char* password, CAudioFileOwner* owner,
+                  const char* libraryName = CServerConnection::kLibraryName);
     ~CServerStream() override;
 
     void DrawSignal(signed char* columns, unsigned count, CProgressPanel* panel, int first, plat::BOOL reopen) override;

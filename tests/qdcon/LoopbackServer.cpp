@@ -145,7 +145,8 @@ void CLoopbackServer::Session(int fd) {
                 SendFrame(fd, qdcon::kWelcome);
                 break;
             case qdcon::kHeader:
-                r.headerBlock.assign(frame.payload.begin(), frame.payload.begin() + std::min<std::size_t>(18, frame.payload.size()));
+                r.headerBlock.assign(frame.payload.begin(),
+                                     frame.payload.begin() + std::min<std::size_t>(18, frame.payload.size()));
                 if (frame.payload.size() > 18) r.header.assign(frame.payload.begin() + 18, frame.payload.end());
                 lock.unlock();
                 if (m_script.refuseHeader != 0) {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "LoopbackServer.h"
-#include "plat/module.h"
 #include "plat/message_queue.h"
+#include "plat/module.h"
 #include "qdcon/QDCon.h"
 #include "test_app.h"
 

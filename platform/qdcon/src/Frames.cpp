@@ -30,7 +30,8 @@ int TakeFrame(std::vector<std::uint8_t>& buffer, Frame& frame) {
     if (length > kMaxPayload) return -1;
     if (buffer.size() - kFrameHead < length) return 0;
     frame.type = static_cast<FrameType>(buffer[0]);
-    frame.payload.assign(buffer.begin() + kFrameHead, buffer.begin() + static_cast<std::ptrdiff_t>(kFrameHead + length));
+    frame.payload.assign(buffer.begin() + kFrameHead,
+                         buffer.begin() + static_cast<std::ptrdiff_t>(kFrameHead + length));
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kFrameHead + length));
     return 1;
 }

@@ -12,11 +12,15 @@
 #include "TempDir.h"
 #include "app/EncoderApp.h"
 #include "app/StandInView.h"
+#include "eventview/EventView.h"
 #include "plat/message_box.h"
 
-// The frame's own tests run on plain views; the encoding view has tests of its own.
+// The frame's own tests run on a plain encoding view (the encoding view has tests of its own) and the event
+// view.
 inline ViewFactory StandInViews() {
-    return [](FrameViewKind kind, QWidget* parent) {
+    return [](FrameViewKind kind, QWidget* parent) -> std::unique_ptr<CFrameView> {
+        if (kind == FrameViewKind::Events)
+            return std::make_unique<CEventView>(parent, dynamic_cast<CMainFrame*>(parent));
         return std::make_unique<CStandInView>(kind, parent, dynamic_cast<CRunFrame*>(parent));
     };
 }

@@ -86,9 +86,15 @@ protected:
 
 TEST(EventViewNames, AMissingExtensionIsCompletedFromTheFilesOwnName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"talk", "talk.qd"},           {"Talk", "Talk.QD"},           {"talk.", "talk.qd"},
-        {"Talk.", "Talk.QD"},          {"talk.wav", "talk.wav"},      {"/tmp/v1.0/talk", "/tmp/v1.0/talk.qd"},
-        {"/tmp/v1.0/Talk", "/tmp/v1.0/Talk.QD"}, {"/Data/talk", "/Data/talk.qd"}, {"a.b.", "a.b.qd"},
+        {"talk", "talk.qd"},
+        {"Talk", "Talk.QD"},
+        {"talk.", "talk.qd"},
+        {"Talk.", "Talk.QD"},
+        {"talk.wav", "talk.wav"},
+        {"/tmp/v1.0/talk", "/tmp/v1.0/talk.qd"},
+        {"/tmp/v1.0/Talk", "/tmp/v1.0/Talk.QD"},
+        {"/Data/talk", "/Data/talk.qd"},
+        {"a.b.", "a.b.qd"},
     };
     for (const auto& [typed, committed] : cases) EXPECT_EQ(CEventView::CompleteExtension(typed), committed) << typed;
 }

@@ -20,7 +20,8 @@ protected:
         m_view->settings = {plat::TRUE, plat::FALSE, source, "", "127.0.0.1", server.Port(), "talk", ""};
         m_view->openServer = [this, password] {
             const CRunSettings& s = m_view->settings;
-            auto* stream = new CServerStream(s.host.c_str(), s.port, s.streamName.c_str(), password.c_str(), m_view.get());
+            auto* stream =
+                new CServerStream(s.host.c_str(), s.port, s.streamName.c_str(), password.c_str(), m_view.get());
             m_view->destination.reset(stream);
             return stream->GetState() == CAudioFile::kReported ? plat::FALSE : plat::TRUE;
         };

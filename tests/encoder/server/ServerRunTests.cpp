@@ -84,8 +84,8 @@ struct ArrangementCase {
 TEST_F(ServerRun, TheHeaderNamesTheArrangementTheBlocksAreSentIn) {
     const auto samples = FrameSteps(100);
     const std::string source = Write("steps.wav", Wave16(samples, 8000));
-    for (const ArrangementCase c : {ArrangementCase{"28_8", true, 1}, ArrangementCase{"28_8", false, 0},
-                                    ArrangementCase{"36_6", true, 0}}) {
+    for (const ArrangementCase c :
+         {ArrangementCase{"28_8", true, 1}, ArrangementCase{"28_8", false, 0}, ArrangementCase{"36_6", true, 0}}) {
         SCOPED_TRACE(testing::Message() << c.codec << " " << c.errorCorrection);
         m_frame.errorCorrection = c.errorCorrection ? plat::TRUE : plat::FALSE;
         m_view->codec = Codec(c.codec);
@@ -126,7 +126,8 @@ TEST_F(ServerRun, AFailureWhileSendingEndsTheRunWithItsMessage) {
     m_view->codec = Codec("28_8");
     const SendFailure cases[] = {
         {"header refused", {.refuseHeader = 23}, "Invalid Stream Name."},
-        {"lost while sending", {.refuseAfterData = 2, .refuseDataStatus = 19},
+        {"lost while sending",
+         {.refuseAfterData = 2, .refuseDataStatus = 19},
          "Error occured while trying to reconect."},
         {"host while sending", {.refuseAfterData = 2, .refuseDataStatus = 22}, "Unable to locate host ."},
         {"any other status", {.refuseAfterData = 2, .refuseDataStatus = 99}, "Encoder error 99 occured."},

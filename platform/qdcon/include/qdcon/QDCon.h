@@ -14,17 +14,17 @@ namespace qdcon {
 enum Status : std::int32_t {
     kOk = 0,
     kBusy = 2,
-    kMissing = 10,          // the library or one of its entry points (reported by the binding, never here)
-    kInvalidSocket = 18,    // no socket, or a call without a connection
-    kConnectFailed = 19,    // the server refused or closed the connection while it was made
-    kConnectionLost = 20,   // the connection broke after the login
-    kLoginRefused = 21,     // the server did not accept the password's answer
-    kUnknownHost = 22,      // the host name does not resolve
-    kBadStreamName = 23,    // empty, too long, or refused by the server
-    kSendFailed = 24,       // the socket would not take the data
-    kProtocolError = 25,    // the server sent something this protocol does not allow
-    kNotResponding = 28,    // no answer in time
-    kSending = 32,          // connection information: healthy, data still queued
+    kMissing = 10,        // the library or one of its entry points (reported by the binding, never here)
+    kInvalidSocket = 18,  // no socket, or a call without a connection
+    kConnectFailed = 19,  // the server refused or closed the connection while it was made
+    kConnectionLost = 20, // the connection broke after the login
+    kLoginRefused = 21,   // the server did not accept the password's answer
+    kUnknownHost = 22,    // the host name does not resolve
+    kBadStreamName = 23,  // empty, too long, or refused by the server
+    kSendFailed = 24,     // the socket would not take the data
+    kProtocolError = 25,  // the server sent something this protocol does not allow
+    kNotResponding = 28,  // no answer in time
+    kSending = 32,        // connection information: healthy, data still queued
 };
 
 // The header block SendHeader takes first: 18 bytes, little-endian fields at these offsets.
@@ -51,8 +51,7 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 inline std::uint32_t LoadLe32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 inline std::int32_t InfoField(const ConnectionInfo& info, std::size_t offset) {
     return static_cast<std::int32_t>(LoadLe32(info.bytes + offset));
