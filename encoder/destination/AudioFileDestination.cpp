@@ -199,14 +199,7 @@ void CAudioFile::WriteHeaderFields(const CDestinationOwner* view, plat::BOOL fin
         file.SetStreamTag("");
         file.SetStreamType(0);
     }
-    file.SetFlags(static_cast<std::uint8_t>((m_selectiveRecord ? CLIPFLAG_SELECTIVE_RECORD : 0) |
-                                            (m_velluto ? CLIPFLAG_VELLUTO : 0)));
-    file.SetRateFixed(m_sampleRate * 65536u);
-    const auto numerator = static_cast<std::uint32_t>(m_ratioNumerator > 0 ? m_ratioNumerator : 1);
-    const auto denominator = static_cast<std::uint32_t>(m_ratioDenominator > 0 ? m_ratioDenominator : 1);
-    const std::uint32_t bytesPerMinute = m_sampleRate * 120u / numerator * denominator;
-    file.SetBytesPerMinute(bytesPerMinute);
-    file.SetBytesPerMinute2(bytesPerMinute);
+    SetHeaderFlagsAndRates(file);
     file.SetBits(m_bits);
     file.SetChannels(m_channels);
 
@@ -268,4 +261,15 @@ void CAudioFile::Finish(plat::BOOL write) {
     m_compressedFile = nullptr;
     OpenCompressed();
     if (failedBefore || !finished) m_state = kReported;
+}
+
+void CAudioFile::SetHeaderFlagsAndRates(CClipFile& file) const {
+    file.SetFlags(static_cast<std::uint8_t>((m_selectiveRecord ? CLIPFLAG_SELECTIVE_RECORD : 0) |
+                                            (m_velluto ? CLIPFLAG_VELLUTO : 0)));
+    file.SetRateFixed(m_sampleRate * 65536u);
+    const auto numerator = static_cast<std::uint32_t>(m_ratioNumerator > 0 ? m_ratioNumerator : 1);
+    const auto denominator = static_cast<std::uint32_t>(m_ratioDenominator > 0 ? m_ratioDenominator : 1);
+    const std::uint32_t bytesPerMinute = m_sampleRate * 120u / numerator * denominator;
+    file.SetBytesPerMinute(bytesPerMinute);
+    file.SetBytesPerMinute2(bytesPerMinute);
 }

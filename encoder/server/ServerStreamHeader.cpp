@@ -58,14 +58,7 @@ void CServerStream::WriteHeader(plat::BOOL) {
     file.SetCopyright(m_copyright.c_str());
     file.SetStreamTag(m_liveHeader ? kLiveTag : "");
     file.SetStreamType(m_liveHeader ? kLiveStreamType : kStoredStreamType);
-    file.SetFlags(static_cast<std::uint8_t>((m_selectiveRecord ? CLIPFLAG_SELECTIVE_RECORD : 0) |
-                                            (m_velluto ? CLIPFLAG_VELLUTO : 0)));
-    file.SetRateFixed(m_sampleRate * 65536u);
-    const auto numerator = static_cast<std::uint32_t>(m_ratioNumerator > 0 ? m_ratioNumerator : 1);
-    const auto denominator = static_cast<std::uint32_t>(m_ratioDenominator > 0 ? m_ratioDenominator : 1);
-    const std::uint32_t bytesPerMinute = m_sampleRate * 120u / numerator * denominator;
-    file.SetBytesPerMinute(bytesPerMinute);
-    file.SetBytesPerMinute2(bytesPerMinute);
+    SetHeaderFlagsAndRates(file);
     file.SetBits(16);
     file.SetChannels(1);
     // The same rule as for a file: the header names the arrangement the blocks are sent in.

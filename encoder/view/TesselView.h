@@ -159,6 +159,8 @@ private:
     void DeleteSource();
     void SetStatus(std::uint32_t id);
     void SelectPlaybackFilter();
+    // Host, port, password and description from the preferences.
+    void LoadServerAndDescription();
     // The list's entry for the plug-in list position, or null.
     CCodecDll* CodecAt(int position) const;
     void OnChangeSourcePath();

@@ -26,16 +26,21 @@ plat::BOOL AsBool(int value) { return value != 0 ? plat::TRUE : plat::FALSE; }
 
 } // namespace
 
-void CTesselView::LoadSettings() {
-    if (m_pSettings == nullptr) return;
+void CTesselView::LoadServerAndDescription() {
     CSettings& s = *m_pSettings;
-    m_sourceIsFile = AsBool(s.GetInt(Pref::SourceFile, 1));
     m_host = ReadText(s, Pref::Host);
     m_port = static_cast<plat::UINT>(s.GetInt(Pref::Port, static_cast<int>(kDefaultPort)));
     m_password = ReadText(s, Pref::Password);
     m_title = ReadText(s, Pref::Title);
     m_author = ReadText(s, Pref::Author);
     m_copyright = ReadText(s, Pref::Copyright);
+}
+
+void CTesselView::LoadSettings() {
+    if (m_pSettings == nullptr) return;
+    CSettings& s = *m_pSettings;
+    m_sourceIsFile = AsBool(s.GetInt(Pref::SourceFile, 1));
+    LoadServerAndDescription();
     // The flavor keeps its full 16 bits.
     m_flavor = static_cast<std::uint16_t>(s.GetInt(Pref::Compression, kDefaultFlavor));
     m_playWhileEncoding = AsBool(s.GetInt(Pref::Play, 0));
@@ -84,13 +89,7 @@ void CTesselView::OnClear() {
     ResetDestinationItems(plat::FALSE);
     m_shownFlavor = 0;
     if (m_pSettings != nullptr) {
-        CSettings& s = *m_pSettings;
-        m_host = ReadText(s, Pref::Host);
-        m_port = static_cast<plat::UINT>(s.GetInt(Pref::Port, static_cast<int>(kDefaultPort)));
-        m_password = ReadText(s, Pref::Password);
-        m_title = ReadText(s, Pref::Title);
-        m_author = ReadText(s, Pref::Author);
-        m_copyright = ReadText(s, Pref::Copyright);
+        LoadServerAndDescription();
         m_sampleRateIndex = 0;
         m_resolution = 1;
     }
