@@ -1,9 +1,12 @@
-// The encoder program: Qt takes its own options first; "--help" prints the command line's form.
+// The encoder program: Qt takes its own options first; "--help" prints the command line's form. A batch
+// run where no display is named runs offscreen.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/EncoderApp.h"
+#include "batch/CommandLine.h"
 #include "plat/message_box.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/files/QtFileDialogPresenter.h"
@@ -15,6 +18,10 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (WantsOffscreenPlatform(argc, argv, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                               std::getenv("QT_QPA_PLATFORM"))) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder"));
     // Wayland compositors find the window's desktop entry, and with it the icon, by this name.
@@ -25,5 +32,6 @@ int main(int argc, char** argv) {
     SetFileDialogPresenter(MakeQtFileDialogPresenter());
     CEncoderApp app;
     if (!app.InitInstance(QApplication::arguments())) return 1;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return app.ExitStatus(status);
 }
