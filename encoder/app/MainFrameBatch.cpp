@@ -20,9 +20,12 @@ void CMainFrame::EncodeFromCommandLine(const std::string& source, const std::opt
         if (settings) profile = std::make_unique<CProfileFile>(*settings);
         if (m_view->ApplyBatchSettings(source, profile.get())) OnStartEncoding();
     }
+    // A close that the window took while the wait dispatched would come before the program's own loop runs,
+    // and nothing would end that loop: the window closes after the wait.
+    m_inBatchWait = plat::TRUE;
     WaitForRunEnd();
-    // After a signal the run's end closes the window.
-    if (m_batchMode && !m_closeOnRunEnd) PostClose();
+    m_inBatchWait = plat::FALSE;
+    if (m_batchMode || m_closeOnRunEnd) PostClose();
 }
 
 plat::BOOL CMainFrame::WaitForRunEnd() {
@@ -35,7 +38,7 @@ plat::BOOL CMainFrame::WaitForRunEnd() {
 void CMainFrame::OnRunEnded(plat::BOOL complete) {
     m_runUnderway = plat::FALSE;
     m_lastRunComplete = complete;
-    if (m_closeOnRunEnd) PostClose();
+    if (m_closeOnRunEnd && !m_inBatchWait) PostClose();
 }
 
 void CMainFrame::OnTerminationSignal() {
@@ -47,5 +50,5 @@ void CMainFrame::OnTerminationSignal() {
         SendCommand(ID_STOP_ENCODING);
         m_batchMode = batch;
     }
-    if (!IsRunUnderway()) PostClose();
+    if (!IsRunUnderway() && !m_inBatchWait) PostClose();
 }
