@@ -39,7 +39,9 @@ std::string CEncoderApp::Usage() {
            "  Qt's options (-platform offscreen, ...) come before the files.\n"
            "\n"
            "settings-file: an .ini file, absolute or relative to the current directory; only section\n"
-           "  [" + std::string(BatchKey::kSection) + "] is read, and a key that is missing (or a file that is)\n"
+           "  [" +
+           std::string(BatchKey::kSection) +
+           "] is read, and a key that is missing (or a file that is)\n"
            "  takes its default:\n"
            "    key              kind, default\n" +
            DescribeBatchKeys();

@@ -9,8 +9,8 @@
 
 #include "app/MainFrame.h"
 #include "app/TerminationSignals.h"
-#include "batch/CommandLine.h"
 #include "app/TesselDoc.h"
+#include "batch/CommandLine.h"
 #include "ui/commands/CommandTarget.h"
 
 class CSettings;

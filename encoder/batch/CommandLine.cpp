@@ -6,10 +6,34 @@ namespace {
 
 // The window system's options that take the next argument as their value.
 constexpr const char* kValuedOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
-    "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "display", "name", "session", "style",
-    "stylesheet", "visual", "ncols", "im", "inputstyle", "fn", "font", "bg", "background", "fg",
-    "foreground", "btn", "button",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qmljsdebugger",
+    "qwindowgeometry",
+    "geometry",
+    "qwindowicon",
+    "icon",
+    "qwindowtitle",
+    "title",
+    "display",
+    "name",
+    "session",
+    "style",
+    "stylesheet",
+    "visual",
+    "ncols",
+    "im",
+    "inputstyle",
+    "fn",
+    "font",
+    "bg",
+    "background",
+    "fg",
+    "foreground",
+    "btn",
+    "button",
 };
 
 const char* OptionName(const char* argument) {

@@ -27,6 +27,5 @@ int CProfileFile::GetInt(const char* section, const char* key, int defaultValue)
 
 plat::BOOL CProfileFile::GetString(const char* section, const char* key, char* buffer, plat::DWORD size) const {
     if (buffer == nullptr || size == 0) return plat::FALSE;
-    return plat::GetPrivateProfileString(section, key, "", buffer, size, m_path.c_str()) > 0 ? plat::TRUE
-                                                                                              : plat::FALSE;
+    return plat::GetPrivateProfileString(section, key, "", buffer, size, m_path.c_str()) > 0 ? plat::TRUE : plat::FALSE;
 }

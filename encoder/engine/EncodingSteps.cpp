@@ -24,8 +24,8 @@ void EncodingTimerProc(plat::HWND, plat::UINT message, plat::UINT_PTR, plat::DWO
     // A file run goes at the codec's speed: steps go on until the period is nearly used, and the interface
     // has its turn between timer messages. Steps that wait (playback pacing, live input, the server) keep
     // to the hundred, which is far more than real time needs.
-    const auto sliceEnd = std::chrono::steady_clock::now() +
-                          std::chrono::microseconds(CEncodingEngine::kTimerSliceMicroseconds);
+    const auto sliceEnd =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(CEncodingEngine::kTimerSliceMicroseconds);
     for (int i = 0; g_pEncodingView != nullptr; ++i) {
         if (i >= CEncodingEngine::kStepsPerTimerMessage &&
             (!g_pEncodingView->StepsRunFree() || std::chrono::steady_clock::now() >= sliceEnd)) {

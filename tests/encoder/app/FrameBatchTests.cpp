@@ -81,9 +81,8 @@ TEST_F(BatchTest, TheWaitDispatchesEachTimerMessageAsItComes) {
     // 750 ms; a blocking wait takes nearly every one.
     static int ticks = 0;
     ticks = 0;
-    const plat::UINT_PTR timer = plat::SetTimer(nullptr, 0, 10, [](plat::HWND, plat::UINT, plat::UINT_PTR, plat::DWORD) {
-        ++ticks;
-    });
+    const plat::UINT_PTR timer =
+        plat::SetTimer(nullptr, 0, 10, [](plat::HWND, plat::UINT, plat::UINT_PTR, plat::DWORD) { ++ticks; });
     WhenRunning([this] { QTimer::singleShot(400, [this] { View().EndRun(plat::TRUE); }); });
     ASSERT_TRUE(StartBatch({QString::fromStdString(m_source)}));
     plat::KillTimer(nullptr, timer);

@@ -81,11 +81,8 @@ TEST_F(ProfileFileTest, KeysOfTheSectionReadAsWrittenAndMissingOnesTakeTheirDefa
         int defaultValue;
         int value;
     } ints[] = {
-        {BatchKey::kCompression, 1, 2},
-        {BatchKey::kPlay, 0, -1},
-        {BatchKey::kVelluto, 1, 1},
-        {BatchKey::kSourceFile, 1, 1},
-        {BatchKey::kPlayStream, 7, 7},
+        {BatchKey::kCompression, 1, 2}, {BatchKey::kPlay, 0, -1},      {BatchKey::kVelluto, 1, 1},
+        {BatchKey::kSourceFile, 1, 1},  {BatchKey::kPlayStream, 7, 7},
     };
     for (const auto& c : ints) EXPECT_EQ(profile.GetInt(BatchKey::kSection, c.key, c.defaultValue), c.value) << c.key;
 }
@@ -93,7 +90,8 @@ TEST_F(ProfileFileTest, KeysOfTheSectionReadAsWrittenAndMissingOnesTakeTheirDefa
 TEST_F(ProfileFileTest, ALongTextIsCutToTheBuffer) {
     m_dir.WriteText("long.ini", "[Default Settings]\nTitle=" + std::string(300, 'x') + "\n");
     char text[BatchKey::kTextBufferSize];
-    EXPECT_TRUE(CProfileFile(m_dir.File("long.ini")).GetString(BatchKey::kSection, BatchKey::kTitle, text, sizeof text));
+    EXPECT_TRUE(
+        CProfileFile(m_dir.File("long.ini")).GetString(BatchKey::kSection, BatchKey::kTitle, text, sizeof text));
     EXPECT_EQ(std::string(text), std::string(254, 'x'));
 }
 

@@ -25,8 +25,8 @@ protected:
             }
             plat::MSG msg{};
             if (plat::GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-            const bool timer = msg.message == plat::WM_TIMER &&
-                               msg.lParam == reinterpret_cast<plat::LPARAM>(&EncodingTimerProc);
+            const bool timer =
+                msg.message == plat::WM_TIMER && msg.lParam == reinterpret_cast<plat::LPARAM>(&EncodingTimerProc);
             if (timer) ++messages;
             plat::DispatchMessage(&msg);
         }
