@@ -1,11 +1,15 @@
 #!/bin/sh
 # An hour of speech from the en prompts, at 8000 Hz and at 44100 Hz (16-bit mono WAV, made with sox), each
-# through a whole headless encoding run and through the Speex encoder at 8 kbit/s.
+# through the encoder program's batch run, a headless encoding run, `qdcodec encode` and the Speex encoder at
+# 8 kbit/s.
 #   bench/encoder/run_encoder_bench.sh [<build directory>]   (default: build)
 set -eu
 build=${1:-build}
 bench="$build/bin/encoder_bench"
 [ -x "$bench" ] || { echo "build encoder_bench first: cmake --build $build --target encoder_bench" >&2; exit 1; }
+for program in encoder qdcodec; do
+  [ -x "$build/bin/$program" ] || { echo "$build/bin/$program is missing" >&2; exit 1; }
+done
 . "$build/speech.sh"
 prompts=$(speech_dir en)
 work=$(mktemp -d)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/AboutDlg.h"
+#include "batch/BatchKeys.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "settings/Settings.h"
@@ -29,16 +30,29 @@ CEncoderApp::~CEncoderApp() {
 
 std::string CEncoderApp::Usage() {
     return "usage: encoder [source-file [settings-file]]\n"
-           "  Without arguments the encoder window opens. With a source file the encoder encodes it with the\n"
-           "  settings of the settings file (or the stored preferences) and closes when the file is complete.\n"
-           "  Qt's options (-platform offscreen, ...) come before the files.\n";
+           "  Without arguments the encoder window opens. With a source file the encoder encodes it into a\n"
+           "  compressed file beside it (the source's name with .qd), with the settings of the settings file\n"
+           "  or, without one, the stored preferences, and ends when the run has ended. The exit status is 0\n"
+           "  only when the new file is complete. SIGINT or SIGTERM stops the run: the file is finished with\n"
+           "  what was coded, then the program ends. Where no display is named (DISPLAY, WAYLAND_DISPLAY)\n"
+           "  the encoder runs offscreen and writes its messages to standard error.\n"
+           "  Qt's options (-platform offscreen, ...) come before the files.\n"
+           "\n"
+           "settings-file: an .ini file, absolute or relative to the current directory; only section\n"
+           "  [" +
+           std::string(BatchKey::kSection) +
+           "] is read, and a key that is missing (or a file that is)\n"
+           "  takes its default:\n"
+           "    key              kind, default\n" +
+           DescribeBatchKeys();
 }
 
 bool CEncoderApp::InitInstance(const QStringList& args) {
+    std::vector<std::string> arguments;
+    for (const QString& arg : args) arguments.push_back(arg.toStdString());
+    m_commandLine = SplitCommandLine(arguments);
+    m_startedWithCommandLine = m_commandLine.given;
     // The single-document template: the document, the frame and its encoding view.
-    m_startedWithCommandLine = args.size() > 1;
-    if (args.size() > 1) m_sourcePath = args[1].toStdString();
-    if (args.size() > 2) m_settingsPath = args[2].toStdString();
     m_doc = std::make_unique<CTesselDoc>();
     m_frame = std::make_unique<CMainFrame>(m_settings, m_views);
     m_settings = nullptr; // the frame owns the store now
@@ -54,7 +68,17 @@ bool CEncoderApp::InitInstance(const QStringList& args) {
     } else {
         m_frame->show();
     }
+    if (m_startedWithCommandLine) {
+        CMainFrame* frame = m_frame.get();
+        m_signals = std::make_unique<CTerminationSignals>([frame](int) { frame->OnTerminationSignal(); });
+        m_frame->EncodeFromCommandLine(m_commandLine.source, m_commandLine.settings);
+    }
     return true;
+}
+
+int CEncoderApp::ExitStatus(int loopStatus) const {
+    if (!m_startedWithCommandLine) return loopStatus;
+    return m_frame && m_frame->LastRunComplete() ? 0 : 1;
 }
 
 QUrl CEncoderApp::HelpUrl() const {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/MainFrame.h"
+#include "app/TerminationSignals.h"
 #include "app/TesselDoc.h"
+#include "batch/CommandLine.h"
 #include "ui/commands/CommandTarget.h"
 
 class CSettings;
@@ -20,16 +22,21 @@ public:
     ~CEncoderApp() override;
 
     // args: the program's arguments after Qt took its own (args[0] the program). FALSE when there is no
-    // main window: the program ends without its event loop.
+    // main window: the program ends without its event loop. With a command line the batch run happens
+    // here, with SIGINT and SIGTERM acting as its stop, before the program's event loop runs.
     bool InitInstance(const QStringList& args);
+    // The program's exit status once its event loop returned loopStatus: for a command line 0 only when
+    // its run ended with a complete destination, else 1.
+    int ExitStatus(int loopStatus) const;
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CTesselDoc* Document() const { return m_doc.get(); }
     bool StartedWithCommandLine() const { return m_startedWithCommandLine; }
     // The command line's source path and settings file path (empty when not given); further arguments
     // are ignored.
-    const std::string& SourcePath() const { return m_sourcePath; }
-    const std::string& SettingsPath() const { return m_settingsPath; }
+    const std::string& SourcePath() const { return m_commandLine.source; }
+    const std::string& SettingsPath() const { return m_commandLine.settings ? *m_commandLine.settings : kNoPath; }
+    bool HasSettingsPath() const { return m_commandLine.settings.has_value(); }
     // The help page's address: next to the program in the build tree, in the data directory once installed.
     QUrl HelpUrl() const;
     void OnAppAbout();
@@ -38,11 +45,13 @@ public:
     static std::string Usage();
 
 private:
+    static inline const std::string kNoPath;
+
     CSettings* m_settings;
     ViewFactory m_views;
     bool m_startedWithCommandLine = false;
-    std::string m_sourcePath;
-    std::string m_settingsPath;
+    CCommandLine m_commandLine;
     std::unique_ptr<CTesselDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CTerminationSignals> m_signals;
 };

@@ -10,6 +10,7 @@
 #include "ui/commands/CommandTarget.h"
 
 class CCodecDll;
+class CProfileFile;
 
 enum class FrameViewKind {
     Encoding, // command 32783
@@ -33,4 +34,7 @@ public:
     virtual void SetCloseWhenStopped(plat::BOOL close) = 0;
     // The codec chosen in the form; null when none.
     virtual const CCodecDll* ChosenCodec() const = 0;
+    // Prepares a batch run: destination File, the source, then the settings file's keys (none: the form as
+    // the saved settings left it). FALSE when the source cannot be set (the reason has been reported).
+    virtual plat::BOOL ApplyBatchSettings(const std::string& source, CProfileFile* profile) = 0;
 };

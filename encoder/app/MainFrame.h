@@ -69,6 +69,22 @@ public:
     void ClearBatchMode() override { m_batchMode = plat::FALSE; }
     plat::BOOL IsStopRequested() const override { return m_stopRequested; }
     void SetStopRequested(plat::BOOL requested) override { m_stopRequested = requested; }
+    void OnRunEnded(plat::BOOL complete) override;
+
+    // Batch mode: the view takes the source and the settings file (none: the saved settings), the run starts,
+    // and once it has ended the main window closes, unless the user stopped a file run.
+    void EncodeFromCommandLine(const std::string& source, const std::optional<std::string>& settings);
+    // Blocks on the event loop until the run started last has gone through its end steps, dispatching each
+    // message as it comes; FALSE when the application is quitting.
+    plat::BOOL WaitForRunEnd();
+    // SIGINT or SIGTERM: the run going on stops as by the Stop command and the program ends once the run's
+    // end steps are done (the window of a batch run stores no preferences); a further signal meanwhile
+    // changes nothing.
+    void OnTerminationSignal();
+    // The last run ended with a complete destination (status 1082).
+    plat::BOOL LastRunComplete() const { return m_lastRunComplete; }
+    // A start reached the view and its run has not gone through its end steps yet.
+    plat::BOOL IsRunUnderway() const { return m_encoding || m_runUnderway; }
 
     // CViewFrame.
     CCodecDll* GetCodecList() const override { return m_pCodecList; }
@@ -166,6 +182,10 @@ private:
     plat::BOOL m_maximizeAtShow = plat::FALSE;
     std::optional<QFont> m_tabFont;
     BitmapInfo m_bitmapInfo;
+    plat::BOOL m_runUnderway = plat::FALSE;
+    plat::BOOL m_lastRunComplete = plat::FALSE;
+    plat::BOOL m_closeOnRunEnd = plat::FALSE;
+    plat::BOOL m_inBatchWait = plat::FALSE;
 
     std::unique_ptr<CFrameView> m_view;
     CCommandTarget* m_app = nullptr;

@@ -85,10 +85,14 @@ void CMainFrame::OnStartEncoding() {
     if (IsEncodingView()) {
         m_encoding = plat::TRUE;
         m_pRunView = m_view.get();
+        m_lastRunComplete = plat::FALSE;
         QMetaObject::invokeMethod(
             &m_view->Widget(),
             [this, view = m_pRunView] {
-                if (m_view.get() == view) view->HandleCommand(MakeCommandParam(ID_ENCODING_START, BN_CLICKED));
+                // A start stopped before it reached the view is dropped: nothing would end the run it began.
+                if (m_view.get() != view || m_pRunView != view) return;
+                m_runUnderway = plat::TRUE;
+                view->HandleCommand(MakeCommandParam(ID_ENCODING_START, BN_CLICKED));
             },
             Qt::QueuedConnection);
     }
@@ -135,6 +139,11 @@ bool CMainFrame::OnClose() {
     if (IsDrawing()) {
         m_view->SetCloseWhenStopped(plat::TRUE);
         SendCommand(ID_STOP_ENCODING);
+        return false;
+    }
+    // The end steps of a run that has been stopped (finishing the destination) are not cut short.
+    if (m_runUnderway) {
+        m_closeOnRunEnd = plat::TRUE;
         return false;
     }
     return true;

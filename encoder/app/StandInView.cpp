@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "batch/ProfileFile.h"
 #include "engine/EngineIds.h"
 #include "ui/commands/CommandIds.h"
 
@@ -13,6 +14,7 @@ CStandInView::CStandInView(FrameViewKind kind, QWidget* parent, CRunFrame* frame
     setAutoFillBackground(true);
     OnCommand(ID_ENCODING_START, [this] {
         ++m_runsStarted;
+        m_running = true;
         ShowState();
     });
     OnCommand(ID_CLEAR, [this] {
@@ -24,13 +26,31 @@ CStandInView::CStandInView(FrameViewKind kind, QWidget* parent, CRunFrame* frame
 
 void CStandInView::StopEncoding() {
     // Nothing is buffered: the run ends with the next turn of the event loop.
-    QTimer::singleShot(0, this, [this] {
+    const bool run = m_running;
+    m_running = false;
+    QTimer::singleShot(0, this, [this, run] {
         if (m_frame != nullptr) {
             m_frame->SetStopRequested(plat::FALSE);
             m_frame->UpdateToolBar();
+            if (run) m_frame->OnRunEnded(plat::FALSE);
         }
         EndDrawing();
     });
+}
+
+void CStandInView::EndRun(plat::BOOL complete) {
+    m_running = false;
+    if (m_frame == nullptr) return;
+    m_frame->SendStopEncoding();
+    m_frame->SetStopRequested(plat::FALSE);
+    m_frame->OnRunEnded(complete);
+}
+
+plat::BOOL CStandInView::ApplyBatchSettings(const std::string& source, CProfileFile* profile) {
+    ++m_batchPreparations;
+    m_batchSettingsPath = profile != nullptr ? profile->GetPath() : std::string();
+    SetSourceFile(source);
+    return NeedsSourceFile() ? plat::FALSE : plat::TRUE;
 }
 
 void CStandInView::SetSourceFile(const std::string& path) {

@@ -1,5 +1,6 @@
 // A plain view behind the frame's view interface: it takes a source file by path, reports a drawing as a
-// test sets it, and ends a stopped run at once, as a run engine does once its buffers are out.
+// test sets it, and ends a stopped run at once, as a run engine does once its buffers are out. A run it
+// starts goes on until it is stopped or a test ends it.
 #pragma once
 
 #include <QLabel>
@@ -24,11 +25,19 @@ public:
     void ResetSignalPanels() override { ++m_panelResets; }
     void SetCloseWhenStopped(plat::BOOL close) override { m_closeWhenStopped = close; }
     const CCodecDll* ChosenCodec() const override { return m_codec; }
+    // Takes the source; TRUE when it opened. The settings file is only remembered.
+    plat::BOOL ApplyBatchSettings(const std::string& source, CProfileFile* profile) override;
 
     void SetDrawingSignal(plat::BOOL drawing) { m_drawing = drawing; }
     void SetChosenCodec(const CCodecDll* codec) { m_codec = codec; }
     // The end of a drawing or a run: a close asked for meanwhile is posted to the window.
     void EndDrawing();
+    // The run going on ends as the engine ends one: the stop command to the frame, then the outcome.
+    void EndRun(plat::BOOL complete);
+    bool IsRunning() const { return m_running; }
+    // The settings file of the last batch preparation: its path, or empty when none was given.
+    const std::string& BatchSettingsPath() const { return m_batchSettingsPath; }
+    int BatchPreparations() const { return m_batchPreparations; }
     const std::string& SourceFile() const { return m_source; }
     plat::BOOL IsCloseWhenStopped() const { return m_closeWhenStopped; }
     int PanelResets() const { return m_panelResets; }
@@ -45,4 +54,7 @@ private:
     const CCodecDll* m_codec = nullptr;
     int m_panelResets = 0;
     int m_runsStarted = 0;
+    bool m_running = false;
+    std::string m_batchSettingsPath;
+    int m_batchPreparations = 0;
 };

@@ -1,9 +1,12 @@
-// The encoder program: Qt takes its own options first; "--help" prints the command line's form.
+// The encoder program: Qt takes its own options first; "--help" prints the command line's form. A batch
+// run where no display is named runs offscreen.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/EncoderApp.h"
+#include "batch/CommandLine.h"
 #include "destination/DestinationOwner.h"
 #include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
@@ -16,6 +19,10 @@ int main(int argc, char** argv) {
             std::fputs(CEncoderApp::Usage().c_str(), stdout);
             return 0;
         }
+    }
+    if (WantsOffscreenPlatform(argc, argv, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                               std::getenv("QT_QPA_PLATFORM"))) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder"));
@@ -30,5 +37,6 @@ int main(int argc, char** argv) {
     SetFileExistsPresenter(MakeFileExistsWindowPresenter(exists));
     CEncoderApp app;
     if (!app.InitInstance(QApplication::arguments())) return 1;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return app.ExitStatus(status);
 }

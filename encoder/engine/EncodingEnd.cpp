@@ -79,6 +79,7 @@ void CEncodingEngine::EndEncoding() {
     if (!m_aborted) frame.SendStopEncoding();
     if (!m_encoding) {
         frame.SetStopRequested(plat::FALSE);
+        frame.OnRunEnded(plat::FALSE);
         return;
     }
     m_finishing = true;
@@ -120,6 +121,7 @@ void CEncodingEngine::EndEncoding() {
     frame.SetStatusText(m_terminated ? IDS_ENCODING_TERMINATED : IDS_STATUS_FINISHED);
     m_view.SetFocusToControl(kSourceFileTabId);
     m_finishing = false;
+    frame.OnRunEnded(m_terminated ? plat::FALSE : plat::TRUE);
     if (m_view.IsCloseWhenStopped()) frame.PostClose();
 }
 

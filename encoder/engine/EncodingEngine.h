@@ -19,7 +19,10 @@ class CEncodingEngine {
 public:
     // Constants of a run.
     static constexpr std::uint32_t kBaseBlockBytes = 240;
+    // A timer message runs at least this many steps, and more while its slice of the timer's period lasts
+    // and the steps code without waiting.
     static constexpr int kStepsPerTimerMessage = 100;
+    static constexpr long kTimerSliceMicroseconds = 9500;
     static constexpr std::uint32_t kPlaybackLeadMs = 100;
     static constexpr unsigned kPlaybackChunkBytes = 4096;
     static constexpr int kLowestLiveRate = 2000;
@@ -57,6 +60,8 @@ public:
     plat::BOOL IsPreparingRun() const { return m_preparingRun; }
     // The last run ended without completing (status 133).
     plat::BOOL IsTerminated() const { return m_terminated; }
+    // Each step codes a block of a file at once: nothing is played, nothing waits for the server.
+    bool StepsRunFree() const { return m_run.sourceIsFile && !m_playing && m_pendingBytes == 0; }
 
 private:
     // OnStartEncoding's checks 3 to 11; false ends the attempt.
@@ -119,7 +124,8 @@ private:
     plat::UINT_PTR m_timerId = 0;
 };
 
-// The callback of timer 139: up to 100 steps of the running view's run per timer message, never nested.
+// The callback of timer 139: steps of the running view's run, at least 100 per timer message and, while they
+// run free, as many as fill most of the timer's period; never nested.
 void EncodingTimerProc(plat::HWND window, plat::UINT message, plat::UINT_PTR id, plat::DWORD time);
 
 // The engine whose run the timer drives (null when none), and whether its callback is at work.

@@ -1,6 +1,7 @@
 // The running part: timer 139, its steps with the playback pacing, one block from source to destination, and
 // the statistics fields.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +21,16 @@ void EncodingTimerProc(plat::HWND, plat::UINT message, plat::UINT_PTR, plat::DWO
     // A timer message dispatched while a step waits does nothing.
     if (message != plat::WM_TIMER || g_pEncodingView == nullptr || g_inEncodingTimer) return;
     g_inEncodingTimer = plat::TRUE;
-    for (int i = 0; i < CEncodingEngine::kStepsPerTimerMessage && g_pEncodingView != nullptr; ++i) {
+    // A file run goes at the codec's speed: steps go on until the period is nearly used, and the interface
+    // has its turn between timer messages. Steps that wait (playback pacing, live input, the server) keep
+    // to the hundred, which is far more than real time needs.
+    const auto sliceEnd =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(CEncodingEngine::kTimerSliceMicroseconds);
+    for (int i = 0; g_pEncodingView != nullptr; ++i) {
+        if (i >= CEncodingEngine::kStepsPerTimerMessage &&
+            (!g_pEncodingView->StepsRunFree() || std::chrono::steady_clock::now() >= sliceEnd)) {
+            break;
+        }
         if (!g_pEncodingView->EncodingTick()) break;
     }
     g_inEncodingTimer = plat::FALSE;

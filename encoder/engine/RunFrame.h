@@ -27,6 +27,9 @@ public:
     // The user stopped a run whose end is still being processed.
     virtual plat::BOOL IsStopRequested() const = 0;
     virtual void SetStopRequested(plat::BOOL requested) = 0;
+    // A run, or a start attempt that failed its checks, has gone through all its end steps: complete is TRUE
+    // when it finished a complete destination (status 1082). Frames that do not wait for the outcome ignore it.
+    virtual void OnRunEnded(plat::BOOL complete) { (void)complete; }
 
 protected:
     ~CRunFrame() = default;

@@ -34,6 +34,7 @@ public:
     void ResetSignalPanels() override { RecreateSignalPanel(); }
     void SetCloseWhenStopped(plat::BOOL) override {}
     const CCodecDll* ChosenCodec() const override { return nullptr; }
+    plat::BOOL ApplyBatchSettings(const std::string&, CProfileFile*) override { return plat::FALSE; }
 
     // CAudioFileOwner
     plat::HWND GetOwnerWindow() const override { return nullptr; }

@@ -57,6 +57,7 @@ public:
     void ResetSignalPanels() override;
     void SetCloseWhenStopped(plat::BOOL close) override { m_closeWhenStopped = close; }
     const CCodecDll* ChosenCodec() const override { return m_pCodec; }
+    plat::BOOL ApplyBatchSettings(const std::string& source, CProfileFile* profile) override;
 
     // CAudioFileOwner and CDestinationOwner
     plat::HWND GetOwnerWindow() const override { return m_hwnd; }

@@ -43,6 +43,7 @@ void RegisterViewClass() {
 } // namespace
 
 void FakePanel::SetPosition(int column) {
+    if (onPosition) onPosition(column);
     position = column;
     percent = column < 0 || count < 2 ? 0 : column * 100 / (count - 1);
 }
@@ -221,6 +222,15 @@ bool EngineTest::DispatchUntil(const std::function<bool()>& until, int limitMs) 
         WaitAndDispatchMessages(50);
     }
     return true;
+}
+
+void EngineTest::DuringStepWhen(std::function<bool()> condition, std::function<void()> action) {
+    m_view->input.onPosition = [this, condition = std::move(condition), action = std::move(action),
+                                done = false](int) mutable {
+        if (done || !m_view->engine.IsEncoding() || !condition()) return;
+        done = true;
+        action();
+    };
 }
 
 bool EngineTest::Run(int limitMs) {

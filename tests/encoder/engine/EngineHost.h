@@ -52,6 +52,8 @@ public:
     std::size_t samplesAdded = 0;
     int lastColumnFilled = -1;
     std::list<CProgressField> fields;
+    // Runs at every SetPosition: a step of a run marks its place here once per block.
+    std::function<void(int)> onPosition;
 };
 
 class FakeRunFrame : public CRunFrame {
@@ -193,6 +195,9 @@ protected:
     // Dispatches messages until the run going on has ended, or until until() holds.
     bool DispatchUntil(const std::function<bool()>& until, int limitMs = 60000);
     bool FinishRun(int limitMs = 60000) { return DispatchUntil({}, limitMs); }
+    // Once, during the first step of the run at which condition holds, action happens: as a user's stop
+    // or a change on the disk would come in the middle of a run, however many steps a timer message runs.
+    void DuringStepWhen(std::function<bool()> condition, std::function<void()> action);
     std::string File(const std::string& name) const { return m_dir.File(name); }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         return m_dir.Write(name, bytes);

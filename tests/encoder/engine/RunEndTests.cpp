@@ -54,10 +54,8 @@ TEST_F(RunEnd, AStopInTheMiddleFinishesWhatWasWritten) {
     m_frame.errorCorrection = plat::TRUE;
     m_frame.batchMode = plat::TRUE;
     const auto half = static_cast<std::int32_t>(kFrames * 320 / 4);
-    ASSERT_TRUE(RunUntil([&] { return m_view->source->GetPosition() > half; }));
-    ASSERT_TRUE(m_view->engine.IsEncoding());
-    m_frame.OnStopEncoding();
-    ASSERT_TRUE(FinishRun());
+    DuringStepWhen([&] { return m_view->source->GetPosition() > half; }, [&] { m_frame.OnStopEncoding(); });
+    ASSERT_TRUE(Run());
     EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
     EXPECT_TRUE(ShownTexts().empty());
     // A batch run that the user stopped keeps the main window.

@@ -94,9 +94,8 @@ TEST_F(SameFile, TheUserCanKeepTheFileAsItIs) {
 TEST_F(SameFile, ARunThatDoesNotCompleteLeavesTheSourceAsItWas) {
     m_view->SetFiles(File("talk.qd"), File("talk.qd"));
     plat::RecordedMessageBoxes().answers = {plat::IDYES};
-    ASSERT_TRUE(RunUntil([&] { return m_view->source->GetPosition() > 38 * 40; }));
-    m_frame.OnStopEncoding();
-    ASSERT_TRUE(FinishRun());
+    DuringStepWhen([&] { return m_view->source->GetPosition() > 38 * 40; }, [&] { m_frame.OnStopEncoding(); });
+    ASSERT_TRUE(Run());
     EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
     EXPECT_EQ(ReadFileBytes(File("talk.qd")), m_original);
     ExpectNoTemporaryLeft();
@@ -107,11 +106,13 @@ TEST_F(SameFile, ARunThatDoesNotCompleteLeavesTheSourceAsItWas) {
 TEST_F(SameFile, AFailedRenameKeepsTheResultInTheTemporaryFile) {
     m_view->SetFiles(File("talk.qd"), File("talk.qd"));
     plat::RecordedMessageBoxes().answers = {plat::IDYES};
-    ASSERT_TRUE(RunUntil([&] { return m_view->source->GetPosition() > 38 * 40; }));
-    std::filesystem::remove(File("talk.qd"));
-    std::filesystem::create_directory(File("talk.qd"));
-    Write("talk.qd/inside", {0});
-    ASSERT_TRUE(FinishRun());
+    DuringStepWhen([&] { return m_view->source->GetPosition() > 38 * 40; },
+                   [&] {
+                       std::filesystem::remove(File("talk.qd"));
+                       std::filesystem::create_directory(File("talk.qd"));
+                       Write("talk.qd/inside", {0});
+                   });
+    ASSERT_TRUE(Run());
     EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
     const auto shown = ShownTexts();
     ASSERT_FALSE(shown.empty());

@@ -1,0 +1,34 @@
+// The keys of a batch settings file: all in section "Default Settings", read in the order of the table,
+// each with the default it takes when it is absent.
+#pragma once
+
+#include <string>
+
+namespace BatchKey {
+
+inline constexpr char kSection[] = "Default Settings";
+inline constexpr char kSourceFile[] = "SourceFile";
+inline constexpr char kTitle[] = "Title";
+inline constexpr char kAuthor[] = "Author";
+inline constexpr char kCopyright[] = "Copyright";
+inline constexpr char kCompression[] = "Compression";
+inline constexpr char kPlay[] = "Play";
+inline constexpr char kSelectiveRecord[] = "SelectiveRecord";
+inline constexpr char kVelluto[] = "Velluto";
+inline constexpr char kPlayStream[] = "PlayStream";
+
+// The integer keys' defaults.
+inline constexpr int kSourceFileDefault = 1; // 0: the live input is the source
+inline constexpr int kCompressionDefault = 1;
+inline constexpr int kPlayDefault = 0;
+inline constexpr int kSelectiveRecordDefault = 0;
+inline constexpr int kVellutoDefault = 1;
+inline constexpr int kPlayStreamDefault = 1; // 1: the source is played, 2: the decoded output
+// The text keys are read through a buffer of this size: at most 254 characters.
+inline constexpr unsigned kTextBufferSize = 255;
+
+} // namespace BatchKey
+
+// The keys with their kinds, defaults and effects, one line each: the part of `encoder --help` that
+// describes the settings file.
+std::string DescribeBatchKeys();

@@ -1,0 +1,31 @@
+#include "batch/ProfileFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "plat/profile.h"
+
+namespace {
+
+std::string AbsolutePathOf(const std::string& name) {
+    if (!name.empty() && name.front() == '/') return name;
+    std::error_code error;
+    std::string path = std::filesystem::current_path(error).string();
+    // Without a current directory the name is all there is.
+    if (error || path.empty()) return name;
+    if (path.back() != '/') path += '/';
+    return path + name;
+}
+
+} // namespace
+
+CProfileFile::CProfileFile(const std::string& fileName) : m_path(AbsolutePathOf(fileName)) {}
+
+int CProfileFile::GetInt(const char* section, const char* key, int defaultValue) const {
+    return static_cast<int>(plat::GetPrivateProfileInt(section, key, defaultValue, m_path.c_str()));
+}
+
+plat::BOOL CProfileFile::GetString(const char* section, const char* key, char* buffer, plat::DWORD size) const {
+    if (buffer == nullptr || size == 0) return plat::FALSE;
+    return plat::GetPrivateProfileString(section, key, "", buffer, size, m_path.c_str()) > 0 ? plat::TRUE : plat::FALSE;
+}

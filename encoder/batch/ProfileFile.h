@@ -1,0 +1,23 @@
+// A batch settings file: a private-profile (.ini) file read through the platform's private-profile
+// functions, kept by its absolute path.
+#pragma once
+
+#include <string>
+
+#include "plat/types.h"
+
+class CProfileFile {
+public:
+    // A name that starts with "/" is kept as it is; any other is taken from the current directory (an empty
+    // name thus names the directory itself, which reads as a file without keys).
+    explicit CProfileFile(const std::string& fileName);
+
+    const std::string& GetPath() const { return m_path; }
+    // The key's leading decimal number, or defaultValue when the key, its section or the file is missing.
+    int GetInt(const char* section, const char* key, int defaultValue) const;
+    // The key's text (empty when absent), at most size - 1 characters, into buffer; TRUE when not empty.
+    plat::BOOL GetString(const char* section, const char* key, char* buffer, plat::DWORD size) const;
+
+private:
+    std::string m_path;
+};

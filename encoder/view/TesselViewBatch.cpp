@@ -1,0 +1,59 @@
+// The encoding view prepared for a batch run: destination File, the command line's source, then the settings
+// file's keys in their order.
+#include <QComboBox>
+
+#include "batch/BatchKeys.h"
+#include "batch/ProfileFile.h"
+#include "codecs/CodecDll.h"
+#include "view/TesselView.h"
+#include "view/ViewFrame.h"
+
+namespace {
+
+std::string ReadKey(const CProfileFile& profile, const char* key) {
+    char buffer[BatchKey::kTextBufferSize] = {};
+    profile.GetString(BatchKey::kSection, key, buffer, sizeof buffer);
+    return buffer;
+}
+
+plat::BOOL ReadFlag(const CProfileFile& profile, const char* key, int defaultValue) {
+    return profile.GetInt(BatchKey::kSection, key, defaultValue) != 0 ? plat::TRUE : plat::FALSE;
+}
+
+} // namespace
+
+plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFile* profile) {
+    SelectModeButton(m_tabFileDestination);
+    SetSourceFile(source);
+    if (!m_pSource) return plat::FALSE;
+    if (profile == nullptr) return plat::TRUE;
+    if (ReadForm()) {
+        if (profile->GetInt(BatchKey::kSection, BatchKey::kSourceFile, BatchKey::kSourceFileDefault) == 0) {
+            SelectModeButton(m_tabLiveSource);
+        }
+        m_title = ReadKey(*profile, BatchKey::kTitle);
+        m_author = ReadKey(*profile, BatchKey::kAuthor);
+        m_copyright = ReadKey(*profile, BatchKey::kCopyright);
+        m_flavor = static_cast<std::uint16_t>(
+            profile->GetInt(BatchKey::kSection, BatchKey::kCompression, BatchKey::kCompressionDefault));
+        m_playWhileEncoding = ReadFlag(*profile, BatchKey::kPlay, BatchKey::kPlayDefault);
+        m_selectiveRecord = ReadFlag(*profile, BatchKey::kSelectiveRecord, BatchKey::kSelectiveRecordDefault);
+        m_velluto = ReadFlag(*profile, BatchKey::kVelluto, BatchKey::kVellutoDefault);
+        m_playbackFilter = profile->GetInt(BatchKey::kSection, BatchKey::kPlayStream, BatchKey::kPlayStreamDefault);
+        WriteForm();
+    }
+    if (m_pCodec != nullptr && m_pCodec->GetFlavor() != m_flavor) {
+        int position = 0;
+        CCodecDll* codec = m_frame.GetCodecList();
+        for (; codec != nullptr && codec->GetFlavor() != m_flavor; codec = codec->GetNext()) ++position;
+        if (codec != nullptr) {
+            m_comboCompression->setCurrentIndex(position);
+        } else {
+            // No plug-in of that flavor: the codec chosen so far stays.
+            m_flavor = m_pCodec->GetFlavor();
+        }
+    }
+    OnSelchangeCompression();
+    UpdateControls();
+    return plat::TRUE;
+}

@@ -1,0 +1,198 @@
+// The encoder program run as a process for one batch encoding: its exit status, its messages on standard
+// error, and the new file read back through the file library.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Fixtures.h"
+#include "ProcessRun.h"
+#include "RunFiles.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+namespace {
+
+// The program started in the background, with its standard error in a file; signals may reach it.
+class Program {
+public:
+    Program(const std::vector<std::string>& args, const std::string& directory, const std::string& errPath) {
+        std::vector<char*> argv = ArgvOf(QD_ENCODER_PROGRAM, args);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(directory.c_str()) != 0) _exit(127);
+            ::alarm(120);
+            ::execv(QD_ENCODER_PROGRAM, argv.data());
+            _exit(127);
+        }
+    }
+    void Signal(int number) const { ::kill(m_pid, number); }
+    // The exit status; -1 when the program was killed.
+    int Wait() const {
+        int status = 0;
+        if (m_pid <= 0 || ::waitpid(m_pid, &status, 0) != m_pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+class BatchProgram : public testing::Test {
+protected:
+    BatchProgram() {
+        FindCodecPlugins(std::filesystem::path(DeliveredCodecPath()).parent_path().c_str(), &m_codecs);
+        m_source = m_dir.Write("talk.wav", Wave16(m_speech, 8000));
+    }
+    ~BatchProgram() override { DeleteCodecList(&m_codecs); }
+
+    Outcome Encode(const std::vector<std::string>& args) {
+        Program program(args, m_dir.Path(), m_dir.File("err.txt"));
+        Outcome outcome;
+        outcome.status = program.Wait();
+        outcome.err = ReadFileText(m_dir.File("err.txt"));
+        return outcome;
+    }
+    std::string Destination() const { return m_dir.File("talk.qd"); }
+    // The new file holds the source coded by the delivered codec with the description given.
+    void ExpectCodedSpeech(const ClipDescription& description) {
+        const ClipContents clip = ReadClip(Destination());
+        ASSERT_TRUE(clip.opened);
+        EXPECT_EQ(clip.flavor, 1);
+        EXPECT_EQ(clip.title, description.title);
+        EXPECT_EQ(clip.author, description.author);
+        EXPECT_EQ(clip.copyright, description.copyright);
+        EXPECT_EQ(clip.dataLength, (m_speech.size() + 159) / 160 * 20);
+        CCodecDll* codec = FindCodec(m_codecs, 1);
+        ASSERT_NE(codec, nullptr);
+        EXPECT_GT(EnvelopeCorrelation(DecodeAll(*codec, clip.data), m_speech, 8000), 0.85);
+    }
+
+    TempDir m_dir;
+    TempDir m_config;
+    ScopedEnv m_xdg{"XDG_CONFIG_HOME", m_config.Path()};
+    // A private runtime directory, or Qt writes a warning about the missing one to standard error.
+    TempDir m_runtime;
+    ScopedEnv m_runtimeDir{"XDG_RUNTIME_DIR", m_runtime.Path()};
+    ScopedEnv m_audio{"QD_AUDIO", "fake"};
+    std::vector<std::int16_t> m_speech = BuzzSignal(8000 * 3, 8000);
+    std::string m_source;
+    CCodecDll* m_codecs = nullptr;
+};
+
+constexpr char kNews[] = "[Default Settings]\nTitle=Morning News\nAuthor=Ann Example\nCopyright=(c) Example\n";
+
+TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
+    m_dir.WriteText("news.ini", kNews);
+    const struct {
+        std::vector<std::string> args;
+        ClipDescription description;
+    } cases[] = {
+        {{"talk.wav", "news.ini"}, {"Morning News", "Ann Example", "(c) Example"}},
+        {{m_source, m_dir.File("news.ini")}, {"Morning News", "Ann Example", "(c) Example"}},
+        {{"talk.wav", "missing.ini"}, {"", "", ""}},
+        {{"talk.wav", ""}, {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(Destination());
+        const Outcome run = Encode(c.args);
+        EXPECT_EQ(run.status, 0) << c.args[1] << ": " << run.err;
+        EXPECT_EQ(run.err, "") << c.args[1];
+        ExpectCodedSpeech(c.description);
+    }
+    // No preference of a batch run is stored.
+    EXPECT_TRUE(std::filesystem::is_empty(m_config.Path()));
+}
+
+TEST_F(BatchProgram, ASourceAloneEncodesWithTheSavedSettings) {
+    const Outcome run = Encode({"talk.wav"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const ClipContents clip = ReadClip(Destination());
+    ASSERT_TRUE(clip.opened);
+    EXPECT_EQ(clip.dataLength, (m_speech.size() + 159) / 160 * 20);
+}
+
+TEST_F(BatchProgram, WithoutADisplayTheProgramRunsOffscreenByItself) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+    const Outcome run = Encode({"talk.wav"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadClip(Destination()).opened);
+}
+
+TEST_F(BatchProgram, ACompressionThatNoPlugInHasKeepsTheChosenCodec) {
+    m_dir.WriteText("seven.ini", std::string(kNews) + "Compression=7\n");
+    const Outcome run = Encode({"talk.wav", "seven.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectCodedSpeech({"Morning News", "Ann Example", "(c) Example"});
+}
+
+TEST_F(BatchProgram, AnExistingDestinationIsReplacedWithoutAsking) {
+    WriteClip(Destination(), {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+    m_dir.WriteText("news.ini", kNews);
+    const Outcome run = Encode({"talk.wav", "news.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectCodedSpeech({"Morning News", "Ann Example", "(c) Example"});
+}
+
+TEST_F(BatchProgram, AMissingSourceIsReportedAndFailsWithoutAFile) {
+    const Outcome run = Encode({"absent.wav"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("Could not find source file"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("absent.qd")));
+}
+
+TEST_F(BatchProgram, ALiveInputRunEndsBySigtermWithAFinishedFile) {
+    m_dir.WriteText("live.ini", std::string(kNews) + "SourceFile=0\n");
+    Program program({"talk.wav", "live.ini"}, m_dir.Path(), m_dir.File("err.txt"));
+    // A second of input, then the end.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0) << ReadFileText(m_dir.File("err.txt"));
+    const ClipContents clip = ReadClip(Destination());
+    ASSERT_TRUE(clip.opened);
+    EXPECT_EQ(clip.title, "Morning News");
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+}
+
+TEST_F(BatchProgram, SigintInTheMiddleOfALongRunFinishesTheFileAndEndsTheProgram) {
+    // Half an hour of speech: seconds of work for the program, so the signal comes while it codes.
+    const std::vector<std::int16_t> longSpeech = BuzzSignal(8000 * 1800, 8000);
+    m_dir.Write("long.wav", Wave16(longSpeech, 8000));
+    Program program({"long.wav"}, m_dir.Path(), m_dir.File("err.txt"));
+    const std::string destination = m_dir.File("long.qd");
+    const auto start = std::chrono::steady_clock::now();
+    std::error_code error;
+    while (!(std::filesystem::exists(destination) && std::filesystem::file_size(destination, error) > 4000) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    program.Signal(SIGINT);
+    program.Signal(SIGINT); // a further one does not cut the end steps short
+    const int status = program.Wait();
+    EXPECT_GT(status, 0) << "the run ended incomplete: a non-zero exit, not a death by signal";
+    const ClipContents clip = ReadClip(destination);
+    ASSERT_TRUE(clip.opened);
+    EXPECT_GT(clip.dataLength, 0u);
+    EXPECT_LT(clip.dataLength, (longSpeech.size() + 159) / 160 * 20);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+    EXPECT_EQ(clip.dataLength % 20, 0u);
+}
+
+} // namespace
