@@ -40,6 +40,14 @@ CTesselView& ViewTest::Start(MemorySettings* settings) {
     return View();
 }
 
+bool ViewTest::StartBatch(const QStringList& arguments) {
+    m_settings = new MemorySettings;
+    m_app = std::make_unique<CEncoderApp>(m_settings);
+    const bool made = m_app->InitInstance(QStringList{QStringLiteral("encoder")} + arguments);
+    QApplication::processEvents();
+    return made;
+}
+
 void ViewTest::Type(int id, const std::string& text) {
     QLineEdit* edit = Edit(id);
     ASSERT_NE(edit, nullptr) << id;

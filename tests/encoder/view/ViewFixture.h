@@ -26,6 +26,9 @@ protected:
 
     // Starts the program; settings (owned by the frame) may hold preferences before the start.
     CTesselView& Start(MemorySettings* settings = nullptr);
+    // Starts the program with a command line (a batch run, which has ended when this returns); false when the
+    // program made no window.
+    bool StartBatch(const QStringList& arguments);
     CMainFrame& Frame() const { return *m_app->MainFrame(); }
     CTesselView& View() const { return dynamic_cast<CTesselView&>(*Frame().ActiveView()); }
     QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(View().GetDlgItem(id)); }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "RunFiles.h"
@@ -177,6 +178,45 @@ TEST_F(ViewRun, ALiveRunRecordsUntilStoppedIntoAFinishedFile) {
     EXPECT_EQ(clip.title, "Live Take");
     EXPECT_GT(clip.dataLength, 0u);
     EXPECT_EQ(clip.dataLength % 20, 0u);
+}
+
+TEST_F(ViewRun, ABatchRunThatEndsClosesTheWindowWithoutStoringPreferences) {
+    const std::vector<std::int16_t> speech = BuzzSignal(2 * kRate, kRate);
+    const std::string source = m_dir.Write("batch.wav", Wave16(speech, kRate));
+    m_dir.WriteText("batch.ini", "[Default Settings]\nTitle=Batch Title\nAuthor=Batch Author\n");
+    ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(File("batch.ini"))}));
+    DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(m_settings->writes.empty());
+    EXPECT_EQ(m_app->ExitStatus(0), 0);
+    const ClipContents clip = ReadClip(File("batch.qd"));
+    EXPECT_EQ(clip.title, "Batch Title");
+    EXPECT_EQ(clip.author, "Batch Author");
+    ExpectCodedFrom(File("batch.qd"), speech, kRate);
+}
+
+TEST_F(ViewRun, ABatchRunStoppedFromTheWindowKeepsItOpenAndInteractive) {
+    const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(600 * kRate, kRate), kRate));
+    // The user presses Stop once the run is under way.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [this, &stopper] {
+        if (m_app && m_app->MainFrame() && m_app->MainFrame()->ActiveView() && View().Engine().IsEncoding()) {
+            stopper.stop();
+            Frame().Invoke(ID_STOP_ENCODING);
+        }
+    });
+    stopper.start(20);
+    ASSERT_TRUE(StartBatch({QString::fromStdString(source)}));
+    DispatchUntil([] { return false; }, 200);
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_FALSE(Frame().IsBatchMode());
+    EXPECT_NE(m_app->ExitStatus(0), 0);
+    const ClipContents clip = ReadClip(File("long.qd"));
+    ASSERT_TRUE(clip.opened);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+    // Closing the window now stores the preferences, as after any interactive run.
+    Frame().close();
+    EXPECT_FALSE(m_settings->writes.empty());
 }
 
 TEST_F(ViewRun, DestroyingTheViewMidRunFinishesTheDestination) {
