@@ -151,8 +151,9 @@ ClipContents ReadClip(const std::string& path) {
     clip.streamTag = text;
 
     file->SeekToDataStart();
+    // A clip shorter than a tenth of a second has no time 0 to seek to: its data start is where it begins.
     std::uint32_t actual = 0;
-    file->SeekTime(0, actual);
+    if (file->GetDuration() > 0) file->SeekTime(0, actual);
     std::vector<std::uint8_t> piece(4096);
     while (clip.data.size() < clip.dataLength) {
         const std::size_t left = clip.dataLength - clip.data.size();
