@@ -25,6 +25,7 @@ constexpr double kLoudnessScale = 0.025;   // about 20 sone for a frame of speec
 constexpr double kGainLow = 3e-4, kGainHigh = 5.0;
 constexpr double kGainSmoothing = 0.8;
 constexpr int kIntervalFrames = 20;        // 320 ms
+constexpr double kMaxLevelGain = 100.0;    // 20 dB: the most the decode is raised above the input's level
 
 // Traunmueller's Bark scale.
 double Bark(double hz) { return 26.81 * hz / (1960.0 + hz) - 0.53; }
@@ -194,8 +195,9 @@ Spectra BandSpectra(const std::vector<int16_t>& reference, const std::vector<int
     }
     const double target = kListeningPower * static_cast<double>(frames);
     const double scaleR = levelR > 0.0 ? target / levelR : 0.0;
-    // Silence decoded from speech stays silent.
-    const double scaleD = levelD > 1e-9 * levelR ? target / levelD : scaleR;
+    // The listener sets the volume within reason: near-silence decoded from speech stays near-silent
+    // rather than being raised to the listening level.
+    const double scaleD = levelD > 0.0 ? std::min(target / levelD, scaleR * kMaxLevelGain) : scaleR;
     s.reference.assign(frames, BandPowers{});
     s.decoded.assign(frames, BandPowers{});
     for (size_t t = 0; t < frames; ++t) {
@@ -209,8 +211,15 @@ Spectra BandSpectra(const std::vector<int16_t>& reference, const std::vector<int
     return s;
 }
 
-// The reference takes on the codec's long-term frequency response (within +-20 dB), measured over
-// the frames of active speech: a fixed coloration is heard far less than the same error varying.
+double Total(const BandPowers& p) {
+    double sum = 0.0;
+    for (double v : p) sum += v;
+    return sum;
+}
+
+// The reference takes on the codec's long-term frequency response (within the limit), measured over
+// the frames of active speech that the codec passed: a fixed coloration is heard far less than the
+// same error varying, but speech that dropped out is no coloration and must not quieten the input.
 void CompensateResponse(Spectra& s, double limitDb) {
     const double limit = std::pow(10.0, limitDb / 10.0);
     const Model& m = TheModel();
@@ -220,7 +229,7 @@ void CompensateResponse(Spectra& s, double limitDb) {
     BandPowers sumR{}, sumD{};
     size_t active = 0;
     for (size_t t = 0; t < s.reference.size(); ++t) {
-        if (s.referenceLevel[t] < 0.1 * mean) continue;
+        if (s.referenceLevel[t] < 0.1 * mean || Total(s.decoded[t]) < 0.1 * Total(s.reference[t])) continue;
         ++active;
         for (int b = 0; b < m.bands; ++b) {
             sumR[b] += s.reference[t][b];
@@ -236,7 +245,9 @@ void CompensateResponse(Spectra& s, double limitDb) {
 }
 
 // Slow gain changes of the decoded speech are followed: each frame's ratio of audible power,
-// bounded and smoothed, scales the decoded frame.
+// bounded and smoothed, scales the decoded frame. A frame that the decode left far quieter than the
+// input is a dropout or a fade, not a change of gain: it holds the gain, or the good frames after it
+// would be raised and counted as added noise.
 void CompensateGain(Spectra& s) {
     const Model& m = TheModel();
     double gain = 1.0;
@@ -247,8 +258,8 @@ void CompensateGain(Spectra& s) {
             if (s.decoded[t][b] > m.threshold[b]) audibleD += s.decoded[t][b];
         }
         const double floor = 1e4; // 40 dB SPL: quiet frames keep their gain
-        const double ratio = std::clamp((audibleR + floor) / (audibleD + floor), kGainLow, kGainHigh);
-        gain = kGainSmoothing * gain + (1.0 - kGainSmoothing) * ratio;
+        const double ratio = std::max((audibleR + floor) / (audibleD + floor), kGainLow);
+        if (ratio <= kGainHigh) gain = kGainSmoothing * gain + (1.0 - kGainSmoothing) * ratio;
         for (int b = 0; b < m.bands; ++b) s.decoded[t][b] *= gain;
     }
 }
@@ -260,8 +271,29 @@ double Loudness(double power, int band) {
     return std::max(n, 0.0);
 }
 
-// Lp norm over split-second intervals (half overlapping), then the RMS over the intervals.
-double Aggregate(const std::vector<double>& d, double norm) {
+// The frames a listener judges: from the first to the last of active speech in the input, as the
+// silence around an utterance carries no judgement of the speech.
+struct Span {
+    size_t begin = 0, end = 0;
+};
+
+Span SpeechSpan(const std::vector<double>& referenceLevel) {
+    double mean = 0.0;
+    for (double level : referenceLevel) mean += level;
+    mean /= std::max<size_t>(referenceLevel.size(), 1);
+    Span span{referenceLevel.size(), 0};
+    for (size_t t = 0; t < referenceLevel.size(); ++t) {
+        if (referenceLevel[t] < 0.1 * mean) continue;
+        span.begin = std::min(span.begin, t);
+        span.end = t + 1;
+    }
+    if (span.end == 0) return {0, referenceLevel.size()};
+    return span;
+}
+
+// Lp norm over split-second intervals (half overlapping) of the span, then the RMS over the intervals.
+double Aggregate(const std::vector<double>& all, Span span, double norm) {
+    const std::vector<double> d(all.begin() + static_cast<long>(span.begin), all.begin() + static_cast<long>(span.end));
     if (d.empty()) return 0.0;
     const size_t length = std::min<size_t>(kIntervalFrames, d.size());
     double sum = 0.0;
@@ -279,6 +311,9 @@ double Aggregate(const std::vector<double>& d, double norm) {
 }
 
 } // namespace
+
+// The published mapping of the raw score of a P.862-style model to its listening-quality scale.
+double ListeningQuality(double raw) { return 0.999 + 4.0 / (1.0 + std::exp(-1.4945 * raw + 4.6607)); }
 
 PerceptualResult PerceptualQuality(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
                                    const PerceptualOptions& options) {
@@ -309,9 +344,11 @@ PerceptualResult PerceptualQuality(const std::vector<int16_t>& reference, const 
         symmetric[t] = std::sqrt(sym);
         asymmetric[t] = asym;
     }
-    result.symmetric = Aggregate(symmetric, p.intervalNorm);
-    result.asymmetric = Aggregate(asymmetric, p.intervalNorm);
-    result.score = kPerceptualTop - p.symmetricWeight * result.symmetric - p.asymmetricWeight * result.asymmetric;
+    const Span span = SpeechSpan(s.referenceLevel);
+    result.symmetric = Aggregate(symmetric, span, p.intervalNorm);
+    result.asymmetric = Aggregate(asymmetric, span, p.intervalNorm);
+    result.raw = 4.5 - p.symmetricWeight * result.symmetric - p.asymmetricWeight * result.asymmetric;
+    result.score = ListeningQuality(result.raw);
     return result;
 }
 

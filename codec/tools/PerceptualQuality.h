@@ -5,8 +5,8 @@
 // band. A difference within a dead zone of a tenth of the smaller loudness counts for nothing; the
 // rest counts twice: as a symmetric disturbance, and as an asymmetric one that counts only what the
 // codec added (noise, clicks, buzz), not what it left out. Both are aggregated over split-second
-// intervals, then over the file, and mapped to a listening-quality score: 4.5 for no audible
-// difference, about 1 and below for speech that is lost.
+// intervals, then over the file, and mapped to a listening-quality score: about 4.5 for no audible
+// difference, about 1 for speech that is lost or drowned in noise.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +38,20 @@ struct PerceptualOptions {
     PerceptualParameters model;
 };
 
+// The listening-quality scale: the raw score (4.5 less the weighted disturbances, unbounded below)
+// through a logistic function that approaches 1, the bottom of a listener's scale, for speech lost
+// altogether or buried in noise, and is close to the raw score from 3 upwards.
+double ListeningQuality(double raw);
+
+inline const double kPerceptualTop = ListeningQuality(4.5);
+
 struct PerceptualResult {
-    double score = 4.5;      // kPerceptualTop - symmetric and asymmetric disturbance, weighted
+    double score = kPerceptualTop; // ListeningQuality(raw)
+    double raw = 4.5;        // 4.5 - symmetric and asymmetric disturbance, weighted
     double symmetric = 0.0;  // aggregated disturbances
     double asymmetric = 0.0;
     int delay = 0;           // the delay used
 };
-
-constexpr double kPerceptualTop = 4.5;
 
 PerceptualResult PerceptualQuality(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
                                    const PerceptualOptions& options = {});

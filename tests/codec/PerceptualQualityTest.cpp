@@ -2,6 +2,7 @@
 // with the audible distortion, and at its lowest for speech that is lost altogether.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -60,11 +61,31 @@ TEST(PerceptualQuality, ScoreFallsWithTheNoiseAdded) {
     EXPECT_GT(PerceptualQuality(speech, WithNoise(speech, 5000.0, 7)).asymmetric, 0.0);
 }
 
-// Speech decoded as silence: nothing added, everything missing.
-TEST(PerceptualQuality, SilenceDecodedFromSpeechScoresLow) {
+double Rms(const std::vector<int16_t>& x) {
+    double e = 0.0;
+    for (int16_t v : x) e += static_cast<double>(v) * v;
+    return std::sqrt(e / static_cast<double>(x.size()));
+}
+
+// Speech replaced by silence, by faint noise (which the level alignment must not raise to a
+// listening level) or by white noise at the speech's level: the bottom of the scale.
+TEST(PerceptualQuality, SpeechReplacedBySilenceOrNoiseScoresAtTheBottom) {
     const auto speech = Speech();
-    const auto silent = PerceptualQuality(speech, std::vector<int16_t>(speech.size(), 0));
-    EXPECT_LT(silent.score, 3.0);
+    const std::vector<int16_t> silence(speech.size(), 0);
+    const struct {
+        const char* name;
+        std::vector<int16_t> decoded;
+    } cases[] = {
+        {"silence", silence},
+        {"faint noise", WithNoise(silence, 2.0, 3)},
+        {"noise at speech level", WithNoise(silence, Rms(speech), 5)},
+    };
+    for (const auto& c : cases) {
+        const auto r = PerceptualQuality(speech, c.decoded);
+        EXPECT_LT(r.score, 1.6) << c.name;
+        EXPECT_GE(r.score, 0.99) << c.name;
+    }
+    const auto silent = PerceptualQuality(speech, silence);
     EXPECT_DOUBLE_EQ(silent.asymmetric, 0.0); // nothing was added
     EXPECT_GT(silent.symmetric, 0.0);
 }
