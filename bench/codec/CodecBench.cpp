@@ -314,16 +314,20 @@ void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates) {
 }
 
 void PrintPerceptualTable(const std::vector<CodecResult>& results, int lossRates) {
-    std::printf("| codec | bit/s | score 0 %% | score 5 %% | score 10 %% | symmetric / asymmetric disturbance 0 %% |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| codec | bit/s | score 0 %% | score 5 %% | score 10 %% | symmetric / asymmetric disturbance 0 %% "
+                "| the same, 5 %% |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const CodecResult& r : results) {
         std::printf("| %s | %d |", r.name.c_str(), r.bitRate);
         for (int l = 0; l < kLossCount; ++l) {
             std::printf(" %s |", l < lossRates ? Fixed(r.raw[l].perceptual.Score(), 3).c_str() : "");
         }
-        const qdcodec::PerceptualMean& p = r.raw[0].perceptual;
-        std::printf(" %s / %s |\n", Fixed(p.symmetric / std::max(p.files, 1)).c_str(),
-                    Fixed(p.asymmetric / std::max(p.files, 1)).c_str());
+        for (int l = 0; l < 2; ++l) {
+            const qdcodec::PerceptualMean& p = r.raw[l].perceptual;
+            std::printf(" %s / %s |", l < lossRates ? Fixed(p.symmetric / std::max(p.files, 1)).c_str() : "",
+                        l < lossRates ? Fixed(p.asymmetric / std::max(p.files, 1)).c_str() : "");
+        }
+        std::printf("\n");
     }
 }
 
