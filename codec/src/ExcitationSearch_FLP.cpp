@@ -28,41 +28,34 @@ inline F4 Splat(float x) { return F4{x, x, x, x}; }
 // lanes round alike either way, so both builds of a search give the same frames.
 typedef float F8 __attribute__((vector_size(32)));
 
-// Eight-lane values only pass between inlined helpers, so their calling convention never matters.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
-[[gnu::always_inline]] inline F8 Load8(const float* p) {
-    F8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+// Eight-lane values pass by reference only: passed by value their calling convention would
+// depend on the build.
+[[gnu::always_inline]] inline void Load8(F8& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 
 // The eight partial sums added in a fixed order.
-[[gnu::always_inline]] inline float Sum8(F8 v) {
+[[gnu::always_inline]] inline float Sum8(const F8& v) {
     const float s0 = v[0] + v[4], s1 = v[1] + v[5], s2 = v[2] + v[6], s3 = v[3] + v[7];
     return (s0 + s2) + (s1 + s3);
 }
 
-inline float Sum8(F4 lo, F4 hi) {
-    const F4 s = lo + hi;
-    return (s[0] + s[2]) + (s[1] + s[3]);
-}
-
 // Sum of 40 products in eight running partial sums (single precision), so that it vectorises.
 [[gnu::always_inline]] inline float Dot(const float* x, const float* y) {
-    F8 sum{};
-    for (int n = 0; n < N; n += kLanes) sum += Load8(x + n) * Load8(y + n);
+    F8 sum{}, a, b;
+    for (int n = 0; n < N; n += kLanes) {
+        Load8(a, x + n);
+        Load8(b, y + n);
+        sum += a * b;
+    }
     return Sum8(sum);
 }
 
 // c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike.
 [[gnu::always_inline]] inline void DotAndEnergy(const float* t, const float* z, float& c, float& g) {
-    F8 cs{}, gs{};
+    F8 cs{}, gs{}, a, b;
     for (int n = 0; n < N; n += kLanes) {
-        const F8 a = Load8(z + n);
-        cs += Load8(t + n) * a;
+        Load8(a, z + n);
+        Load8(b, t + n);
+        cs += b * a;
         gs += a * a;
     }
     c = Sum8(cs);
@@ -204,7 +197,11 @@ QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q, const GrayWa
         // Bit u of differ: vector u's sign differs from vector b's. The change of G is summed
         // apart, so that the walk's chain through g is one addition per step.
         const float* sign = kSignRows.row[(code ^ -bitSet) & (kCodewords - 1)];
-        g += Sum8(Load8(sign) * Load8(d[b]));
+        F8 signs, steps;
+        Load8(signs, sign);
+        Load8(steps, d[b]);
+        const F8 change = signs * steps;
+        g += Sum8(change);
         if (c * c * bestG > bestC * bestC * g) {
             best = code;
             bestC = c;
