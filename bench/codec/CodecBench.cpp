@@ -1,6 +1,7 @@
-// codec_bench: our codec plug-in beside Speex narrow band at 8 kbit/s and GSM 06.10 on the same
-// speech in one run. Prints a Markdown report: segmental SNR and log-spectral distance of the
-// decoded speech against the input (delay-aligned), clean and with 5 % and 10 % of frames lost,
+// codec_bench: our codec plug-in beside Speex narrow band at 8 kbit/s, GSM 06.10 and G.711 mu-law on
+// the same speech in one run. Prints a Markdown report: the perceptual quality score, segmental SNR
+// and log-spectral distance of the decoded speech against the input (delay-aligned), clean and with
+// 5 % and 10 % of frames lost,
 // encoder and decoder speed as multiples of real time on one core, allocations in the frame
 // loops, and our codec at the 11025, 22050 and 44100 Hz inputs that sox makes from the same speech.
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 
 #include "AllocationCounter.h"
 #include "GsmCodec.h"
+#include "MuLawCodec.h"
+#include "PerceptualQuality.h"
 #include "PluginCodec.h"
 #include "SpeechCorpus.h"
 #include "SpeechQuality.h"
@@ -40,6 +43,7 @@ struct Options {
     std::string extra; // a directory of further speech files (any rate), measured on their own
     int repeats = 3;   // timed passes; the fastest counts
     unsigned seed = 1;
+    bool peers = true; // false: our codec only, at 8000 Hz
 };
 
 double ThreadSeconds() {
@@ -89,17 +93,6 @@ std::vector<Coded> EncodeAll(BenchCodec& codec, int rate, const std::vector<std:
         timing.frames = frames;
     }
     return coded;
-}
-
-// The same random losses for every codec: file f, rate r.
-std::vector<bool> LossPattern(int frames, size_t file, int rateIndex, unsigned seed, double rate) {
-    uint64_t state = (seed * 1000003ull + file) * 31ull + static_cast<uint64_t>(rateIndex) + 1;
-    std::vector<bool> lost(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        lost[static_cast<size_t>(i)] = static_cast<double>(state >> 11) / 9007199254740992.0 < rate;
-    }
-    return lost;
 }
 
 std::vector<int16_t> DecodeOne(BenchCodec& codec, const Coded& c, const std::vector<bool>& lost, double* seconds,
@@ -215,6 +208,10 @@ Alignment BestAlignment(const std::vector<std::vector<int16_t>>& reference,
 
 struct Quality {
     SegmentalSnrResult snr, lsd;
+    qdcodec::PerceptualMean perceptual; // with its own alignment
+    void AddPerceptual(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded) {
+        perceptual.Add(qdcodec::PerceptualQuality(reference, decoded, {0, kMaxDelay, {}}));
+    }
     void Add(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay) {
         const SegmentalSnrResult s = qdcodec::SegmentalSnr(reference, decoded, delay);
         const SegmentalSnrResult l = qdcodec::LogSpectralDistance(reference, decoded, delay);
@@ -277,9 +274,10 @@ CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<i
         for (size_t f = 0; f < coded.size(); ++f) {
             const std::vector<int16_t> decoded =
                 l == 0 ? clean[f]
-                       : DecodeOne(codec, coded[f], LossPattern(coded[f].count, f, l, opt.seed, kLossRates[l]), nullptr,
+                       : DecodeOne(codec, coded[f], qdcodec::FrameLosses(coded[f].count, f, l, opt.seed, kLossRates[l]), nullptr,
                                    nullptr);
             result.raw[l].Add(reference[f], FractionalShift(decoded, result.delay.fraction), result.delay.delay);
+            result.raw[l].AddPerceptual(reference[f], decoded);
             if (highPassed) {
                 result.highPassed[l].Add(hp[f], FractionalShift(decoded, result.delayHighPassed.fraction),
                                          result.delayHighPassed.delay);
@@ -312,6 +310,24 @@ void PrintQualityTable(const std::vector<CodecResult>& results, int lossRates) {
             }
             std::printf("\n");
         }
+    }
+}
+
+void PrintPerceptualTable(const std::vector<CodecResult>& results, int lossRates) {
+    std::printf("| codec | bit/s | score 0 %% | score 5 %% | score 10 %% | symmetric / asymmetric disturbance 0 %% "
+                "| the same, 5 %% |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const CodecResult& r : results) {
+        std::printf("| %s | %d |", r.name.c_str(), r.bitRate);
+        for (int l = 0; l < kLossCount; ++l) {
+            std::printf(" %s |", l < lossRates ? Fixed(r.raw[l].perceptual.Score(), 3).c_str() : "");
+        }
+        for (int l = 0; l < 2; ++l) {
+            const qdcodec::PerceptualMean& p = r.raw[l].perceptual;
+            std::printf(" %s / %s |", l < lossRates ? Fixed(p.symmetric / std::max(p.files, 1)).c_str() : "",
+                        l < lossRates ? Fixed(p.asymmetric / std::max(p.files, 1)).c_str() : "");
+        }
+        std::printf("\n");
     }
 }
 
@@ -373,6 +389,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             opt.repeats = std::max(1, std::atoi(value));
         else if (arg == "--seed")
             opt.seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        else if (arg == "--peers")
+            opt.peers = std::string(value) != "no";
         else
             return false;
     }
@@ -383,9 +401,11 @@ std::vector<CodecResult> PeerResults(BenchCodec& ours, const std::vector<std::ve
                                      const Options& opt) {
     std::vector<CodecResult> results;
     results.push_back(Measure(ours, 8000, speech, speech, true, kLossCount, opt));
+    if (!opt.peers) return results;
     SpeexCodec speexPlain(false), speexEnhanced(true);
     GsmCodec gsm;
-    for (BenchCodec* codec : std::initializer_list<BenchCodec*>{&speexPlain, &speexEnhanced, &gsm}) {
+    MuLawCodec muLaw;
+    for (BenchCodec* codec : std::initializer_list<BenchCodec*>{&speexPlain, &speexEnhanced, &gsm, &muLaw}) {
         results.push_back(Measure(*codec, 8000, speech, speech, true, kLossCount, opt));
     }
     return results;
@@ -397,7 +417,7 @@ int main(int argc, char** argv) {
     Options opt;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr, "usage: codec_bench [--plugin PATH] [--sounds DIR] [--hold-every 10] [--limit N]\n"
-                             "                   [--extra DIR] [--repeats 3] [--seed 1]\n");
+                             "                   [--extra DIR] [--repeats 3] [--seed 1] [--peers yes|no]\n");
         return 2;
     }
     PluginCodec ours;
@@ -421,6 +441,8 @@ int main(int argc, char** argv) {
 
     std::printf("## Validation speech: %zu held-aside prompts (%.1f min), 8000 Hz\n\n", speech.size(), seconds / 60.0);
     const std::vector<CodecResult> results = PeerResults(ours, speech, opt);
+    PrintPerceptualTable(results, kLossCount);
+    std::printf("\n");
     PrintQualityTable(results, kLossCount);
     std::printf("\nLosses: the same random 20 ms frames for every codec (seed %u). Concealment:\n", opt.seed);
     for (const CodecResult& r : results) std::printf("- %s: %s.\n", r.name.c_str(), r.concealment.c_str());
@@ -434,40 +456,42 @@ int main(int argc, char** argv) {
     char dirTemplate[] = "/tmp/codec_bench.XXXXXX";
     const char* work = mkdtemp(dirTemplate);
     if (!work) return 1;
-    std::vector<std::string> originals;
-    for (size_t f = 0; f < corpus.validation.size(); ++f) {
-        const std::string path = std::string(work) + "/" + std::to_string(f) + ".wav";
-        qdcodec::PcmSignal signal{8000, corpus.validation[f].samples};
-        qdcodec::WriteWav(path, signal);
-        originals.push_back(path);
-    }
-    std::vector<std::vector<int16_t>> reference8018(speech.size());
     bool soxOk = true;
-    for (size_t f = 0; f < originals.size() && soxOk; ++f) {
-        const std::string out = originals[f] + ".8018.wav";
-        soxOk = Sox(originals[f], out, "8018.181818") && ReadSamples(out, reference8018[f]);
-    }
-    std::printf("\n## Our codec at every input rate (the same speech, made with sox), no losses\n\n");
-    std::printf("| input rate | reference | delay | segSNR | LSD | segSNR against the high-passed reference "
-                "| encoder (x real time) |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    std::printf("| 8000 | input | %.1f | %s | %s | %s | %.0f |\n", results[0].delay.Total(),
-                Fixed(results[0].raw[0].snr.Mean()).c_str(), Fixed(results[0].raw[0].lsd.Mean()).c_str(),
-                Fixed(results[0].highPassed[0].snr.Mean()).c_str(), seconds / results[0].encode.seconds);
-    for (int rate : {11025, 22050, 44100}) {
-        std::vector<std::vector<int16_t>> input(originals.size());
-        for (size_t f = 0; f < originals.size() && soxOk; ++f) {
-            const std::string out = originals[f] + "." + std::to_string(rate) + ".wav";
-            soxOk = Sox(originals[f], out, std::to_string(rate)) && ReadSamples(out, input[f]);
+    if (opt.peers) {
+        std::vector<std::string> originals;
+        for (size_t f = 0; f < corpus.validation.size(); ++f) {
+            const std::string path = std::string(work) + "/" + std::to_string(f) + ".wav";
+            qdcodec::PcmSignal signal{8000, corpus.validation[f].samples};
+            qdcodec::WriteWav(path, signal);
+            originals.push_back(path);
         }
-        if (!soxOk) break;
-        const CodecResult r = Measure(ours, rate, input, reference8018, true, 1, opt);
-        std::printf("| %d | speech at 8018.18 Hz | %.1f | %s | %s | %s | %.0f |\n", rate, r.delay.Total(),
-                    Fixed(r.raw[0].snr.Mean()).c_str(), Fixed(r.raw[0].lsd.Mean()).c_str(),
-                    Fixed(r.highPassed[0].snr.Mean()).c_str(), seconds / r.encode.seconds);
-        std::fflush(stdout);
+        std::vector<std::vector<int16_t>> reference8018(speech.size());
+        for (size_t f = 0; f < originals.size() && soxOk; ++f) {
+            const std::string out = originals[f] + ".8018.wav";
+            soxOk = Sox(originals[f], out, "8018.181818") && ReadSamples(out, reference8018[f]);
+        }
+        std::printf("\n## Our codec at every input rate (the same speech, made with sox), no losses\n\n");
+        std::printf("| input rate | reference | delay | segSNR | LSD | segSNR against the high-passed reference "
+                    "| encoder (x real time) |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        std::printf("| 8000 | input | %.1f | %s | %s | %s | %.0f |\n", results[0].delay.Total(),
+                    Fixed(results[0].raw[0].snr.Mean()).c_str(), Fixed(results[0].raw[0].lsd.Mean()).c_str(),
+                    Fixed(results[0].highPassed[0].snr.Mean()).c_str(), seconds / results[0].encode.seconds);
+        for (int rate : {11025, 22050, 44100}) {
+            std::vector<std::vector<int16_t>> input(originals.size());
+            for (size_t f = 0; f < originals.size() && soxOk; ++f) {
+                const std::string out = originals[f] + "." + std::to_string(rate) + ".wav";
+                soxOk = Sox(originals[f], out, std::to_string(rate)) && ReadSamples(out, input[f]);
+            }
+            if (!soxOk) break;
+            const CodecResult r = Measure(ours, rate, input, reference8018, true, 1, opt);
+            std::printf("| %d | speech at 8018.18 Hz | %.1f | %s | %s | %s | %.0f |\n", rate, r.delay.Total(),
+                        Fixed(r.raw[0].snr.Mean()).c_str(), Fixed(r.raw[0].lsd.Mean()).c_str(),
+                        Fixed(r.highPassed[0].snr.Mean()).c_str(), seconds / r.encode.seconds);
+            std::fflush(stdout);
+        }
+        if (!soxOk) std::printf("\n(sox failed: no figures for the higher rates)\n");
     }
-    if (!soxOk) std::printf("\n(sox failed: no figures for the higher rates)\n");
 
     if (!opt.extra.empty()) {
         std::vector<std::vector<int16_t>> extra;
@@ -486,6 +510,8 @@ int main(int argc, char** argv) {
             std::printf("\n## Further speech: %zu files of %s (%.1f min), 8000 Hz\n\n", extra.size(), opt.extra.c_str(),
                         Seconds(extra) / 60.0);
             const std::vector<CodecResult> more = PeerResults(ours, extra, opt);
+            PrintPerceptualTable(more, kLossCount);
+            std::printf("\n");
             PrintQualityTable(more, kLossCount);
         }
     }

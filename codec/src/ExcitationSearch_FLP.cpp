@@ -24,35 +24,51 @@ inline void Store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
 inline F4 Splat(float x) { return F4{x, x, x, x}; }
 
-// The eight partial sums (lo: 0..3, hi: 4..7) added in a fixed order.
-inline float Sum8(F4 lo, F4 hi) {
-    const F4 s = lo + hi;
-    return (s[0] + s[2]) + (s[1] + s[3]);
+// Eight lanes: one vector where the processor has eight-lane units, two of four elsewhere. The
+// lanes round alike either way, so both builds of a search give the same frames.
+typedef float F8 __attribute__((vector_size(32)));
+
+// Eight-lane values pass by reference only: passed by value their calling convention would
+// depend on the build.
+[[gnu::always_inline]] inline void Load8(F8& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+
+// The eight partial sums added in a fixed order.
+[[gnu::always_inline]] inline float Sum8(const F8& v) {
+    const float s0 = v[0] + v[4], s1 = v[1] + v[5], s2 = v[2] + v[6], s3 = v[3] + v[7];
+    return (s0 + s2) + (s1 + s3);
 }
 
 // Sum of 40 products in eight running partial sums (single precision), so that it vectorises.
-inline float Dot(const float* x, const float* y) {
-    F4 lo{}, hi{};
+[[gnu::always_inline]] inline float Dot(const float* x, const float* y) {
+    F8 sum{}, a, b;
     for (int n = 0; n < N; n += kLanes) {
-        lo += Load4(x + n) * Load4(y + n);
-        hi += Load4(x + n + 4) * Load4(y + n + 4);
+        Load8(a, x + n);
+        Load8(b, y + n);
+        sum += a * b;
     }
-    return Sum8(lo, hi);
+    return Sum8(sum);
 }
 
-// c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike; t given as ten lane groups.
-inline void DotAndEnergy(const F4* t, const float* z, float& c, float& g) {
-    F4 cLo{}, cHi{}, gLo{}, gHi{};
-    for (int k = 0; k < N / 4; k += 2) {
-        const F4 a = Load4(z + 4 * k), b = Load4(z + 4 * k + 4);
-        cLo += t[k] * a;
-        cHi += t[k + 1] * b;
-        gLo += a * a;
-        gHi += b * b;
+// c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike.
+[[gnu::always_inline]] inline void DotAndEnergy(const float* t, const float* z, float& c, float& g) {
+    F8 cs{}, gs{}, a, b;
+    for (int n = 0; n < N; n += kLanes) {
+        Load8(a, z + n);
+        Load8(b, t + n);
+        cs += b * a;
+        gs += a * a;
     }
-    c = Sum8(cLo, cHi);
-    g = Sum8(gLo, gHi);
+    c = Sum8(cs);
+    g = Sum8(gs);
 }
+
+// The hot searches are built twice, for eight-lane units and for the baseline, and the loader
+// picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define QD_WIDE_LANES [[gnu::target_clones("avx2", "default")]]
+#else
+#define QD_WIDE_LANES
+#endif
 
 // The seven basis vectors of both codebooks through 1/Aw(z) from a zero state, all fourteen at
 // once: the recursion is serial in time, but the vectors are independent of one another.
@@ -149,7 +165,7 @@ struct SignRows {
 };
 constexpr SignRows kSignRows;
 
-int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk) {
+QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk) {
     static constexpr float kSign[2] = {1.0f, -1.0f};
     float r[kBasisVectors];
     // d[b][u] = 4 q_u.q_b, the lanes a step on bit b adds with their signs; d[b][b] and lane 7 zero.
@@ -181,7 +197,11 @@ int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk) {
         // Bit u of differ: vector u's sign differs from vector b's. The change of G is summed
         // apart, so that the walk's chain through g is one addition per step.
         const float* sign = kSignRows.row[(code ^ -bitSet) & (kCodewords - 1)];
-        g += Sum8(Load4(sign) * Load4(d[b]), Load4(sign + 4) * Load4(d[b] + 4));
+        F8 signs, steps;
+        Load8(signs, sign);
+        Load8(steps, d[b]);
+        const F8 change = signs * steps;
+        g += Sum8(change);
         if (c * c * bestG > bestC * bestC * g) {
             best = code;
             bestC = c;
@@ -255,7 +275,7 @@ void ExcitationSearch::Init(const ExcitationTables& tables) {
     synthMem_.fill(0.0f);
 }
 
-int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const {
+QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const {
     float h[kImpulseLength];
     h[0] = 1.0f;
     for (int n = 1; n < kImpulseLength; ++n) {
@@ -277,8 +297,6 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const 
         y[n] = sum;
     }
 
-    F4 tv[N / 4];
-    for (int k = 0; k < N / 4; ++k) tv[k] = Load4(t + 4 * k);
     constexpr int kUpdated = kImpulseLength - 1; // y[0..19] change per lag
     static_assert(kUpdated % 4 == 0);
     F4 hv[kUpdated / 4];
@@ -296,7 +314,7 @@ int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const 
             z = repeated;
         }
         float c, g;
-        DotAndEnergy(tv, z, c, g);
+        DotAndEnergy(t, z, c, g);
         if (c > 0.0f && c * c * bestG > bestC * bestC * g) {
             bestLag = lag;
             bestC = c;

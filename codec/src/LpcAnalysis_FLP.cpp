@@ -1,5 +1,6 @@
 #include "LpcAnalysis_FLP.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -11,8 +12,18 @@ constexpr float kBandwidthFactor = 0.8f;
 constexpr int kWindowLength = 170;
 constexpr int kWindowStart = 55; // the 160 new samples and the 10 before them
 
-constexpr float kLagWindow[kLpcOrder + 1] = {1.0f,      0.999644f, 0.998577f, 0.996802f, 0.994321f, 0.991141f,
-                                             0.987268f, 0.98271f,  0.977478f, 0.971581f, 0.965032f};
+// The lag window exp(-3.5594e-4 d^2), a Gaussian and so a positive definite sequence: the windowed
+// covariances of a positive definite matrix stay positive definite. Its values rounded to six
+// decimals are not, and strongly low-pass frames then turned indefinite.
+using LagWindow = std::array<double, kLpcOrder + 1>;
+const LagWindow& TheLagWindow() {
+    static const LagWindow window = [] {
+        LagWindow w{};
+        for (int d = 0; d <= kLpcOrder; ++d) w[d] = std::exp(-3.5594e-4 * d * d);
+        return w;
+    }();
+    return window;
+}
 
 using Matrix = std::array<std::array<float, kLpcOrder>, kLpcOrder>;
 
@@ -152,15 +163,16 @@ void LpcAnalyzer::AnalyzeLpcFlat(const float* buffer, ParamWriter& params, LpcSe
     // Two generations of the three matrices; each stage writes the next from the current one,
     // and stage j only reads and writes the leading (11 - j) x (11 - j) block.
     Matrix stage[2][3];
+    const LagWindow& lagWindow = TheLagWindow();
     Matrix* cur = stage[0];
     Matrix* next = stage[1];
     for (int i = 0; i < kLpcOrder; ++i) {
         for (int k = 0; k < kLpcOrder; ++k) {
             const int d = k > i ? k - i : i - k;
             const int dc = k + 1 > i ? k + 1 - i : i - k - 1;
-            cur[0][i][k] = static_cast<float>(covariance(i, k) * kLagWindow[d]);
-            cur[1][i][k] = static_cast<float>(covariance(i + 1, k + 1) * kLagWindow[d]);
-            cur[2][i][k] = static_cast<float>(covariance(i, k + 1) * kLagWindow[dc]);
+            cur[0][i][k] = static_cast<float>(covariance(i, k) * lagWindow[d]);
+            cur[1][i][k] = static_cast<float>(covariance(i + 1, k + 1) * lagWindow[d]);
+            cur[2][i][k] = static_cast<float>(covariance(i, k + 1) * lagWindow[dc]);
         }
     }
 

@@ -91,6 +91,16 @@ SegmentalSnrResult LogSpectralDistance(const std::vector<int16_t>& reference, co
     return result;
 }
 
+std::vector<bool> FrameLosses(int frames, size_t file, int rateIndex, unsigned seed, double rate) {
+    uint64_t state = (seed * 1000003ull + file) * 31ull + static_cast<uint64_t>(rateIndex) + 1;
+    std::vector<bool> lost(static_cast<size_t>(std::max(frames, 0)));
+    for (size_t i = 0; i < lost.size(); ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        lost[i] = static_cast<double>(state >> 11) / 9007199254740992.0 < rate;
+    }
+    return lost;
+}
+
 std::vector<int16_t> HighPassReference(const std::vector<int16_t>& input) {
     HighPassFilter filter;
     std::vector<int16_t> out(input.size());

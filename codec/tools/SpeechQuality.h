@@ -1,6 +1,7 @@
 // Objective quality of decoded speech against its input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,11 @@ SegmentalSnrResult SegmentalSnr(const std::vector<int16_t>& reference, const std
 // reference frame's mean bin power. Phase plays no part.
 SegmentalSnrResult LogSpectralDistance(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
                                        int delay = kCodecDelay8k);
+
+// The frames lost in the measurements: each of `frames` with probability `rate`, drawn from a
+// generator seeded by `seed`, the file's index and the loss rate's index, so that every codec and
+// every run loses the same frames of a file.
+std::vector<bool> FrameLosses(int frames, size_t file, int rateIndex, unsigned seed, double rate);
 
 // The input as the coder sees it: through the encoder's fixed high-pass filter, whose phase alone
 // keeps a waveform comparison with the raw input near 0 dB for typical speech.

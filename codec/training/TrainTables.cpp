@@ -29,9 +29,11 @@
 #include "ExcitationSearch_FLP.h"
 #include "ExcitationTables.h"
 #include "FrameDecoder_FIX.h"
+#include "PerceptualQuality.h"
 #include "SpeechCorpus.h"
 #include "SpeechEncoder_FLP.h"
 #include "SpeechQuality.h"
+#include "TablesSource.h"
 #include "WavFile.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +55,8 @@ struct Options {
     int threads = 8;
     uint32_t seed = 1;
     std::string out;
+    std::string start;    // tables to start from instead of the seeded random ones
+    std::string evaluate; // tables to measure only
 };
 
 // Small deterministic generator (xorshift), the same on every platform.
@@ -475,11 +479,34 @@ void InitialTables(ExcitationTables& tables, Random& rng) {
     }
 }
 
+constexpr double kValidationLoss = 0.05; // of the frames, drawn as the benchmark draws them
+constexpr int kDecodeBlock = 12;          // frames per decoder call, as the encoder program passes them
+
 // Round trip of the validation files through the float encoder and the integer decoder.
 struct Validation {
     SegmentalSnrResult snr; // against the high-passed input
     SegmentalSnrResult lsd; // against the input
+    PerceptualMean perceptual, perceptualLossy;
 };
+
+// Decodes in blocks with the frames that `lost` marks missing, concealed by the decoder.
+std::vector<int16_t> DecodeWithLosses(FrameDecoder& decoder, const std::vector<uint8_t>& frames,
+                                      const std::vector<bool>& lost) {
+    const int count = static_cast<int>(frames.size() / kFrameBytes);
+    std::vector<int16_t> out(static_cast<size_t>(count + kMaxCarriedLost) * kFrameSamples);
+    size_t written = 0;
+    for (int first = 0; first < count; first += kDecodeBlock) {
+        const int n = std::min(kDecodeBlock, count - first);
+        uint32_t mask = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!lost[static_cast<size_t>(first + i)]) mask |= 1u << i;
+        }
+        written += static_cast<size_t>(decoder.DecodeFrames(&frames[static_cast<size_t>(first) * kFrameBytes], n,
+                                                            &out[written], CFrameMask(mask)));
+    }
+    out.resize(written);
+    return out;
+}
 
 // Round trip of the validation files through the float encoder and the integer decoder.
 Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads) {
@@ -499,6 +526,11 @@ Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables
         }
         results[i].snr = SegmentalSnr(HighPassReference(files[i].samples), decoded);
         results[i].lsd = LogSpectralDistance(files[i].samples, decoded);
+        results[i].perceptual.Add(PerceptualQuality(files[i].samples, decoded));
+        decoder.Reset();
+        const int count = static_cast<int>(frames.size() / kFrameBytes);
+        const auto lossy = DecodeWithLosses(decoder, frames, FrameLosses(count, i, 1, 1, kValidationLoss));
+        results[i].perceptualLossy.Add(PerceptualQuality(files[i].samples, lossy));
     });
     Validation total;
     for (const auto& r : results) {
@@ -506,6 +538,8 @@ Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables
         total.snr.segments += r.snr.segments;
         total.lsd.sumDb += r.lsd.sumDb;
         total.lsd.segments += r.lsd.segments;
+        total.perceptual.Add(r.perceptual);
+        total.perceptualLossy.Add(r.perceptualLossy);
     }
     return total;
 }
@@ -577,10 +611,14 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             opt.seed = static_cast<uint32_t>(std::stoul(value()));
         else if (arg == "--out")
             opt.out = value();
+        else if (arg == "--start")
+            opt.start = value();
+        else if (arg == "--evaluate")
+            opt.evaluate = value();
         else
             return false;
     }
-    return !opt.out.empty() && opt.corpus.holdEvery >= 2 && opt.threads >= 1 && opt.iterations >= 0;
+    return (!opt.out.empty() || !opt.evaluate.empty()) && opt.corpus.holdEvery >= 2 && opt.threads >= 1 && opt.iterations >= 0;
 }
 
 } // namespace
@@ -591,7 +629,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es] [--hold-every 10]\n"
                      "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
-                     "               [--code-emphasis 0] [--zero-mean] [--limit N] [--seed 1]\n");
+                     "               [--code-emphasis 0] [--zero-mean] [--limit N] [--seed 1] [--start TABLES.cpp]\n"
+                     "       qdtrain --evaluate TABLES.cpp [--sounds DIR] [--languages en,es] [--threads 8]\n");
         return 2;
     }
     std::string command = "qdtrain";
@@ -616,15 +655,23 @@ int main(int argc, char** argv) {
     Random rng(opt.seed);
     auto tables = std::make_unique<ExcitationTables>();
     InitialTables(*tables, rng);
+    const std::string& given = opt.evaluate.empty() ? opt.start : opt.evaluate;
+    if (!given.empty() && !ReadTablesSource(given, *tables, error)) {
+        std::fprintf(stderr, "qdtrain: %s\n", error.c_str());
+        return 1;
+    }
     auto report = [&](const char* stage, int iteration) {
         const Validation v = Validate(corpus.validation, *tables, opt.threads);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("iteration %d %-8s validation segSNR %.2f dB, LSD %.2f dB (%d segments)  [%.0f s]\n", iteration,
-                    stage, v.snr.Mean(), v.lsd.Mean(), v.snr.segments, seconds);
+        std::printf("iteration %d %-8s validation segSNR %.2f dB, LSD %.2f dB (%d segments), perceptual %.3f, "
+                    "%.3f at 5 %% loss  [%.0f s]\n",
+                    iteration, stage, v.snr.Mean(), v.lsd.Mean(), v.snr.segments, v.perceptual.Score(),
+                    v.perceptualLossy.Score(), seconds);
         std::fflush(stdout);
         return v;
     };
     report("initial", 0);
+    if (!opt.evaluate.empty()) return 0;
 
     // Untrained basis vectors make poor gain statistics: the first gains come from the initial grid.
     for (int it = 1; it <= opt.iterations; ++it) {
@@ -655,18 +702,20 @@ int main(int argc, char** argv) {
     const Validation final = report("final", opt.iterations);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char summary[256];
+    char summary[320];
     std::snprintf(
         summary, sizeof summary,
         "%zu training files (%s), every %d-th file per language held aside; validation:\n"
-        "// segmental SNR %.2f dB against the high-passed input, log-spectral distance %.2f dB",
+        "// segmental SNR %.2f dB against the high-passed input, log-spectral distance %.2f dB,\n"
+        "// perceptual quality %.3f clean, %.3f at 5 %% frame loss",
         corpus.training.size(),
         [&] {
             static std::string langs;
             for (const auto& l : opt.corpus.languages) langs += (langs.empty() ? "" : ",") + l;
             return langs.c_str();
         }(),
-        opt.corpus.holdEvery, final.snr.Mean(), final.lsd.Mean());
+        opt.corpus.holdEvery, final.snr.Mean(), final.lsd.Mean(), final.perceptual.Score(),
+        final.perceptualLossy.Score());
     std::ofstream out(opt.out, std::ios::binary);
     out << TablesSource(*tables, command, summary);
     std::printf("wrote %s in %.0f s\n", opt.out.c_str(), seconds);
