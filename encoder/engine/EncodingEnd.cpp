@@ -168,7 +168,11 @@ void CEncodingEngine::DrainServer() {
         if (!WaitAndDispatchMessages(kDrainWaitMs)) break;
         frame.CheckStopTimeout();
     }
-    if (server->IsSending()) m_terminated = plat::TRUE;
+    // Still sending, or failed while it drained (reported): the stream did not end complete.
+    CAudioFile* destination = Destination();
+    if (server->IsSending() || (destination && destination->GetState() == CAudioFile::kReported)) {
+        m_terminated = plat::TRUE;
+    }
     m_view.DeleteDestination();
 }
 

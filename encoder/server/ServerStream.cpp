@@ -159,11 +159,18 @@ int CServerStream::Write(const void* buffer, int bytes) {
 }
 
 plat::BOOL CServerStream::IsSending() {
-    if (m_aborted || m_connection == nullptr) return plat::FALSE;
+    if (m_aborted || m_connection == nullptr || m_state == kReported) return plat::FALSE;
     qdcon::ConnectionInfo info{};
     if (m_connection->GetConnectionInfo(info) != qdcon::kOk) return plat::FALSE;
     m_queuedBytes = qdcon::InfoField(info, qdcon::kInfoQueuedOffset);
-    return Healthy(qdcon::InfoField(info, qdcon::kInfoStatusOffset)) && m_queuedBytes > 0 ? plat::TRUE : plat::FALSE;
+    const std::int32_t status = qdcon::InfoField(info, qdcon::kInfoStatusOffset);
+    // A refusal or a lost connection while the last blocks drain ends the stream unfinished, with its message.
+    if (!Healthy(status)) {
+        FailSending(plat::TRUE);
+        return plat::FALSE;
+    }
+    // Sending until the server has taken every block, not only until the last one left the queue.
+    return status == qdcon::kSending ? plat::TRUE : plat::FALSE;
 }
 
 void CServerStream::FormatBuffersInUse(std::string& text) {

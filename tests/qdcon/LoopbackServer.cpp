@@ -161,14 +161,20 @@ void CLoopbackServer::Session(int fd) {
                 SendFrame(fd, qdcon::kHeaderTaken);
                 holding = m_script.holdAfterHeader;
                 break;
-            case qdcon::kData:
+            case qdcon::kData: {
                 r.blocks.push_back(frame.payload);
-                if (m_script.vanishAfterData != 0 && r.blocks.size() == m_script.vanishAfterData) return;
-                if (m_script.refuseAfterData != 0 && r.blocks.size() == m_script.refuseAfterData) {
-                    lock.unlock();
+                const auto taken = static_cast<std::uint32_t>(r.blocks.size());
+                lock.unlock();
+                if (m_script.vanishAfterData != 0 && taken == m_script.vanishAfterData) return;
+                if (m_script.refuseAfterData != 0 && taken == m_script.refuseAfterData) {
                     SendFrame(fd, qdcon::kRefuse, qdcon::EncodeStatus(m_script.refuseDataStatus));
+                    break;
                 }
+                SendFrame(fd, qdcon::kDataTaken,
+                          {static_cast<std::uint8_t>(taken >> 24), static_cast<std::uint8_t>(taken >> 16),
+                           static_cast<std::uint8_t>(taken >> 8), static_cast<std::uint8_t>(taken)});
                 break;
+            }
             case qdcon::kBye:
                 r.bye = true;
                 break;

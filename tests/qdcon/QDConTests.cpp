@@ -118,8 +118,8 @@ TEST_F(QDCon, HeaderBlockAndDataArriveFramedInOrder) {
         ASSERT_EQ(send(block.data(), 20), 0);
         all.insert(all.end(), block.begin(), block.end());
     }
-    // Everything leaves the queue, and the record says so.
-    for (int i = 0; i < 200 && qdcon::InfoField(Info(), qdcon::kInfoQueuedOffset) != 0; ++i) {
+    // Everything leaves the queue and the server takes it, and the record says so.
+    for (int i = 0; i < 200 && qdcon::InfoField(Info(), qdcon::kInfoStatusOffset) != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const qdcon::ConnectionInfo record = Info();
@@ -221,7 +221,7 @@ TEST_F(QDCon, APausedServerAndAFullQueueMakeSendBusy) {
     EXPECT_GT(qdcon::InfoField(record, qdcon::kInfoQueuedOffset), 0);
     EXPECT_LE(qdcon::InfoField(record, qdcon::kInfoQueuedOffset), 4096);
     server.Release();
-    for (int i = 0; i < 400 && qdcon::InfoField(Info(), qdcon::kInfoQueuedOffset) != 0; ++i) {
+    for (int i = 0; i < 400 && qdcon::InfoField(Info(), qdcon::kInfoStatusOffset) != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(qdcon::InfoField(Info(), qdcon::kInfoStatusOffset), 0);

@@ -179,6 +179,7 @@ std::int32_t CClient::Send(const void* data, std::int32_t length) {
     const std::size_t frameBytes = kFrameHead + static_cast<std::size_t>(length);
     if (m_paused || (Queued() != 0 && Queued() + frameBytes > m_bufferBytes)) return kBusy;
     AppendFrame(m_queue, kData, data, static_cast<std::size_t>(length));
+    ++m_dataFrames;
     Pump();
     return m_failure;
 }
@@ -186,7 +187,8 @@ std::int32_t CClient::Send(const void* data, std::int32_t length) {
 std::int32_t CClient::GetInfo(ConnectionInfo& info) {
     if (m_socket < 0 && m_failure == kOk) return kInvalidSocket;
     if (m_socket >= 0) Pump();
-    const std::int32_t status = m_failure != kOk ? m_failure : Queued() != 0 ? kSending : kOk;
+    const bool untaken = Queued() != 0 || m_dataTaken != m_dataFrames;
+    const std::int32_t status = m_failure != kOk ? m_failure : untaken ? kSending : kOk;
     StoreLe32(info.bytes + kInfoStatusOffset, static_cast<std::uint32_t>(status));
     StoreLe32(info.bytes + kInfoSentOffset, m_sent);
     StoreLe32(info.bytes + kInfoQueuedOffset, static_cast<std::uint32_t>(Queued()));
@@ -197,12 +199,32 @@ void CClient::Disconnect() {
     if (m_socket >= 0) {
         if (m_failure == kOk) {
             AppendFrame(m_queue, kBye, nullptr, 0);
-            Flush();
+            FlushBeforeClose();
         }
         Notify(kNotifyDisconnected);
     }
     Close();
     m_failure = kOk;
+}
+
+void CClient::FlushBeforeClose() {
+    // A closing frame still queued behind a full socket would be lost with the socket, so the close waits a
+    // bounded time for it. Then the sending side is shut and what the server still sends is read until it
+    // pauses: a close with unread input resets the connection, and the server could lose the last frames.
+    for (int waits = 0; m_socket >= 0 && m_failure == kOk && Queued() != 0 && waits < kCloseWaits; ++waits) {
+        Flush();
+        if (Queued() == 0) break;
+        pollfd ready{m_socket, POLLOUT, 0};
+        ::poll(&ready, 1, kCloseWaitMs);
+    }
+    if (m_socket < 0) return;
+    ::shutdown(m_socket, SHUT_WR);
+    std::uint8_t chunk[4096];
+    pollfd readable{m_socket, POLLIN, 0};
+    while (::poll(&readable, 1, kCloseWaitMs) > 0) {
+        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
 }
 
 void CClient::Pump() {
@@ -265,6 +287,15 @@ void CClient::Handle(const Frame& frame) {
         if (m_paused) Notify(kNotifyReady);
         m_paused = false;
         break;
+    case kDataTaken:
+        if (frame.payload.size() != 4) {
+            Fail(kProtocolError);
+            break;
+        }
+        m_dataTaken = static_cast<std::uint32_t>(frame.payload[0]) << 24 |
+                      static_cast<std::uint32_t>(frame.payload[1]) << 16 |
+                      static_cast<std::uint32_t>(frame.payload[2]) << 8 | frame.payload[3];
+        break;
     case kRefuse:
         Fail(DecodeStatus(frame.payload));
         break;
@@ -290,6 +321,8 @@ void CClient::Close() {
     m_loggedIn = false;
     m_paused = false;
     m_headerTaken = false;
+    m_dataFrames = 0;
+    m_dataTaken = 0;
     m_queue.clear();
     m_queueHead = 0;
     m_incoming.clear();

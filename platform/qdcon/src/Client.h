@@ -35,6 +35,10 @@ private:
     // Socket I/O without waiting: queued bytes out, arrived frames in.
     void Pump();
     void Flush();
+    // Disconnect's last flush: bounded waits for a full socket, then an orderly shutdown.
+    void FlushBeforeClose();
+    static constexpr int kCloseWaits = 40;
+    static constexpr int kCloseWaitMs = 50;
     void Receive();
     void Handle(const Frame& frame);
     void Fail(std::int32_t status);
@@ -49,6 +53,9 @@ private:
     std::int32_t m_failure = kOk;
     bool m_paused = false;
     bool m_headerTaken = false;
+    // Data frames queued, and taken by the server as it last said.
+    std::uint32_t m_dataFrames = 0;
+    std::uint32_t m_dataTaken = 0;
     std::size_t m_bufferBytes = 0;
     std::vector<std::uint8_t> m_queue;
     std::size_t m_queueHead = 0;

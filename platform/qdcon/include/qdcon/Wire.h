@@ -4,8 +4,10 @@
 // The client opens with kHello (protocol version, stream name); the server answers kChallenge (random
 // bytes); the client proves it knows the password with kAnswer, a keyed hash of the challenge and the stream
 // name under a key derived from the password; the server says kWelcome or kRefuse (status). Then kHeader
-// (the 18-byte block, then the header bytes) answered by kHeaderTaken, kData frames in order, and kBye. At
-// any time the server may send kBusy and kReady (pause and resume) or kRefuse (the stream ends).
+// (the 18-byte block, then the header bytes) answered by kHeaderTaken, kData frames in order, each answered
+// by kDataTaken (the number of data frames taken so far, 32-bit big-endian), and kBye. At any time the server
+// may send kBusy and kReady (pause and resume) or kRefuse (the stream ends). Data counts as sent once the
+// server has taken it, so a refusal that comes after the last frame left still ends the stream as refused.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@ enum FrameType : std::uint8_t {
     kChallenge = 'C',
     kWelcome = 'W',
     kHeaderTaken = 'K',
+    kDataTaken = 'T',
     kBusyFrame = 'B',
     kReadyFrame = 'G',
     kRefuse = 'R',
