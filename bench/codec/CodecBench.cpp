@@ -274,8 +274,8 @@ CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<i
         for (size_t f = 0; f < coded.size(); ++f) {
             const std::vector<int16_t> decoded =
                 l == 0 ? clean[f]
-                       : DecodeOne(codec, coded[f], qdcodec::FrameLosses(coded[f].count, f, l, opt.seed, kLossRates[l]), nullptr,
-                                   nullptr);
+                       : DecodeOne(codec, coded[f], qdcodec::FrameLosses(coded[f].count, f, l, opt.seed, kLossRates[l]),
+                                   nullptr, nullptr);
             result.raw[l].Add(reference[f], FractionalShift(decoded, result.delay.fraction), result.delay.delay);
             result.raw[l].AddPerceptual(reference[f], decoded);
             if (highPassed) {

@@ -29,7 +29,7 @@ public:
     static int16_t Expand(uint8_t code);
 
 private:
-    static constexpr int kHistory = 390;          // 48.75 ms: the longest pitch period and its search window
+    static constexpr int kHistory = 390;                  // 48.75 ms: the longest pitch period and its search window
     static constexpr int kMinPitch = 40, kMaxPitch = 120; // 5 to 15 ms
     void Conceal(int16_t* out);
     void Remember(const int16_t* frame);

@@ -12,8 +12,8 @@ constexpr int kFrame = 256; // 32 ms
 constexpr int kHop = 128;
 constexpr int kBins = kFrame / 2 + 1;
 constexpr double kBinHz = 8000.0 / kFrame;
-constexpr int kFirstBin = 3;   // 94 Hz
-constexpr int kLastBin = 124;  // 3875 Hz
+constexpr int kFirstBin = 3;  // 94 Hz
+constexpr int kLastBin = 124; // 3875 Hz
 constexpr double kBandBark = 0.5;
 constexpr int kMaxBands = 40;
 
@@ -24,8 +24,8 @@ constexpr double kLoudnessExponent = 0.23; // Zwicker's law
 constexpr double kLoudnessScale = 0.025;   // about 20 sone for a frame of speech at the listening level
 constexpr double kGainLow = 3e-4, kGainHigh = 5.0;
 constexpr double kGainSmoothing = 0.8;
-constexpr int kIntervalFrames = 20;        // 320 ms
-constexpr double kMaxLevelGain = 100.0;    // 20 dB: the most the decode is raised above the input's level
+constexpr int kIntervalFrames = 20;     // 320 ms
+constexpr double kMaxLevelGain = 100.0; // 20 dB: the most the decode is raised above the input's level
 
 // Traunmueller's Bark scale.
 double Bark(double hz) { return 26.81 * hz / (1960.0 + hz) - 0.53; }
@@ -42,8 +42,8 @@ double ReceiveGainDb(double hz) {
     struct Point {
         double hz, db;
     };
-    static constexpr Point kPoints[] = {{50, -40},  {100, -28}, {200, -14}, {300, -5},   {400, -1.5},
-                                        {500, 0},   {1000, 0},  {2000, 1},  {3000, 1.5}, {3400, -2},
+    static constexpr Point kPoints[] = {{50, -40},  {100, -28},  {200, -14}, {300, -5},   {400, -1.5},
+                                        {500, 0},   {1000, 0},   {2000, 1},  {3000, 1.5}, {3400, -2},
                                         {3600, -8}, {3800, -16}, {4000, -25}};
     if (hz <= kPoints[0].hz) return kPoints[0].db;
     for (size_t i = 1; i < std::size(kPoints); ++i) {
@@ -266,8 +266,7 @@ void CompensateGain(Spectra& s) {
 
 double Loudness(double power, int band) {
     const Model& m = TheModel();
-    const double n =
-        m.loudness[band] * (std::pow(0.5 + 0.5 * power / m.threshold[band], kLoudnessExponent) - 1.0);
+    const double n = m.loudness[band] * (std::pow(0.5 + 0.5 * power / m.threshold[band], kLoudnessExponent) - 1.0);
     return std::max(n, 0.0);
 }
 

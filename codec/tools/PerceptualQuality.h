@@ -18,15 +18,15 @@ namespace qdcodec {
 // zone and the asymmetry's offset so that the peer codecs and our earlier tables fall in the order
 // listeners put them, the two weights by least squares on their listening-quality figures.
 struct PerceptualParameters {
-    double deadZone = 0.1;            // loudness differences within this part of the smaller count for nothing
-    double asymmetryOffsetDb = 40.0;  // band power added to both sides of the asymmetry ratio, dB above the
-                                      // threshold in quiet: additions to near-silence count by their loudness
+    double deadZone = 0.1;           // loudness differences within this part of the smaller count for nothing
+    double asymmetryOffsetDb = 40.0; // band power added to both sides of the asymmetry ratio, dB above the
+                                     // threshold in quiet: additions to near-silence count by their loudness
     double asymmetryExponent = 1.2;
-    double asymmetryFloor = 3.0;      // added-power factors below this count for nothing
+    double asymmetryFloor = 3.0; // added-power factors below this count for nothing
     double asymmetryCeiling = 12.0;
-    double responseLimitDb = 6.0;     // the compensation of the codec's frequency response
-    double intervalNorm = 6.0;        // over the frames of a split-second interval
-    double symmetricWeight = 1.4;     // disturbance to score
+    double responseLimitDb = 6.0; // the compensation of the codec's frequency response
+    double intervalNorm = 6.0;    // over the frames of a split-second interval
+    double symmetricWeight = 1.4; // disturbance to score
     double asymmetricWeight = 0.235;
 };
 
@@ -47,10 +47,10 @@ inline const double kPerceptualTop = ListeningQuality(4.5);
 
 struct PerceptualResult {
     double score = kPerceptualTop; // ListeningQuality(raw)
-    double raw = 4.5;        // 4.5 - symmetric and asymmetric disturbance, weighted
-    double symmetric = 0.0;  // aggregated disturbances
+    double raw = 4.5;              // 4.5 - symmetric and asymmetric disturbance, weighted
+    double symmetric = 0.0;        // aggregated disturbances
     double asymmetric = 0.0;
-    int delay = 0;           // the delay used
+    int delay = 0; // the delay used
 };
 
 PerceptualResult PerceptualQuality(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,

@@ -480,7 +480,7 @@ void InitialTables(ExcitationTables& tables, Random& rng) {
 }
 
 constexpr double kValidationLoss = 0.05; // of the frames, drawn as the benchmark draws them
-constexpr int kDecodeBlock = 12;          // frames per decoder call, as the encoder program passes them
+constexpr int kDecodeBlock = 12;         // frames per decoder call, as the encoder program passes them
 
 // Round trip of the validation files through the float encoder and the integer decoder.
 struct Validation {
@@ -618,7 +618,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
         else
             return false;
     }
-    return (!opt.out.empty() || !opt.evaluate.empty()) && opt.corpus.holdEvery >= 2 && opt.threads >= 1 && opt.iterations >= 0;
+    return (!opt.out.empty() || !opt.evaluate.empty()) && opt.corpus.holdEvery >= 2 && opt.threads >= 1 &&
+           opt.iterations >= 0;
 }
 
 } // namespace
