@@ -37,6 +37,8 @@ void CTesselView::LayoutPanels() {
         }
         panel.SetPanelFont(tabFont ? std::optional<QFont>(*tabFont) : std::nullopt);
         panel.Create(rect, m_form, id, progress ? plat::TRUE : plat::FALSE, m_frame.GetBitmapInfo());
+        // A run gives the input panel the focus, away from the controls it disables.
+        panel.setFocusPolicy(Qt::ClickFocus);
         if (tabFont != nullptr && panel.IsCreated()) panel.setFont(*tabFont);
     };
     place(m_inputPanel, input, kInputPanelId, !DisplayOn());

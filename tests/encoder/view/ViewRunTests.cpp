@@ -77,6 +77,9 @@ TEST_F(ViewRun, EachKindOfSourceGivesAFinishedFileWithTheTypedDescription) {
         Describe(std::string("Title of ") + c.name);
         ASSERT_TRUE(RunToEnd());
         EXPECT_EQ(Frame().StatusPaneText(1), QStringLiteral("Encoding process has finished"));
+        // The run leaves the modes and their tabs as they were.
+        EXPECT_FALSE(view.Tab(1011)->IsInactive());
+        EXPECT_TRUE(view.Tab(1012)->IsInactive());
         EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
         const ClipContents clip = ReadClip(destination);
         EXPECT_EQ(clip.title, std::string("Title of ") + c.name);
