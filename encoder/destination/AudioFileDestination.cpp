@@ -187,11 +187,7 @@ void CAudioFile::ApplyInterleaving(CClipFile& file, plat::BOOL wanted) {
 
 void CAudioFile::WriteHeaderFields(const CDestinationOwner* view, plat::BOOL final) {
     CClipFile& file = *m_compressedFile;
-    file.SetCodec(m_codecFlavor, m_codecFlavor == 1 ? kFlavorOneId : m_codecId);
-    file.SetGranularity(static_cast<std::uint32_t>(m_codecCodedBytes > 0 ? m_codecCodedBytes : 0));
-    file.SetTitle(m_title.c_str());
-    file.SetAuthor(m_author.c_str());
-    file.SetCopyright(m_copyright.c_str());
+    SetHeaderCodecAndDescription(file);
     if (m_liveHeader) {
         file.SetStreamTag(final ? kFinishedLiveTag : kLiveTag);
         file.SetStreamType(final ? 0 : kLiveStreamType);
@@ -272,4 +268,12 @@ void CAudioFile::SetHeaderFlagsAndRates(CClipFile& file) const {
     const std::uint32_t bytesPerMinute = m_sampleRate * 120u / numerator * denominator;
     file.SetBytesPerMinute(bytesPerMinute);
     file.SetBytesPerMinute2(bytesPerMinute);
+}
+
+void CAudioFile::SetHeaderCodecAndDescription(CClipFile& file) const {
+    file.SetCodec(m_codecFlavor, m_codecFlavor == 1 ? kFlavorOneId : m_codecId);
+    file.SetGranularity(static_cast<std::uint32_t>(m_codecCodedBytes > 0 ? m_codecCodedBytes : 0));
+    file.SetTitle(m_title.c_str());
+    file.SetAuthor(m_author.c_str());
+    file.SetCopyright(m_copyright.c_str());
 }

@@ -51,11 +51,7 @@ void CServerStream::WriteHeader(plat::BOOL) {
         return;
     }
     CClipFile& file = *m_compressedFile;
-    file.SetCodec(m_codecFlavor, m_codecFlavor == 1 ? kFlavorOneId : m_codecId);
-    file.SetGranularity(static_cast<std::uint32_t>(m_codecCodedBytes > 0 ? m_codecCodedBytes : 0));
-    file.SetTitle(m_title.c_str());
-    file.SetAuthor(m_author.c_str());
-    file.SetCopyright(m_copyright.c_str());
+    SetHeaderCodecAndDescription(file);
     file.SetStreamTag(m_liveHeader ? kLiveTag : "");
     file.SetStreamType(m_liveHeader ? kLiveStreamType : kStoredStreamType);
     SetHeaderFlagsAndRates(file);

@@ -156,6 +156,8 @@ protected:
     // The interleaving of a new header, file or stream alike: wanted, and an interleaver for the codec's
     // flavor (InterleaverIdFor) that the library has; otherwise playing order. Units and unit bytes follow.
     void ApplyInterleaving(CClipFile& file, plat::BOOL wanted);
+    // The header's codec (flavor, id, granularity) and description.
+    void SetHeaderCodecAndDescription(CClipFile& file) const;
     // The header's flags (Selective Record, Velluto), sampling rate and bytes per minute of coded data.
     void SetHeaderFlagsAndRates(CClipFile& file) const;
     plat::BOOL FinishFile();
