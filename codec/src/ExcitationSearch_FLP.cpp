@@ -49,21 +49,9 @@ typedef float F8 __attribute__((vector_size(32)));
     return Sum8(sum);
 }
 
-// c = Dot(t, z) and g = Dot(z, z) in one pass, summed alike.
-[[gnu::always_inline]] inline void DotAndEnergy(const float* t, const float* z, float& c, float& g) {
-    F8 cs{}, gs{}, a, b;
-    for (int n = 0; n < N; n += kLanes) {
-        Load8(a, z + n);
-        Load8(b, t + n);
-        cs += b * a;
-        gs += a * a;
-    }
-    c = Sum8(cs);
-    g = Sum8(gs);
-}
-
 // The hot searches are built twice, for eight-lane units and for the baseline, and the loader
-// picks the one the processor runs.
+// picks the one the processor runs. The subframe search and everything it calls are built alike:
+// baseline code called from eight-lane code runs slowly on the registers' stale upper halves.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
 #define QD_WIDE_LANES [[gnu::target_clones("avx2", "default")]]
 #else
@@ -71,28 +59,33 @@ typedef float F8 __attribute__((vector_size(32)));
 #endif
 
 // The seven basis vectors of both codebooks through 1/Aw(z) from a zero state, all fourteen at
-// once: the recursion is serial in time, but the vectors are independent of one another.
-void FilterBases(const std::array<BasisLanes, 2>& basis, const LpcVector& aw, BasisSet& q1, BasisSet& q2) {
+// once, a codebook to a register: the recursion is serial in time, but the vectors are independent
+// of one another.
+[[gnu::always_inline]] inline void FilterBases(const std::array<BasisLanes, 2>& basis, const LpcVector& aw,
+                                               BasisSet& q1, BasisSet& q2) {
     static_assert(kBasisLanes == kLanes);
-    constexpr int kGroups = 4;         // lanes 0..3 and 4..7 of each codebook
-    F4 y[kLpcOrder + N][kGroups] = {}; // rows 0..9: the zero state
-    F4 a[kLpcOrder];
-    for (int i = 0; i < kLpcOrder; ++i) a[i] = Splat(aw[i]);
+    F8 y[kLpcOrder + N][2]; // rows 0..9: the zero state
+    for (int i = 0; i < kLpcOrder; ++i) y[i][0] = y[i][1] = F8{};
+    F8 a[kLpcOrder];
+    for (int i = 0; i < kLpcOrder; ++i) a[i] = F8{} + aw[i];
     for (int n = 0; n < N; ++n) {
-        F4 sum[kGroups] = {Load4(basis[0][n].data()), Load4(basis[0][n].data() + 4), Load4(basis[1][n].data()),
-                           Load4(basis[1][n].data() + 4)};
+        F8 sum[2];
+        Load8(sum[0], basis[0][n].data());
+        Load8(sum[1], basis[1][n].data());
         // Oldest tap first, so that only the last step waits for the newest output.
         for (int i = kLpcOrder - 1; i >= 0; --i) {
-            const F4* past = y[kLpcOrder + n - 1 - i];
-            for (int g = 0; g < kGroups; ++g) sum[g] -= a[i] * past[g];
+            const F8* past = y[kLpcOrder + n - 1 - i];
+            sum[0] -= a[i] * past[0];
+            sum[1] -= a[i] * past[1];
         }
-        for (int g = 0; g < kGroups; ++g) y[kLpcOrder + n][g] = sum[g];
+        y[kLpcOrder + n][0] = sum[0];
+        y[kLpcOrder + n][1] = sum[1];
     }
     for (int n = 0; n < N; ++n) {
-        const F4* row = y[kLpcOrder + n];
+        const F8* row = y[kLpcOrder + n];
         for (int j = 0; j < kBasisVectors; ++j) {
-            q1[j][n] = row[j / 4][j % 4];
-            q2[j][n] = row[2 + j / 4][j % 4];
+            q1[j][n] = row[0][j];
+            q2[j][n] = row[1][j];
         }
     }
 }
@@ -136,7 +129,7 @@ GrayWalk BuildGrayWalk() {
     return walk;
 }
 
-void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem) {
+QD_WIDE_LANES void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem) {
     // buf[10 + n] is y[n] and buf[9 - i] the memory's y[-1 - i]: no shifting per sample.
     float buf[kLpcOrder + N];
     for (int i = 0; i < kLpcOrder; ++i) buf[kLpcOrder - 1 - i] = mem ? mem[i] : 0.0f;
@@ -211,7 +204,7 @@ QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q, const GrayWa
     return bestC < 0.0f ? best ^ (kCodewords - 1) : best;
 }
 
-void OrthogonalizeBasis(const float* u, BasisSet& q) {
+QD_WIDE_LANES void OrthogonalizeBasis(const float* u, BasisSet& q) {
     const float energy = Dot(u, u);
     if (energy == 0.0f) return;
     for (Vector40& v : q) {
@@ -226,8 +219,8 @@ float GainScale(const float* v, float rs) {
     return rs / std::sqrt(energy);
 }
 
-int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2,
-                    const GainCorrelations& r) {
+QD_WIDE_LANES int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2,
+                                  const GainCorrelations& r) {
     float terms[kGainTerms] = {gb * r.tb,       g1 * r.t1,      g2 * r.t2,       gb * g1 * r.b1, gb * g2 * r.b2,
                                g1 * g2 * r.x12, gb * gb * r.bb, g1 * g1 * r.x11, g2 * g2 * r.x22};
     if (!lagPresent) terms[0] = terms[3] = terms[4] = terms[6] = 0.0f;
@@ -285,36 +278,54 @@ QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const LpcVect
     }
     auto e = [this](int m) { return history_[kExcitationHistory + m]; }; // e(-1) is the newest
 
-    // The filtered candidate of lag L sits at y[0..39] with y = buffer + base, and base moves one
-    // place down per lag: the update's shift by one sample then costs nothing.
-    float buffer[kMaxLag - kMinLag + N] = {};
-    float* y = buffer + (kMaxLag - kMinLag);
+    // The filtered candidate of lag L, in five eight-lane registers. The next lag's is this one
+    // shifted one sample later with h e(-L-1) added to its first 20 samples; held in registers, the
+    // shift costs no store and reload per lag.
+    alignas(32) float first[N];
     for (int n = 0; n < N; ++n) {
         float sum = 0.0f;
         for (int j = std::max(0, n - (kImpulseLength - 1)); j <= std::min(n, kMinLag - 1); ++j) {
             sum += e(j - kMinLag) * h[n - j];
         }
-        y[n] = sum;
+        first[n] = sum;
     }
 
-    constexpr int kUpdated = kImpulseLength - 1; // y[0..19] change per lag
-    static_assert(kUpdated % 4 == 0);
-    F4 hv[kUpdated / 4];
-    for (int k = 0; k < kUpdated / 4; ++k) hv[k] = Load4(h + 4 * k);
+    constexpr int kRegisters = N / kLanes;
+    static_assert(N % kLanes == 0 && kRegisters == 5 && kImpulseLength - 1 == 2 * kLanes + 4);
+    alignas(32) float hPadded[3 * kLanes] = {}; // h[0..19], then zeros
+    std::copy(h, h + kImpulseLength - 1, hPadded);
+    F8 y[kRegisters], tv[kRegisters], hv[3];
+    for (int k = 0; k < kRegisters; ++k) {
+        Load8(y[k], first + kLanes * k);
+        Load8(tv[k], t + kLanes * k);
+    }
+    for (int k = 0; k < 3; ++k) Load8(hv[k], hPadded + kLanes * k);
+    const F8 zero{};
 
     int bestLag = 0;
     float bestC = 0.0f;
     float bestG = 1.0f;
-    float repeated[N];
     for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
-        const float* z = y;
+        F8 cs{}, gs{};
         if (lag < N) {
-            std::copy(y, y + lag, repeated);
-            for (int n = lag; n < N; ++n) repeated[n] = y[n] + y[n - lag];
-            z = repeated;
+            alignas(32) float candidate[N], repeated[N];
+            for (int k = 0; k < kRegisters; ++k) std::memcpy(candidate + kLanes * k, &y[k], sizeof y[k]);
+            std::copy(candidate, candidate + lag, repeated);
+            for (int n = lag; n < N; ++n) repeated[n] = candidate[n] + candidate[n - lag];
+            F8 z;
+            for (int k = 0; k < kRegisters; ++k) {
+                Load8(z, repeated + kLanes * k);
+                cs += tv[k] * z;
+                gs += z * z;
+            }
+        } else {
+            for (int k = 0; k < kRegisters; ++k) {
+                cs += tv[k] * y[k];
+                gs += y[k] * y[k];
+            }
         }
-        float c, g;
-        DotAndEnergy(t, z, c, g);
+        const float c = Sum8(cs);
+        const float g = Sum8(gs);
         if (c > 0.0f && c * c * bestG > bestC * bestC * g) {
             bestLag = lag;
             bestC = c;
@@ -322,10 +333,16 @@ QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const LpcVect
         }
         if (lag < kMaxLag) {
             const float next = e(-(lag + 1));
-            --y;
-            const F4 nv = Splat(next);
-            // y[0] is new: the buffer still holds 0 there, and 0 + h[0] e is h[0] e.
-            for (int k = 0; k < kUpdated / 4; ++k) Store4(y + 4 * k, Load4(y + 4 * k) + hv[k] * nv);
+            const F8 nv = {next, next, next, next, next, next, next, next};
+            // Lane 0 of each register from lane 7 of the one before; the new first sample is 0 + h[0] e.
+            for (int k = kRegisters - 1; k > 0; --k)
+                y[k] = __builtin_shufflevector(y[k - 1], y[k], 7, 8, 9, 10, 11, 12, 13, 14);
+            y[0] = __builtin_shufflevector(zero, y[0], 7, 8, 9, 10, 11, 12, 13, 14);
+            y[0] += hv[0] * nv;
+            y[1] += hv[1] * nv;
+            // Samples 16..19 only: the later ones keep their values bit for bit.
+            const F8 updated = y[2] + hv[2] * nv;
+            y[2] = __builtin_shufflevector(updated, y[2], 0, 1, 2, 3, 12, 13, 14, 15);
         }
     }
     return bestLag;
@@ -335,7 +352,8 @@ void ExcitationSearch::AdaptiveVector(int lag, float* b) const {
     for (int n = 0; n < N; ++n) b[n] = n < lag ? history_[kExcitationHistory - lag + n] : b[n - lag];
 }
 
-void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter& filter, ParamWriter& params) {
+QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter& filter,
+                                                    ParamWriter& params) {
     // Weighted speech: A(z) then 1/Aw(z), then the target without the ringing of earlier subframes.
     float input[kLpcOrder + N]; // the memory's last inputs, oldest first, then the subframe
     for (int i = 0; i < kLpcOrder; ++i) input[kLpcOrder - 1 - i] = inverseMem_[i];
