@@ -52,7 +52,8 @@ typedef float F8 __attribute__((vector_size(32)));
 // The hot searches are built twice, for eight-lane units and for the baseline, and the loader
 // picks the one the processor runs. The subframe search and everything it calls are built alike:
 // baseline code called from eight-lane code runs slowly on the registers' stale upper halves.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+// Clang does not resolve clones of member functions, so its builds (the fuzz targets) take the baseline.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
 #define QD_WIDE_LANES [[gnu::target_clones("avx2", "default")]]
 #else
 #define QD_WIDE_LANES
