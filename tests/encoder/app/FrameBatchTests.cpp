@@ -77,7 +77,7 @@ TEST_F(BatchTest, ASourceThatCannotBeSetStartsNoRunAndClosesAtOnce) {
 }
 
 TEST_F(BatchTest, TheWaitDispatchesEachTimerMessageAsItComes) {
-    // A 10 ms timer of the platform, as the run's own: the spec'd throttled pump would let one through per
+    // A 10 ms timer of the platform, as the run's own: the frame's throttled pump would let one through per
     // 750 ms; a blocking wait takes nearly every one.
     static int ticks = 0;
     ticks = 0;
