@@ -107,8 +107,6 @@ public:
     void OnDropFiles(const QStringList& paths);
 
     CFrameView* ActiveView() const { return m_view.get(); }
-    CSettings* Settings() const { return m_pSettings; }
-    CWavePlayer* Player() const { return m_pPlayer; }
     QToolBar* ToolBar() const { return m_toolBar; }
     const CCommandActions& Actions() const { return m_actions; }
     QString StatusPaneText(int pane) const;
@@ -116,7 +114,6 @@ public:
     CommandId ViewCommand() const { return m_viewCommand; }
     std::uint32_t StopTimeout() const { return m_stopTimeout; }
     plat::BOOL FitWindowToView() const { return m_fitWindowToView; }
-    void SetFitWindowToView(plat::BOOL fit) { m_fitWindowToView = fit; }
     void SetBatchMode(plat::BOOL batch) { m_batchMode = batch; }
     // The "Maximize" preference asked for a maximized window.
     bool StartsMaximized() const { return m_maximizeAtShow != plat::FALSE; }

@@ -65,8 +65,7 @@ void CCodecDll::Unload() {
 
 template <class Fn>
 Fn* CCodecDll::Bind(const char* name) const {
-    const plat::FARPROC proc = m_module ? plat::GetProcAddress(m_module, name) : nullptr;
-    return reinterpret_cast<Fn*>(proc);
+    return m_module ? plat::GetProcAddressAs<Fn*>(m_module, name) : nullptr;
 }
 
 bool CCodecDll::AskName(std::int32_t& flavor, std::string& name) {

@@ -68,7 +68,7 @@ void CEventView::LayoutPanel() {
     } else {
         m_panel.setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     }
-    if (m_frame->FitWindowToView()) {
+    if (m_frame->TakeFitWindowToView()) {
         // The frame just wide and high enough for the form, within the screen.
         const QStyle* style = m_frame->style();
         const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
@@ -77,7 +77,6 @@ void CEventView::LayoutPanel() {
         const int extra = m_frame->height() - (m_frame->centralWidget() ? m_frame->centralWidget()->height() : 0);
         const int height = std::min(2 * border + m + mark->geometry().bottom() + 1 + extra, screen.height());
         m_frame->resize(width, height);
-        m_frame->SetFitWindowToView(plat::FALSE);
     }
 }
 
@@ -96,7 +95,7 @@ void CEventView::OnChangeFileName() {
 }
 
 void CEventView::OnBrowse() {
-    CFileChooser chooser(this, m_frame ? m_frame->Settings() : nullptr, plat::FALSE);
+    CFileChooser chooser(this, m_frame ? m_frame->GetSettings() : nullptr, plat::FALSE);
     if (!chooser.DoModal(IDS_CHOOSE_FILE_FOR_EDITING, plat::FALSE, plat::FALSE) || chooser.GetPaths().empty()) return;
     if (m_frame != nullptr) m_frame->PumpMessages();
     m_form.UpdateData(true);

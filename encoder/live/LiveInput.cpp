@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kSecondsPerMinute = 60;
 
-template <class Fn>
-Fn* Bind(plat::HMODULE module, const char* name) {
-    return reinterpret_cast<Fn*>(plat::GetProcAddress(module, name));
-}
-
 } // namespace
 
 CLiveInput::CLiveInput(int sampleRate, int bitsPerSample, CAudioFileOwner* owner) : CAudioFile("", owner, plat::FALSE) {
@@ -55,12 +50,12 @@ bool CLiveInput::LoadPlugin() {
     const std::string path = std::string(directory) + "/" + kPluginName;
     m_module = plat::LoadLibraryA(path.c_str());
     if (m_module == nullptr) return false;
-    m_startRecording = Bind<qdStartRecordingFn>(m_module, "qdStartRecording");
-    m_stopRecording = Bind<qdStopRecordingFn>(m_module, "qdStopRecording");
-    m_destroyRecorder = Bind<qdDestroyRecorderFn>(m_module, "qdDestroyRecorder");
-    m_setWaveFormat = Bind<qdSetWaveFormatFn>(m_module, "qdSetWaveFormat");
-    m_getRecordedData = Bind<qdGetRecordedDataFn>(m_module, "qdGetRecordedData");
-    m_getBusyBuffersRatio = Bind<qdGetBusyBuffersRatioFn>(m_module, "qdGetBusyBuffersRatio");
+    m_startRecording = plat::GetProcAddressAs<qdStartRecordingFn*>(m_module, "qdStartRecording");
+    m_stopRecording = plat::GetProcAddressAs<qdStopRecordingFn*>(m_module, "qdStopRecording");
+    m_destroyRecorder = plat::GetProcAddressAs<qdDestroyRecorderFn*>(m_module, "qdDestroyRecorder");
+    m_setWaveFormat = plat::GetProcAddressAs<qdSetWaveFormatFn*>(m_module, "qdSetWaveFormat");
+    m_getRecordedData = plat::GetProcAddressAs<qdGetRecordedDataFn*>(m_module, "qdGetRecordedData");
+    m_getBusyBuffersRatio = plat::GetProcAddressAs<qdGetBusyBuffersRatioFn*>(m_module, "qdGetBusyBuffersRatio");
     return m_startRecording && m_stopRecording && m_destroyRecorder && m_setWaveFormat && m_getRecordedData &&
            m_getBusyBuffersRatio;
 }

@@ -1,7 +1,5 @@
 #include "server/ServerConnection.h"
 
-#include <cstring>
-
 #include "core/StringIds.h"
 #include "plat/module.h"
 
@@ -9,10 +7,8 @@ namespace {
 
 template <class Proc>
 bool BindProc(plat::HMODULE module, const char* name, Proc& proc) {
-    const plat::FARPROC found = plat::GetProcAddress(module, name);
-    static_assert(sizeof proc == sizeof found);
-    if (found != nullptr) std::memcpy(&proc, &found, sizeof proc);
-    return found != nullptr;
+    proc = plat::GetProcAddressAs<Proc>(module, name);
+    return proc != nullptr;
 }
 
 } // namespace

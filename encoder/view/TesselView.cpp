@@ -194,6 +194,14 @@ void CTesselView::DeleteSource() {
     m_sourceIsCompressed = plat::FALSE;
 }
 
+int CTesselView::CodecPosition(std::uint16_t flavor) const {
+    int position = 0;
+    for (CCodecDll* codec = m_frame.GetCodecList(); codec != nullptr; codec = codec->GetNext(), ++position) {
+        if (codec->GetFlavor() == flavor) return position;
+    }
+    return -1;
+}
+
 CCodecDll* CTesselView::CodecAt(int position) const {
     CCodecDll* codec = m_frame.GetCodecList();
     for (int i = 0; codec != nullptr && i < position; ++i) codec = codec->GetNext();

@@ -164,6 +164,10 @@ private:
     void LoadServerAndDescription();
     // The list's entry for the plug-in list position, or null.
     CCodecDll* CodecAt(int position) const;
+    // The position of the first plug-in of that flavor in the list, -1 when none has it.
+    int CodecPosition(std::uint16_t flavor) const;
+    // After a failed exchange: a path longer than the form takes is dropped from the member and the edit.
+    void DropOverlongPath(CPathEdit* edit, std::string& path);
     void OnChangeSourcePath();
     void OnChangeDestinationPath();
     void OnEnterKey();

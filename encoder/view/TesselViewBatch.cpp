@@ -43,10 +43,8 @@ plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFi
         WriteForm();
     }
     if (m_pCodec != nullptr && m_pCodec->GetFlavor() != m_flavor) {
-        int position = 0;
-        CCodecDll* codec = m_frame.GetCodecList();
-        for (; codec != nullptr && codec->GetFlavor() != m_flavor; codec = codec->GetNext()) ++position;
-        if (codec != nullptr) {
+        const int position = CodecPosition(m_flavor);
+        if (position >= 0) {
             m_comboCompression->setCurrentIndex(position);
         } else {
             // No plug-in of that flavor: the codec chosen so far stays.

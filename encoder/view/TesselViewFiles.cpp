@@ -25,12 +25,6 @@ namespace {
 
 constexpr char kZeroPercent[] = "  0% ";
 
-bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 void CTesselView::CopyDescriptionFrom(CAudioFile* file) {
@@ -47,10 +41,8 @@ void CTesselView::AdoptSourceCodec() {
     if (!m_pSource) return;
     const std::uint16_t flavor = m_pSource->GetCodecFlavor();
     if (m_pCodec == nullptr || m_pCodec->GetFlavor() != flavor) {
-        int position = 0;
-        CCodecDll* codec = m_frame.GetCodecList();
-        for (; codec != nullptr && codec->GetFlavor() != flavor; codec = codec->GetNext()) ++position;
-        if (codec == nullptr) {
+        const int position = CodecPosition(flavor);
+        if (position < 0) {
             ReportError(m_hwnd, IDS_NO_DECODER);
             m_pSource->SetState(CAudioFile::kReported);
             return;
@@ -75,7 +67,7 @@ plat::BOOL CTesselView::OpenSourceFile(plat::BOOL force) {
         ResetSourceItems();
     }
     m_form->repaint();
-    if (!m_pSource && !IsBlank(m_sourcePath)) {
+    if (!m_pSource && !IsBlank(m_sourcePath, " \t")) {
         m_pSource.reset(new (std::nothrow) CAudioFile(m_sourcePath.c_str(), this, plat::FALSE));
         if (!m_pSource) {
             ReportError(m_hwnd, IDS_NO_MEMORY);
@@ -158,9 +150,9 @@ void CTesselView::OpenDestinationFile(plat::BOOL force) {
     }
     if (!m_pDestination) {
         // An existing file is only looked at here: one the user may read but not write is still shown.
-        const bool writable = ::access(m_destinationPath.c_str(), F_OK) != 0 || DestinationWritable();
-        m_pDestination.reset(new (std::nothrow)
-                                 CAudioFile(m_destinationPath.c_str(), this, writable ? plat::TRUE : plat::FALSE));
+        const char* path = m_destinationPath.c_str();
+        const bool readOnly = ::access(path, F_OK) == 0 && ::access(path, W_OK) != 0;
+        m_pDestination.reset(new (std::nothrow) CAudioFile(path, this, readOnly ? plat::FALSE : plat::TRUE));
         if (!m_pDestination) {
             ReportError(m_hwnd, IDS_NO_MEMORY);
             m_destinationPath.clear();
@@ -183,7 +175,7 @@ void CTesselView::OpenDestinationFile(plat::BOOL force) {
     m_pDestination->SetCodec(m_pCodec, plat::FALSE);
     if (m_pCodec->GetFlavor() == m_shownFlavor || m_frame.IsEncoding()) return;
     m_shownFlavor = m_pCodec->GetFlavor();
-    if (!EqualIgnoringCase(m_sourcePath, m_destinationPath) && !m_keepStatus) DrawDestination();
+    if (!SamePathIgnoringCase(m_sourcePath, m_destinationPath) && !m_keepStatus) DrawDestination();
 }
 
 void CTesselView::DrawDestination() {

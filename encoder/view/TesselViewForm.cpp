@@ -217,8 +217,7 @@ void CTesselView::SelectModeButton(CTabButton* tab) {
 
 void CTesselView::UpdateTitle() {
     std::string name = m_sourceIsFile ? FileNameOf(m_sourcePath) : std::string(LoadString(IDS_LIVE_STREAM));
-    const bool blank = name.find_first_not_of(' ') == std::string::npos;
-    m_frame.SetDocumentTitle(blank ? std::string(LoadString(IDS_UNTITLED)) : "[" + name + "]");
+    m_frame.SetDocumentTitle(IsBlank(name) ? std::string(LoadString(IDS_UNTITLED)) : "[" + name + "]");
 }
 
 QWidget* CTesselView::GetFocusedEdit() const {

@@ -12,16 +12,6 @@
 #include "view/TesselView.h"
 #include "view/ViewFrame.h"
 
-namespace {
-
-bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 plat::BOOL CTesselView::NeedsSourceFile() const {
     auto* self = const_cast<CTesselView*>(this);
     return self->ReadForm() && m_sourceIsFile && !m_sourcePath.empty() ? plat::FALSE : plat::TRUE;
@@ -44,7 +34,7 @@ void CTesselView::SetSourceFile(const std::string& path) {
         UpdateTitle();
         return;
     }
-    if (m_sourceIsFile && m_pSource && EqualIgnoringCase(m_pSource->GetPath(), path)) return;
+    if (m_sourceIsFile && m_pSource && SamePathIgnoringCase(m_pSource->GetPath(), path)) return;
     m_sourceIsCompressed = plat::FALSE;
     if (!m_sourceIsFile) SelectModeButton(m_tabFileSource);
     m_sourcePath = path;
@@ -56,7 +46,7 @@ void CTesselView::SetSourceFile(const std::string& path) {
     } else if (OpenSourceFile(plat::FALSE)) {
         const std::string old = m_destinationPath;
         m_destinationPath = DerivedDestinationPath(m_sourcePath);
-        changed = !EqualIgnoringCase(m_destinationPath, old);
+        changed = !SamePathIgnoringCase(m_destinationPath, old);
         m_streamName = FileNameOf(m_destinationPath);
         WriteForm();
     } else if (ErrorBoxesEnabled) {
@@ -78,12 +68,7 @@ void CTesselView::SetSourceFile(const std::string& path) {
 void CTesselView::CommitSourcePath() {
     if (!IsProgramActive()) return;
     if (!ReadForm()) {
-        // A path the form cannot take is dropped before anything is opened.
-        if (m_editSourcePath->text().size() > kPathLimit) {
-            m_sourcePath.clear();
-            const QSignalBlocker quiet(m_editSourcePath);
-            m_editSourcePath->clear();
-        }
+        DropOverlongPath(m_editSourcePath, m_sourcePath);
         UpdateTitle();
         return;
     }
@@ -102,11 +87,7 @@ plat::BOOL CTesselView::CommitDestinationPath() {
     if (!IsProgramActive()) return plat::TRUE;
     const std::string old = m_destinationPath;
     if (!ReadForm()) {
-        if (m_editDestinationPath->text().size() > kPathLimit) {
-            m_destinationPath.clear();
-            const QSignalBlocker quiet(m_editDestinationPath);
-            m_editDestinationPath->clear();
-        }
+        DropOverlongPath(m_editDestinationPath, m_destinationPath);
         return plat::FALSE;
     }
     plat::BOOL accepted = plat::TRUE;
@@ -134,6 +115,14 @@ plat::BOOL CTesselView::CommitDestinationPath() {
         accepted = plat::FALSE;
     }
     return accepted;
+}
+
+void CTesselView::DropOverlongPath(CPathEdit* edit, std::string& path) {
+    // A path the form cannot take is dropped before anything is opened.
+    if (edit->text().size() <= kPathLimit) return;
+    path.clear();
+    const QSignalBlocker quiet(edit);
+    edit->clear();
 }
 
 // Typing reports nothing: the commit that follows does.

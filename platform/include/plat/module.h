@@ -1,6 +1,8 @@
 // Loadable modules and the directories the program finds them in.
 #pragma once
 
+#include <type_traits>
+
 #include "plat/types.h"
 
 namespace plat {
@@ -18,6 +20,12 @@ inline HMODULE LoadLibrary(const char* fileName) { return LoadLibraryA(fileName)
 BOOL FreeLibrary(HMODULE module);
 // Null when the module does not export the name.
 FARPROC GetProcAddress(HMODULE module, const char* procName);
+// An entry point as a pointer of its own function type; null when the module lacks it.
+template <class FnPtr>
+FnPtr GetProcAddressAs(HMODULE module, const char* procName) {
+    static_assert(std::is_pointer_v<FnPtr> && std::is_function_v<std::remove_pointer_t<FnPtr>>);
+    return reinterpret_cast<FnPtr>(GetProcAddress(module, procName));
+}
 
 // Null name: the program itself.
 HMODULE GetModuleHandle(const char* moduleName);
