@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The main job: builds everything, then batch-encodes a recorded speech prompt with the encoder program and a
+# The main job: builds the programs and plug-ins, then batch-encodes a recorded speech prompt with the encoder program and a
 # small settings file, and prints the new file's header.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh" "$top/build"
+QD_BUILD_TARGET=programs "$top/scripts/setup.sh" "$top/build"
 bin="$top/build/bin"
 out="$top/build/demo"
 mkdir -p "$out"
@@ -38,13 +38,12 @@ INI
 # preferences of whoever runs it, and its messages come on standard error.
 echo "encoding $speech"
 status=0
-# Qt wants a private runtime directory; a session without one gets one here.
-if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-  export XDG_RUNTIME_DIR="$out/runtime"
-  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-fi
 XDG_CONFIG_HOME="$out/config" "$bin/encoder" -platform offscreen "$source" "$out/prompt.ini" || status=$?
 ((status == 0)) || fail "the encoder failed (exit status $status)"
 [[ -s $destination ]] || fail "the encoder wrote no $destination"
-"$bin/qdx" -i "$destination"
+# qdx ends with status 1 whatever it printed: the header it prints is what tells whether the file is whole.
+header=$("$bin/qdx" -i "$destination" 2>&1 || true)
+echo "$header"
+grep -q '^ *Title: Goodbye prompt$' <<<"$header" || fail "$destination has no readable header"
+grep -Eq '^ *Total Data: [1-9][0-9]* \(bytes\)$' <<<"$header" || fail "$destination holds no coded speech"
 echo "encoded speech: $destination"

@@ -12,6 +12,7 @@
 #include "plat/message_box.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/files/QtFileDialogPresenter.h"
+#include "ui/session/RuntimeDirectory.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
                                std::getenv("QT_QPA_PLATFORM"))) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    EnsureRuntimeDirectory();
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder"));
     // Wayland compositors find the window's desktop entry, and with it the icon, by this name.

@@ -90,7 +90,10 @@ std::string PluginDirectory() {
     const std::string program = RealPath(ProgramDirectory());
     const std::string build = RealPath(QD_BUILD_DIR);
     if (!program.empty() && (program == build || program.rfind(build + "/", 0) == 0)) return QD_BUILD_BIN_DIR;
-    return QD_PLUGIN_INSTALL_DIR;
+    // Installed: the plug-ins lie at a fixed place relative to the programs, wherever the tree was installed.
+    const std::string installed = QD_PLUGIN_DIR_FROM_PROGRAM;
+    if (installed.front() == '/') return installed;
+    return RealPath(program + "/" + installed);
 }
 
 } // namespace detail

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -28,6 +32,50 @@ std::string ReadAll(int fd) {
     return text;
 }
 
+// What the child could not do before the program ran, sent to the parent over a close-on-exec pipe: a
+// successful exec closes it unread.
+struct StartFailure {
+    char step[16];
+    int error;
+};
+
+[[noreturn]] void FailStart(int pipe, const char* step) {
+    StartFailure failure{};
+    std::strncpy(failure.step, step, sizeof failure.step - 1);
+    failure.error = errno;
+    [[maybe_unused]] const ssize_t n = ::write(pipe, &failure, sizeof failure);
+    _exit(127);
+}
+
+// Another user cannot run a program that lies in a checkout only its owner may enter (a home directory of
+// mode 0700): that user runs a copy in a directory of its own, removed afterwards.
+class ReachableCopy {
+public:
+    ReachableCopy(const std::string& program, long user) : m_path(program) {
+        if (user < 0 || program.find('/') == std::string::npos) return;
+        // Not $TMPDIR: that may be as private as the checkout.
+        std::string dir = "/tmp/qdtest-program-XXXXXX";
+        if (!::mkdtemp(dir.data())) return;
+        m_dir = dir;
+        const std::string copy = dir + "/" + std::filesystem::path(program).filename().string();
+        std::error_code error;
+        std::filesystem::copy_file(program, copy, error);
+        if (error || ::chmod(dir.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) return;
+        m_path = copy;
+    }
+    ~ReachableCopy() {
+        std::error_code ignored;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
+    }
+    ReachableCopy(const ReachableCopy&) = delete;
+    ReachableCopy& operator=(const ReachableCopy&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_dir;
+};
+
 } // namespace
 
 std::vector<char*> ArgvOf(const std::string& argv0, const std::vector<std::string>& args) {
@@ -45,11 +93,21 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const int err = CaptureFile();
     const std::string& argv0 = options.argv0.empty() ? program : options.argv0;
     std::vector<char*> argv = ArgvOf(argv0, args);
+    const ReachableCopy runnable(program, options.user);
+    int failures[2] = {-1, -1};
+    if (out < 0 || err < 0 || ::pipe2(failures, O_CLOEXEC) != 0) {
+        r.err = "cannot run " + program + ": no output capture: " + std::strerror(errno) + "\n";
+        if (out >= 0) ::close(out);
+        if (err >= 0) ::close(err);
+        return r;
+    }
 
-    const pid_t pid = out >= 0 && err >= 0 ? ::fork() : -1;
+    const pid_t pid = ::fork();
+    const int forkError = errno;
     if (pid == 0) {
-        if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(127);
-        if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) _exit(127);
+        ::close(failures[0]);
+        if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) FailStart(failures[1], "dup2");
+        if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) FailStart(failures[1], "chdir");
         if (options.fileSizeLimit >= 0) {
             std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails instead
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
@@ -57,16 +115,25 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         }
         if (options.user >= 0 &&
             (::setgid(static_cast<gid_t>(options.user)) != 0 || ::setuid(static_cast<uid_t>(options.user)) != 0)) {
-            _exit(127);
+            FailStart(failures[1], "setuid");
         }
         ::alarm(options.timeoutSeconds);
-        ::execvp(program.c_str(), argv.data());
-        _exit(127);
+        ::execvp(runnable.Path().c_str(), argv.data());
+        FailStart(failures[1], "exec");
     }
+    ::close(failures[1]);
+    StartFailure failure{};
+    const bool failed = pid > 0 && ::read(failures[0], &failure, sizeof failure) == sizeof failure;
+    ::close(failures[0]);
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     r.out = ReadAll(out);
     r.err = ReadAll(err);
+    if (pid < 0) r.err = "cannot run " + program + ": fork: " + std::strerror(forkError) + "\n";
+    if (failed) {
+        r.status = 127;
+        r.err = "cannot run " + runnable.Path() + ": " + failure.step + ": " + std::strerror(failure.error) + "\n";
+    }
     if (out >= 0) ::close(out);
     if (err >= 0) ::close(err);
     return r;

@@ -34,8 +34,9 @@ HMODULE GetModuleHandle(const char* moduleName);
 DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
 
 // The plug-in directory, without a trailing '/': $QD_PLUGIN_DIR when it is an absolute path; the build tree's
-// bin directory when the program runs from the build tree; else the install's plug-in directory. Returns the
-// length, or the size needed (terminator included) when the buffer is too small; 0 on failure.
+// bin directory when the program runs from the build tree; else the install's plug-in directory, found from
+// the program's own location (lib/quendel beside its bin). Returns the length, or the size needed (terminator
+// included) when the buffer is too small; 0 on failure.
 UINT GetSystemDirectory(char* buffer, UINT size);
 // Same result rules as GetSystemDirectory.
 DWORD GetCurrentDirectory(DWORD size, char* buffer);

@@ -1,28 +1,51 @@
 #!/usr/bin/env bash
-# Installs the build tree into a staging directory and starts the installed encoder from there: the help
-# text, the window with the installed plug-ins, the help page and the desktop entry in their places.
+# Installs the build tree under a prefix of a user's own, as `cmake --install build --prefix DIR` does, and uses
+# the installed encoder from there and from where the tree is moved to: everything lands under the prefix, the
+# help text, the window with the installed plug-ins, and a batch run that encodes a file with the installed
+# plug-in only.
 set -euo pipefail
 build=${1:?build directory}
-stage=$(mktemp -d)
-config=$(mktemp -d)
-trap 'rm -rf "$stage" "$config"' EXIT
-DESTDIR=$stage cmake --install "$build" >/dev/null
-prefix=$stage$(cmake -L -N "$build" | sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p')
-plugins=$stage$(cmake -L -N "$build" | sed -n 's/^QD_PLUGIN_INSTALL_DIR:PATH=//p')
-for f in bin/encoder share/quendel/encoder-help.html share/applications/quendel-encoder.desktop \
-         share/icons/hicolor/scalable/apps/quendel-encoder.svg; do
-  [[ -e $prefix/$f ]] || { echo "not installed: $f" >&2; exit 1; }
-done
-for f in qd3214_4.so micgrab.so; do
-  [[ -e $plugins/$f ]] || { echo "plug-in $f not installed in $plugins" >&2; exit 1; }
-done
-"$prefix/bin/encoder" --help | grep -q '^usage: encoder'
-# The installed program starts with the installed plug-in and waits for the user (ended by the time-out).
-status=0
-XDG_CONFIG_HOME=$config QD_AUDIO=fake QD_PLUGIN_DIR=$plugins QT_QPA_PLATFORM=offscreen \
-  timeout 3 "$prefix/bin/encoder" 2>"$config/err" || status=$?
-if [[ $status -ne 124 ]] || grep -q '^encoder: ' "$config/err"; then
-  echo "the installed encoder did not start (status $status):" >&2
-  cat "$config/err" >&2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "$*" >&2
   exit 1
-fi
+}
+
+prefix=$work/q
+cmake --install "$build" --prefix "$prefix" >/dev/null
+while read -r file; do
+  [[ $file == "$prefix"/* ]] || fail "installed outside the prefix: $file"
+done <"$build/install_manifest.txt"
+plugins=$(cmake -L -N "$build" | sed -n 's/^QD_PLUGIN_INSTALL_DIR:STRING=//p')
+[[ -n $plugins && $plugins != /* ]] || fail "the plug-in directory is not relative to the prefix: '$plugins'"
+for f in bin/encoder bin/qdx share/quendel/encoder-help.html share/applications/quendel-encoder.desktop \
+  share/icons/hicolor/scalable/apps/quendel-encoder.svg "$plugins/qd3214_4.so" "$plugins/micgrab.so"; do
+  [[ -e $prefix/$f ]] || fail "not installed: $f"
+done
+
+# The tree works where it was installed and where it was moved to afterwards.
+moved=$work/moved
+for root in "$prefix" "$moved"; do
+  if [[ $root == "$moved" ]]; then mv "$prefix" "$moved"; fi
+  "$root/bin/encoder" --help | grep -q '^usage: encoder' || fail "$root: no help text"
+  config=$work/config
+  mkdir -p "$config"
+  # The installed program starts with the installed plug-in and waits for the user (ended by the time-out).
+  status=0
+  env -u QD_PLUGIN_DIR XDG_CONFIG_HOME="$config" QD_AUDIO=fake QT_QPA_PLATFORM=offscreen \
+    timeout 3 "$root/bin/encoder" 2>"$work/err" || status=$?
+  if [[ $status -ne 124 ]] || grep -q '^encoder: ' "$work/err"; then
+    fail "$root: the installed encoder did not start (status $status): $(cat "$work/err")"
+  fi
+  # A batch run codes a second of noise with the installed codec plug-in.
+  sox -q -n -r 8000 -b 16 -c 1 "$work/tone.wav" synth 1 pinknoise gain -12
+  rm -f "$work/tone.qd"
+  env -u QD_PLUGIN_DIR -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$config" QD_AUDIO=fake \
+    timeout 60 "$root/bin/encoder" "$work/tone.wav" 2>"$work/err" ||
+    fail "$root: the installed encoder's batch run failed: $(cat "$work/err")"
+  header=$("$root/bin/qdx" -i "$work/tone.qd" || true)
+  grep -q 'Codec Type: 14_4' <<<"$header" || fail "$root: the new file has no codec header: $header"
+  grep -q 'Length: 0 minutes, 1' <<<"$header" || fail "$root: the new file does not hold the second: $header"
+  [[ ! -s $work/err ]] || fail "$root: the batch run wrote to standard error: $(cat "$work/err")"
+done

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "ui/session/RuntimeDirectory.h"
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EnsureRuntimeDirectory();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     testing::InitGoogleTest(&argc, argv);
