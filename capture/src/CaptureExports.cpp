@@ -35,6 +35,8 @@ plat::BOOL qdStartRecording(plat::HWND owner, plat::UINT notifyMessage, plat::UI
     r.lastReturned = kRecorderSlots - 1;
     r.overrun = plat::FALSE;
     r.queueFailed = plat::FALSE;
+    // A new recording runs: a pause of the one before is not carried over.
+    r.paused = plat::FALSE;
     r.owner = owner;
     r.bufferBytes = bufferBytes;
     r.started = plat::TRUE;
@@ -89,6 +91,8 @@ plat::DWORD qdGetPosition() {
 
 plat::LONG qdPauseRecording() {
     Recorder& r = TheRecorder();
+    // Without a recording on an open device there is nothing to pause.
+    if (!r.started || !r.deviceOpen) return 0;
     if (r.paused) {
         plat::waveInStart(r.device);
         r.paused = plat::FALSE;

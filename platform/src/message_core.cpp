@@ -70,7 +70,9 @@ bool Matches(const MSG& m, HWND window, UINT first, UINT last) {
 } // namespace
 
 MessageCore& MessageCore::Get() {
-    static MessageCore core;
+    // Never destroyed: a module unloaded at exit, after the exit handlers or from one of them, still
+    // destroys its windows and unregisters its classes here.
+    static MessageCore& core = *new MessageCore;
     return core;
 }
 

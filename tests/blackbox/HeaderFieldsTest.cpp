@@ -22,6 +22,8 @@ struct CopyCase {
     Bytes written; // the first size bytes of the buffer afterwards
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyBounded : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyBounded, CopiesTerminatesAndFills) {

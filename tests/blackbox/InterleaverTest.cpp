@@ -61,6 +61,8 @@ struct IdCase {
     bool makes;
 };
 
+void PrintTo(const IdCase& c, std::ostream* os) { *os << '"' << c.id << '"'; }
+
 class Factory : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(Factory, ExactIdentifiersOnly) {
@@ -277,6 +279,8 @@ struct LossCase {
     std::vector<int> sourceOfColumn; // ring row each output column comes from; empty: fails
     std::uint32_t missingMet;        // missing rows counted, also when it stops early
 };
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 class Int3Loss : public ::testing::TestWithParam<LossCase> {};
 

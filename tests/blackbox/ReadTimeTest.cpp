@@ -93,6 +93,8 @@ struct CapCase {
     std::vector<std::uint32_t> sizes;
 };
 
+void PrintTo(const CapCase& c, std::ostream* os) { *os << "cap " << c.cap; }
+
 class Version3Caps : public Reading, public ::testing::WithParamInterface<CapCase> {};
 
 // At most one unit, at most the cap, never bytes of two blocks in one call.
@@ -332,6 +334,8 @@ struct OffsetCase {
     std::uint32_t offset;
     std::uint32_t actual;
 };
+
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.unitBytes << "-byte units, " << c.tenths << " tenths"; }
 
 class TimeToOffsetCases : public ::testing::TestWithParam<OffsetCase> {};
 

@@ -20,6 +20,8 @@ struct V4Case {
     std::size_t fileSize; // expected length of the whole file
 };
 
+void PrintTo(const V4Case& c, std::ostream* os) { *os << c.name; }
+
 class V4WriteLayout : public TempDirTest, public ::testing::WithParamInterface<V4Case> {};
 
 // The encoder's order: start, chunk, header, data, chunk end, length, table, header again.
@@ -98,6 +100,8 @@ struct V3Case {
     std::size_t dataLength;
     std::size_t dataStart;
 };
+
+void PrintTo(const V3Case& c, std::ostream* os) { *os << c.name; }
 
 class V3WriteLayout : public TempDirTest, public ::testing::WithParamInterface<V3Case> {};
 

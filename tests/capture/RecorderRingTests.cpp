@@ -213,4 +213,28 @@ TEST_F(RecorderTest, PositionAndPause) {
     EXPECT_EQ(qdPauseRecording(), 0);
 }
 
+TEST_F(RecorderTest, APauseHoldsOnlyTheRecordingThatRuns) {
+    const auto stops = [] {
+        return std::count_if(plat::FakeWave().calls.begin(), plat::FakeWave().calls.end(),
+                             [](const auto& call) { return call.first == plat::WaveCall::InStop; });
+    };
+    // Nothing records yet: nothing to pause, no device to stop.
+    EXPECT_EQ(qdPauseRecording(), 0);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(qdPauseRecording(), 1);
+    EXPECT_EQ(stops(), 1);
+    EXPECT_EQ(plat::FakeWave().Record(1), 0);
+    // Stopped while paused, then started again: the new recording runs, and the next call pauses it.
+    qdStopRecording();
+    qdDestroyRecorder();
+    ASSERT_TRUE(Start());
+    Record(1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(qdPauseRecording(), 1);
+    EXPECT_EQ(stops(), 2);
+    qdStopRecording();
+    EXPECT_EQ(qdPauseRecording(), 0);
+    EXPECT_EQ(stops(), 2);
+}
+
 } // namespace

@@ -79,6 +79,8 @@ struct FarClip {
     std::uint32_t bytesPerTenth;
 };
 
+void PrintTo(const FarClip& c, std::ostream* os) { *os << c.name; }
+
 FarClip Far3() {
     V3HeaderFields f;
     f.dataLength = UINT32_MAX; // the most the format counts: the data ends beyond 4 GiB

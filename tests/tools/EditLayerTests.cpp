@@ -165,6 +165,8 @@ struct RangeCase {
     std::uint16_t warning;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 class EditRange : public EditLayer, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(EditRange, CopiesAndWarns) {
@@ -354,6 +356,8 @@ struct TimeCase {
     const char* text;
     std::uint32_t tenths;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << (c.text ? c.text : "null"); }
 
 class EditTime : public ::testing::TestWithParam<TimeCase> {};
 

@@ -47,6 +47,8 @@ struct FarCut {
     std::size_t bytes;
 };
 
+void PrintTo(const FarCut& c, std::ostream* os) { *os << c.name; }
+
 class LargeCut : public ::testing::TestWithParam<FarCut> {};
 
 // The range lies beyond 2 GiB; the clip's first bytes are no part of it.
@@ -85,6 +87,8 @@ struct Join {
     std::string name;
     bool version4;
 };
+
+void PrintTo(const Join& c, std::ostream* os) { *os << c.name; }
 
 class LargeJoin : public ::testing::TestWithParam<Join> {
 protected:

@@ -49,7 +49,7 @@ typedef void qdStopRecordingFn();
 typedef void qdDestroyRecorderFn();
 // Recording position in milliseconds (whole seconds when the device counts bytes); 0 without a device.
 typedef plat::DWORD qdGetPositionFn();
-// 1 when recording is now paused, 0 when it has resumed.
+// 1 when recording is now paused, 0 when it has resumed or nothing is recording. Every start begins unpaused.
 typedef plat::LONG qdPauseRecordingFn();
 
 QD_CAPTURE_EXPORT qdSetWaveFormatFn qdSetWaveFormat;

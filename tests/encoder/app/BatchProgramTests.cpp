@@ -161,8 +161,20 @@ TEST_F(BatchProgram, AMissingSourceIsReportedAndFailsWithoutAFile) {
 TEST_F(BatchProgram, ALiveInputRunEndsBySigtermWithAFinishedFile) {
     m_dir.WriteText("live.ini", std::string(kNews) + "SourceFile=0\n");
     Program program({"talk.wav", "live.ini"}, m_dir.Path(), m_dir.File("err.txt"));
-    // A second of input, then the end.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The signal is handled from before the run begins, and the run has begun once a file of its own appears.
+    const auto runWrites = [this] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "talk.wav" && name != "live.ini" && name != "err.txt") return true;
+        }
+        return false;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!runWrites() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(runWrites()) << "no file written within a minute";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0) << ReadFileText(m_dir.File("err.txt"));
     const ClipContents clip = ReadClip(Destination());
