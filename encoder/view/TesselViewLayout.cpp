@@ -1,6 +1,7 @@
 // The encoding view's two panels between the upper and lower groups, the first-time fit of the main window,
 // and the raised frames the tabs stand on.
 #include <QApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -47,7 +48,9 @@ void CTesselView::LayoutPanels() {
     if (!m_frame.TakeFitWindowToView()) return;
     QWidget* window = m_frame.GetMainWindow();
     if (window == nullptr) return;
-    // The frame's menu, tool bar and status bar are what its height adds to the view's.
+    // The frame's menu, tool bar and status bar are what its height adds to the view's. Before the window is
+    // first shown its layout has not given the view its place yet.
+    if (QLayout* layout = window->layout()) layout->activate();
     const QSize view = size();
     const QSize extra = window->size() - view;
     const QRect screen = window->screen() ? window->screen()->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);

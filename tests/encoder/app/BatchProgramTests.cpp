@@ -20,6 +20,8 @@
 #include "RunFiles.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "settings/Preferences.h"
+#include "settings/RegistrySettings.h"
 
 namespace {
 
@@ -136,10 +138,38 @@ TEST_F(BatchProgram, WithoutADisplayTheProgramRunsOffscreenByItself) {
 }
 
 TEST_F(BatchProgram, ACompressionThatNoPlugInHasKeepsTheChosenCodec) {
-    m_dir.WriteText("seven.ini", std::string(kNews) + "Compression=7\n");
-    const Outcome run = Encode({"talk.wav", "seven.ini"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    ExpectCodedSpeech({"Morning News", "Ann Example", "(c) Example"});
+    // Two plug-ins, and the saved settings chose the one that is not the head of the list. Its frames fill
+    // the interleaver's groups, as error correction is on in every batch run.
+    TempDir plugins;
+    ScopedEnv pluginDir{"QD_PLUGIN_DIR", plugins.Path()};
+    std::filesystem::copy_file(DeliveredCodecPath(), plugins.File("qd3214_4.so"));
+    InstallTestCodec(plugins.Path(), "codec_int4_frames", "qd3228_8.so");
+    CRegistrySettings saved;
+    ASSERT_EQ(saved.SetInt(Pref::Compression, 2), 0);
+    const std::size_t frames = (m_speech.size() + 159) / 160;
+    const struct {
+        const char* key;
+        std::uint16_t flavor;
+        const char* codecId;
+        std::size_t dataLength;
+    } cases[] = {
+        {"Compression=7\n", 2, "28_8", (frames + 71) / 72 * 2736},
+        {"Compression=65537\n", 1, "lpcJ", frames * 20}, // the low 16 bits name the delivered codec
+        {"", 1, "lpcJ", frames * 20},                    // absent: flavor 1, whatever was saved
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::filesystem::remove(Destination());
+        m_dir.WriteText("codec.ini", std::string(kNews) + c.key);
+        const Outcome run = Encode({"talk.wav", "codec.ini"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const ClipContents clip = ReadClip(Destination());
+        ASSERT_TRUE(clip.opened);
+        EXPECT_EQ(clip.flavor, c.flavor);
+        EXPECT_EQ(clip.codecId, c.codecId);
+        EXPECT_EQ(clip.title, "Morning News");
+        EXPECT_EQ(clip.dataLength, c.dataLength);
+    }
 }
 
 TEST_F(BatchProgram, AnExistingDestinationIsReplacedWithoutAsking) {

@@ -90,7 +90,7 @@ TEST_F(ViewTest, ALiveRunReportsTheMissingCaptureLibraryAndMakesNoFile) {
     ClearBoxes();
     Frame().Invoke(ID_START_ENCODING);
     ASSERT_TRUE(DispatchUntil([&] { return !Frame().IsEncoding() && !view.Engine().IsEncoding(); }));
-    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Could not load the DLL necessary for live audio data input."}));
     EXPECT_FALSE(std::filesystem::exists(File("live.qd")));
 }
 
