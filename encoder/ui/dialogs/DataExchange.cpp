@@ -45,7 +45,9 @@ QString ControlText(QWidget* w) {
     return w->windowTitle();
 }
 
+// Writes only a text that differs: rewriting an edit's own text would drop its selection and undo history.
 void SetControlText(QWidget* w, const QString& text) {
+    if (ControlText(w) == text) return;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {

@@ -67,4 +67,72 @@ TEST_F(ViewKeys, APathThatDiffersOnlyInCaseIsAnotherFile) {
     EXPECT_GT(EnvelopeCorrelation(DecodeAll(*codec, clip.data), longTalk, kRate), 0.85);
 }
 
+TEST_F(ViewKeys, LeavingARefusedSourcePathReportsIt) {
+    const std::string refused = m_dir.Write("wide.wav", Wave16(BuzzSignal(16000, 16000), 16000));
+    const std::vector<std::string> rateMessage{"The source file uses an unsupported sampling rate."};
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"Enter", [&] { Press(1010, Qt::Key_Return); }},
+        {"Tab", [&] { Press(1010, Qt::Key_Tab); }},
+        {"a click on the title", [&] { QTest::mouseClick(Edit(1004), Qt::LeftButton); }},
+    };
+    CTesselView& view = StartActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TypeKeys(1010, refused);
+        ClearBoxes();
+        c.leave();
+        QApplication::processEvents();
+        EXPECT_EQ(BoxTexts(), rateMessage);
+        EXPECT_EQ(view.GetSource(), nullptr);
+        // The path stays, selected in its edit, for the person to correct.
+        EXPECT_EQ(Focus(), Edit(1010));
+        EXPECT_EQ(Edit(1010)->selectedText().toStdString(), refused);
+        if (std::string(c.how) == "Tab") SaveScreenshot(Frame(), "left-with-tab");
+    }
+    // A click on "Browse..." sets the typed path aside without a word: the chooser is what follows.
+    TypeKeys(1010, refused);
+    ClearBoxes();
+    RecordedFileDialogs().Clear();
+    QTest::mouseClick(View().GetDlgItem(1014), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(RecordedFileDialogs().shown.size(), 1u);
+    EXPECT_TRUE(Edit(1010)->text().isEmpty());
+}
+
+TEST_F(ViewKeys, EnterInTheSourceEditKeepsTheFocusThere) {
+    const std::string talk = m_dir.Write("talk.wav", Wave16(BuzzSignal(kRate, kRate), kRate));
+    CTesselView& view = StartActive();
+    TypeKeys(1010, talk);
+    Press(1010, Qt::Key_Return);
+    ASSERT_NE(view.GetSource(), nullptr);
+    EXPECT_EQ(Focus(), Edit(1010));
+    // A path that names nothing: the message, and the whole path selected to type over.
+    TypeKeys(1010, File("missing.wav"));
+    ClearBoxes();
+    Press(1010, Qt::Key_Return);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Could not find source file " + File("missing.wav") + "."}));
+    EXPECT_EQ(Focus(), Edit(1010));
+    EXPECT_EQ(Edit(1010)->selectedText().toStdString(), File("missing.wav"));
+}
+
+TEST_F(ViewKeys, TypingCanBeUndoneAfterTheFormIsUpdated) {
+    const std::string talk = m_dir.Write("talk.wav", Wave16(BuzzSignal(kRate, kRate), kRate));
+    StartActive();
+    TypeKeys(1004, "Morning News");
+    // Updates of the form: a check box clicked, a source opened.
+    QTest::mouseClick(View().GetDlgItem(1009), Qt::LeftButton);
+    TypeKeys(1010, talk);
+    Press(1010, Qt::Key_Return);
+    QTest::mouseClick(Edit(1004), Qt::LeftButton);
+    ASSERT_EQ(Focus(), Edit(1004));
+    EXPECT_TRUE(Frame().QueryState(ID_EDIT_UNDO).IsEnabled());
+    QTest::keyClick(Edit(1004), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(Edit(1004)->text(), QStringLiteral("Morning News"));
+}
+
 } // namespace
