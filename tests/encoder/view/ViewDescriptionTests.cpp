@@ -27,7 +27,7 @@ const std::string kUmlautsAtTheLimit = Repeated("\xC3\xBC", 127) + "x";
 const std::string kManyUmlauts = Repeated("\xC3\xBC", 200);
 
 // Types text key by key, as a keyboard with these letters does (QTest's own typing knows only ASCII).
-void TypeKeys(QWidget* widget, const QString& text) {
+void TypeLetters(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
@@ -74,7 +74,7 @@ TEST_F(ViewDescription, TheFormTakesTheBytesTheFileStoresAndRefusesMore) {
         for (int id : {1004, 1005, 1006}) Edit(id)->clear();
         QLineEdit* edit = Edit(c.id);
         QTest::mouseClick(edit, Qt::LeftButton);
-        TypeKeys(edit, QString::fromStdString(c.text));
+        TypeLetters(edit, QString::fromStdString(c.text));
         ASSERT_EQ(edit->text().toStdString(), c.text);
         ClearBoxes();
         // The button follows the frame's command states, which a refused start leaves for the next idle update.
