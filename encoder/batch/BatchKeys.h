@@ -24,8 +24,11 @@ inline constexpr int kPlayDefault = 0;
 inline constexpr int kSelectiveRecordDefault = 0;
 inline constexpr int kVellutoDefault = 1;
 inline constexpr int kPlayStreamDefault = 1; // 1: the source is played, 2: the decoded output
-// The text keys are read through a buffer of this size: at most 254 characters.
-inline constexpr unsigned kTextBufferSize = 255;
+// The longest title, author or copyright a new file stores, in bytes of UTF-8 text; a longer one refuses the
+// run, as the form refuses it.
+inline constexpr unsigned kTextLimit = 255;
+// The text keys are read through a buffer that holds one byte more than the limit, so that a longer text shows.
+inline constexpr unsigned kTextBufferSize = kTextLimit + 2;
 
 } // namespace BatchKey
 

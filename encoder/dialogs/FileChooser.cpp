@@ -133,7 +133,8 @@ plat::BOOL CFileChooser::DoModal(std::uint32_t titleId, plat::BOOL multiple, pla
         ReportError(nullptr, IDS_NO_MEMORY);
         return plat::FALSE;
     }
-    if (!answer.ok) return plat::FALSE;
+    // An OK without a file chooses nothing.
+    if (!answer.ok || answer.paths.empty()) return plat::FALSE;
     m_paths = std::move(answer.paths);
     if (m_settings != nullptr) {
         std::error_code error;

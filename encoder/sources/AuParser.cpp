@@ -18,7 +18,9 @@ AuParse ParseAuHeader(plat::HMMIO file, std::int64_t fileLength, AuHeader& heade
     if (fileLength < dataStart || dataStart + dataSize > fileLength) return AuParse::WrongLength;
     header.dataStart = static_cast<std::int32_t>(dataStart);
     header.dataEnd = static_cast<std::int32_t>(dataStart + dataSize);
+    header.encoding = LoadU32BigEndian(bytes + 12);
     header.sampleRate = LoadU32BigEndian(bytes + 16);
     header.channels = static_cast<std::int8_t>(LoadU32BigEndian(bytes + 20) & 0xFF);
+    if (header.encoding != kAuMuLaw8 && header.encoding != kAuLinear16) return AuParse::UnknownEncoding;
     return AuParse::Recognised;
 }

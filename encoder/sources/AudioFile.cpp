@@ -59,6 +59,7 @@ void CAudioFile::Open(plat::BOOL readWrite) {
     const plat::LONG length = plat::mmioSeek(m_mmio, 0, SEEK_END);
     m_dataEnd = length < 0 ? 0 : length;
     m_position = m_dataEnd;
+    m_bigEndianSamples = false;
     if (!ParseWave() && !ParseAu() && !OpenCompressed()) {
         // Not audio this class knows; the file stays open for a raw format.
         m_state = kNotUsable;
@@ -158,6 +159,11 @@ plat::BOOL CAudioFile::ParseAu() {
         Report(IDS_WRONG_LENGTH);
         m_state = kReported;
         return plat::TRUE;
+    case AuParse::UnknownEncoding:
+        // Samples this source cannot widen: refused as a WAV file of another format tag is.
+        Report(IDS_NOT_PCM_WAVE);
+        m_state = kReported;
+        return plat::TRUE;
     case AuParse::Recognised:
         break;
     }
@@ -165,8 +171,14 @@ plat::BOOL CAudioFile::ParseAu() {
     m_dataEnd = header.dataEnd;
     m_sampleRate = header.sampleRate;
     m_channels = static_cast<std::uint16_t>(header.channels);
-    m_bits = 8;
-    m_state = kMuLaw; // every AU file is taken as 8-bit mu-law
+    if (header.encoding == kAuLinear16) {
+        m_bits = 16;
+        m_bigEndianSamples = true;
+        m_state = kPcm;
+    } else {
+        m_bits = 8;
+        m_state = kMuLaw;
+    }
     return plat::TRUE;
 }
 

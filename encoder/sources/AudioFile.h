@@ -183,6 +183,8 @@ protected:
     std::int32_t m_position = 0;
     std::int32_t m_dataEnd = 0;
     std::uint16_t m_bits = 0;
+    // 16-bit samples stored most significant byte first (AU), not in the WAV order.
+    bool m_bigEndianSamples = false;
     std::uint16_t m_channels = 0;
     std::uint32_t m_sampleRate = 0;
     std::unique_ptr<std::uint8_t[]> m_unitBuffer;

@@ -145,7 +145,7 @@ int CAudioFile::ReadSamples(std::int16_t* out, unsigned count, int position, pla
             return -1;
         }
         const int samples = got / 2;
-        if constexpr (std::endian::native == std::endian::big) {
+        if (m_bigEndianSamples != (std::endian::native == std::endian::big)) {
             for (int i = 0; i < samples; ++i) {
                 const auto v = static_cast<std::uint16_t>(out[i]);
                 out[i] = static_cast<std::int16_t>((v >> 8) | (v << 8));

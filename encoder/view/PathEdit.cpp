@@ -11,8 +11,11 @@ void CPathEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // The focus left the program's window (another application, the window manager): nothing to commit.
     if (event->reason() == Qt::ActiveWindowFocusReason || !m_commit) return;
+    // A click on "Browse..." opens the chooser: the typed path gives way without a box. Tab only passes the
+    // button on the way, so its commit reports as any other.
     QWidget* next = QApplication::focusWidget();
-    if (m_isSource && next != nullptr && next == m_browse) ErrorBoxesEnabled = plat::FALSE;
+    const bool browsing = event->reason() == Qt::MouseFocusReason && next != nullptr && next == m_browse;
+    if (m_isSource && browsing) ErrorBoxesEnabled = plat::FALSE;
     m_commit();
     ErrorBoxesEnabled = plat::TRUE;
 }

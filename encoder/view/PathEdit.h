@@ -1,5 +1,5 @@
 // The source and destination path edits: leaving one commits its path. A commit that leaves the source edit
-// for its "Browse..." button shows no box, so an unopenable path is emptied before the chooser opens.
+// by a click on its "Browse..." button shows no box, so an unopenable path is emptied before the chooser opens.
 #pragma once
 
 #include <QLineEdit>

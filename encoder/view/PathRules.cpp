@@ -1,14 +1,9 @@
 #include "view/PathRules.h"
 
-#include <QString>
 #include <cctype>
 
 bool IsBlank(const std::string& text, const char* blanks) {
     return text.find_first_not_of(blanks) == std::string::npos;
-}
-
-bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
 std::size_t ExtensionDot(const std::string& path) {

@@ -7,8 +7,6 @@
 
 // Nothing but blank characters (of blanks) in text, or nothing at all.
 bool IsBlank(const std::string& text, const char* blanks = " ");
-// The same path when case is ignored, as the user's typing is compared with an open file's.
-bool SamePathIgnoringCase(const std::string& a, const std::string& b);
 
 // The position of the extension's "." in path, or npos when the last component has none.
 std::size_t ExtensionDot(const std::string& path);

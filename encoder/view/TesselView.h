@@ -4,6 +4,7 @@
 // the run engine that moves audio from one to the other.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -153,6 +154,9 @@ private:
     plat::BOOL Exchange(bool save, Reporting reporting);
     void PaintFrames(QPainter& painter);
     void SetTabStates();
+    // Qt moves the focus on from a control that gets disabled; while the view is busy that is no choice of the
+    // person's, so the focus goes back once the control may be used again, unless it was moved meanwhile.
+    void KeepFocus(QWidget* focusedBefore);
     bool Busy() const { return m_engine.IsEncoding() || m_drawingSignal; }
     bool DisplayOn() const;
     // The program is the active application: the active window is the main frame or one of its windows.
@@ -222,6 +226,9 @@ private:
     int m_sampleRateIndex = 0;
     plat::BOOL m_closeWhenStopped = plat::FALSE;
     CRunFields m_fields;
+    // The focused control that the view disabled, and where Qt moved the focus then.
+    QPointer<QWidget> m_disabledFocus;
+    QPointer<QWidget> m_movedFocus;
     // The failed check last reported: control and text.
     int m_reportedId = -1;
     std::string m_reportedText;

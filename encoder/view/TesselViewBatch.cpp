@@ -8,6 +8,8 @@
 #include "view/TesselView.h"
 #include "view/ViewFrame.h"
 
+static_assert(BatchKey::kTextLimit == CTesselView::kTextLimit, "a batch run takes what the form takes");
+
 namespace {
 
 std::string ReadKey(const CProfileFile& profile, const char* key) {
@@ -41,6 +43,9 @@ plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFi
         m_velluto = ReadFlag(*profile, BatchKey::kVelluto, BatchKey::kVellutoDefault);
         m_playbackFilter = profile->GetInt(BatchKey::kSection, BatchKey::kPlayStream, BatchKey::kPlayStreamDefault);
         WriteForm();
+        // A text longer than the file stores is refused with the form's own check: the run would write
+        // another description than the one asked for.
+        if (!ReadForm()) return plat::FALSE;
     }
     if (m_pCodec != nullptr && m_pCodec->GetFlavor() != m_flavor) {
         const int position = CodecPosition(m_flavor);

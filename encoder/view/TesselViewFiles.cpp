@@ -175,7 +175,7 @@ void CTesselView::OpenDestinationFile(plat::BOOL force) {
     m_pDestination->SetCodec(m_pCodec, plat::FALSE);
     if (m_pCodec->GetFlavor() == m_shownFlavor || m_frame.IsEncoding()) return;
     m_shownFlavor = m_pCodec->GetFlavor();
-    if (!SamePathIgnoringCase(m_sourcePath, m_destinationPath) && !m_keepStatus) DrawDestination();
+    if (m_sourcePath != m_destinationPath && !m_keepStatus) DrawDestination();
 }
 
 void CTesselView::DrawDestination() {

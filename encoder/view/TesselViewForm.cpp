@@ -147,6 +147,7 @@ void CTesselView::ShowDlgControl(int id, plat::BOOL hide, plat::BOOL disable) {
 
 void CTesselView::UpdateControls() {
     if (!Exchange(true, Reporting::Once)) return;
+    QWidget* focused = QApplication::focusWidget();
     if (!m_playerAvailable || !m_sourceIsFile) m_playWhileEncoding = plat::FALSE;
     const bool live = !m_sourceIsFile;
     const bool server = !m_destinationIsFile;
@@ -168,8 +169,21 @@ void CTesselView::UpdateControls() {
     enable({1009}, m_playerAvailable && m_sourceIsFile && (DisplayOn() || !m_sourceIsCompressed));
     enable({1038, 1015}, m_playWhileEncoding && DisplayOn() && !m_sourceIsCompressed);
     enable({1054, 1055, 1056, 1004, 1005, 1006, 1007, 1016}, !encoding);
+    KeepFocus(focused);
     WriteForm();
     m_form->repaint();
+}
+
+void CTesselView::KeepFocus(QWidget* focused) {
+    if (focused != nullptr && !focused->isEnabled() && m_form->isAncestorOf(focused)) {
+        m_disabledFocus = focused;
+        m_movedFocus = QApplication::focusWidget();
+        return;
+    }
+    if (m_disabledFocus == nullptr || !m_disabledFocus->isEnabled()) return;
+    if (QApplication::focusWidget() == m_movedFocus) m_disabledFocus->setFocus(Qt::OtherFocusReason);
+    m_disabledFocus = nullptr;
+    m_movedFocus = nullptr;
 }
 
 void CTesselView::SelectModeButton(CTabButton* tab) {

@@ -34,7 +34,8 @@ void CTesselView::SetSourceFile(const std::string& path) {
         UpdateTitle();
         return;
     }
-    if (m_sourceIsFile && m_pSource && SamePathIgnoringCase(m_pSource->GetPath(), path)) return;
+    // Paths name files exactly: talk.wav and Talk.wav are two files.
+    if (m_sourceIsFile && m_pSource && m_pSource->GetPath() == path) return;
     m_sourceIsCompressed = plat::FALSE;
     if (!m_sourceIsFile) SelectModeButton(m_tabFileSource);
     m_sourcePath = path;
@@ -46,7 +47,7 @@ void CTesselView::SetSourceFile(const std::string& path) {
     } else if (OpenSourceFile(plat::FALSE)) {
         const std::string old = m_destinationPath;
         m_destinationPath = DerivedDestinationPath(m_sourcePath);
-        changed = !SamePathIgnoringCase(m_destinationPath, old);
+        changed = m_destinationPath != old;
         m_streamName = FileNameOf(m_destinationPath);
         WriteForm();
     } else if (ErrorBoxesEnabled) {

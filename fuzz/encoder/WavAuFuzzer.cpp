@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AuHeader au;
     if (ParseAuHeader(file, length, au) == AuParse::Recognised) {
         Check(au.dataStart >= 0 && au.dataStart <= au.dataEnd && au.dataEnd <= length);
-        ReadData(file, au.dataStart, au.dataEnd, 8);
+        ReadData(file, au.dataStart, au.dataEnd, au.encoding == kAuMuLaw8 ? 8 : 16);
     }
     WalkChunks(file, length);
     plat::mmioClose(file, 0);

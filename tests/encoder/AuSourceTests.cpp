@@ -1,5 +1,7 @@
-// AU sources: always 8-bit mu-law, with the length checks of the header.
+// AU sources: 8-bit mu-law or 16-bit big-endian linear PCM by the header's encoding, with its length checks.
 #include "SourceTest.h"
+#include "core/StringIds.h"
+#include "core/StringTable.h"
 
 namespace {
 
@@ -58,3 +60,49 @@ TEST_F(AuSource, StereoAndOddRatesAreRefused) {
     EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"The source file is not monophonic.",
                                                       "The source file uses an unsupported sampling rate."}));
 }
+
+namespace {
+
+struct EncodingCase {
+    const char* name;
+    std::uint32_t encoding;
+    std::int32_t state;
+    std::uint16_t bits;
+    std::vector<std::int16_t> samples; // what the data decodes to
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class AuEncodings : public SourceTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+// The same eight bytes after a header with a text field, as a converter writes one (data at offset 44).
+const std::vector<std::uint8_t> kEightBytes = {0x7F, 0xFF, 0x80, 0x00, 0x00, 0x01, 0xFF, 0xFF};
+
+} // namespace
+
+TEST_P(AuEncodings, TheEncodingFieldDecidesHowTheDataIsRead) {
+    const EncodingCase& c = GetParam();
+    auto file = OpenBytes(AuFile(8000, 1, kEightBytes, 44, -1, c.encoding), false, "talk.au");
+    ASSERT_EQ(file->GetState(), c.state);
+    if (c.state == CAudioFile::kReported) {
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{LoadString(IDS_NOT_PCM_WAVE)});
+        return;
+    }
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(file->GetBits(), c.bits);
+    std::vector<std::int16_t> out(c.samples.size() + 1, 99);
+    ASSERT_EQ(file->ReadSamples(out.data(), static_cast<unsigned>(out.size()), file->GetDataStart(), plat::FALSE),
+              static_cast<int>(c.samples.size()));
+    EXPECT_EQ(out.back(), 0) << "zero-filled past the data";
+    out.pop_back();
+    EXPECT_EQ(out, c.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, AuEncodings,
+    ::testing::Values(EncodingCase{"Linear16", 3, CAudioFile::kPcm, 16, {32767, -32768, 1, -1}},
+                      EncodingCase{"MuLaw", 1, CAudioFile::kMuLaw, 8, {0, 0, 32124, -32124, -32124, -31100, 0, 0}},
+                      EncodingCase{"Linear8", 2, CAudioFile::kReported, 0, {}},
+                      EncodingCase{"Float", 6, CAudioFile::kReported, 0, {}},
+                      EncodingCase{"ALaw", 27, CAudioFile::kReported, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });

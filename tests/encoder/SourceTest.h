@@ -55,15 +55,15 @@ inline std::vector<std::uint8_t> WaveFile(std::uint16_t tag, std::uint16_t chann
         .Get();
 }
 
-// An AU file: 24-byte header, encoding 1 (mu-law), then the data.
+// An AU file: 24-byte header (encoding 1, mu-law, unless given), then the data.
 inline std::vector<std::uint8_t> AuFile(std::uint32_t rate, std::uint32_t channels,
                                         const std::vector<std::uint8_t>& data, std::uint32_t offset = 24,
-                                        std::int64_t dataSize = -1) {
+                                        std::int64_t dataSize = -1, std::uint32_t encoding = 1) {
     Bytes bytes;
     bytes.Tag(".snd")
         .Be32(offset)
         .Be32(static_cast<std::uint32_t>(dataSize < 0 ? static_cast<std::int64_t>(data.size()) : dataSize))
-        .Be32(1)
+        .Be32(encoding)
         .Be32(rate)
         .Be32(channels);
     if (offset > 24 && offset < 4096) bytes.Fill(offset - 24, 0);

@@ -45,7 +45,9 @@ QString ControlText(QWidget* w) {
     return w->windowTitle();
 }
 
+// Writes only a text that differs: rewriting an edit's own text would drop its selection and undo history.
 void SetControlText(QWidget* w, const QString& text) {
+    if (ControlText(w) == text) return;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -84,12 +86,13 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value, int maxChars) {
         SetControlText(w, UiText(value));
         return;
     }
-    const QString text = ControlText(w);
-    if (maxChars >= 0 && text.size() > maxChars) {
+    // The limit is that of the member's narrow text, in bytes: a character may take several.
+    std::string text = NarrowText(ControlText(w));
+    if (maxChars >= 0 && text.size() > static_cast<std::size_t>(maxChars)) {
         dx.Fail(id, IDS_TEXT_TOO_LONG, std::to_string(maxChars));
         return;
     }
-    value = NarrowText(text);
+    value = std::move(text);
 }
 
 void DDX_Text(CDataExchange& dx, int id, plat::UINT& value) {

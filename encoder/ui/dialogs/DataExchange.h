@@ -38,7 +38,8 @@ private:
     std::function<bool(int)> m_reportFilter;
 };
 
-// Text of an edit, static, combo box or button; maxChars >= 0 limits a saved text (message 61716).
+// Text of an edit, static, combo box or button; maxChars >= 0 limits a saved text to that many bytes of its
+// narrow (UTF-8) form, as the member stores it (message 61716).
 void DDX_Text(CDataExchange& dx, int id, std::string& value, int maxChars = -1);
 // An unsigned decimal number, blanks around it allowed (message 61719 otherwise).
 void DDX_Text(CDataExchange& dx, int id, plat::UINT& value);

@@ -92,7 +92,7 @@ TEST_F(ProfileFileTest, ALongTextIsCutToTheBuffer) {
     char text[BatchKey::kTextBufferSize];
     EXPECT_TRUE(
         CProfileFile(m_dir.File("long.ini")).GetString(BatchKey::kSection, BatchKey::kTitle, text, sizeof text));
-    EXPECT_EQ(std::string(text), std::string(254, 'x'));
+    EXPECT_EQ(std::string(text), std::string(BatchKey::kTextBufferSize - 1, 'x'));
 }
 
 TEST_F(ProfileFileTest, AMissingUnreadableOrDirectoryFileGivesEveryKeyItsDefault) {

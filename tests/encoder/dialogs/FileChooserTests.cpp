@@ -255,4 +255,15 @@ TEST_F(FileChooser, WithoutAStoreNothingIsReadOrWritten) {
     EXPECT_EQ(chooser.GetPaths().size(), 1u);
 }
 
+TEST_F(FileChooser, AnOkWithoutAPathIsACancel) {
+    m_settings.values[Pref::DefDirectory] = m_dir.Path();
+    {
+        CFileChooser chooser(nullptr, &m_settings, plat::FALSE);
+        Choose({});
+        EXPECT_FALSE(chooser.DoModal(IDS_CHOOSE_DESTINATION_FILE, plat::FALSE, plat::FALSE));
+        EXPECT_TRUE(chooser.GetPaths().empty());
+    }
+    EXPECT_TRUE(m_settings.writes.empty());
+}
+
 } // namespace

@@ -140,4 +140,55 @@ TEST_F(DataExchangeTest, ABadFieldShowsItsMessageKeepsTheOldValueAndEndsTheExcha
     EXPECT_EQ(m.port, 4294967295u);
 }
 
+TEST_F(DataExchangeTest, ATextLimitCountsTheBytesOfItsUtf8Form) {
+    const QString umlaut = QStringLiteral("\u00FC");      // two bytes
+    const QString euro = QStringLiteral("\u20AC");        // three bytes
+    const QString clef = QString::fromUtf8("\U0001D11E"); // four bytes, two UTF-16 units
+    const struct {
+        const char* name;
+        QString text;
+        bool fits;
+    } cases[] = {
+        {"255 one-byte characters", QString(255, QLatin1Char('a')), true},
+        {"256 one-byte characters", QString(256, QLatin1Char('a')), false},
+        {"127 two-byte characters and one", umlaut.repeated(127) + QLatin1Char('x'), true},
+        {"128 two-byte characters", umlaut.repeated(128), false},
+        {"200 two-byte characters", umlaut.repeated(200), false},
+        {"85 three-byte characters", euro.repeated(85), true},
+        {"64 four-byte characters", clef.repeated(64), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m = Members{};
+        ASSERT_TRUE(Exchange(false));
+        plat::RecordedMessageBoxes().Clear();
+        Edit(1004)->setText(c.text);
+        EXPECT_EQ(Exchange(true), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(m.title, c.text.toUtf8().toStdString()) << "stored whole";
+            EXPECT_TRUE(plat::RecordedMessageBoxes().shown.empty());
+        } else {
+            EXPECT_EQ(m.title, "A Title");
+            ASSERT_EQ(plat::RecordedMessageBoxes().shown.size(), 1u);
+            EXPECT_EQ(plat::RecordedMessageBoxes().shown[0].text, "Please enter no more than 255 characters.");
+        }
+    }
+}
+
+TEST_F(DataExchangeTest, LoadingTheTextAnEditHoldsLeavesItsSelectionAndUndo) {
+    ASSERT_TRUE(Exchange(false));
+    QLineEdit* title = Edit(1004);
+    title->selectAll();
+    title->insert(QStringLiteral("Typed"));
+    title->setSelection(1, 3);
+    ASSERT_TRUE(Exchange(true));
+    ASSERT_TRUE(Exchange(false));
+    EXPECT_EQ(title->selectedText(), QStringLiteral("ype"));
+    EXPECT_TRUE(title->isUndoAvailable());
+    // A member that changed is written.
+    m.title = "Other";
+    ASSERT_TRUE(Exchange(false));
+    EXPECT_EQ(title->text(), QStringLiteral("Other"));
+}
+
 } // namespace
