@@ -35,6 +35,18 @@ std::vector<std::uint8_t> FrameBytes(qdcon::FrameType type, std::size_t length) 
     return out;
 }
 
+std::vector<std::uint8_t> RefuseBytes(std::int32_t status) {
+    std::vector<std::uint8_t> out;
+    const std::vector<std::uint8_t> payload = qdcon::EncodeStatus(status);
+    qdcon::AppendFrame(out, qdcon::kRefuse, payload.data(), payload.size());
+    return out;
+}
+
+std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The first bytes of a frame.
 std::vector<std::uint8_t> FrameStart(qdcon::FrameType type, std::size_t length, std::size_t sent) {
     std::vector<std::uint8_t> out = FrameBytes(type, length);
@@ -123,6 +135,11 @@ TEST_F(QDCon, AHostileServerAfterTheHeaderEndsSendHeaderInTime) {
          kConnectionLost},
         {"Refuse 0", {.refuseHeader = 0}, kConnectionLost},
         {"Refuse with an unknown status", {.refuseHeader = 99}, kConnectionLost},
+        // Frames that came before a close count first, though the login's wait read them all.
+        {"Refuse and close with the welcome",
+         {.onFrame =
+              On(kAnswer, Then(Concat(FrameBytes(kWelcome, 0), RefuseBytes(kBadStreamName)), LoopbackAction::kClose))},
+         kBadStreamName},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,8 +209,10 @@ TEST_F(QDCon, EightMegabytesOfSmallFramesHoldNoSendAndTheStreamGoesOn) {
     };
     CLoopbackServer server({.onFrame = On(qdcon::kHeader, flood)});
     ASSERT_EQ(ConnectTo(server), qdcon::kOk);
-    ASSERT_EQ(Header(), qdcon::kOk);
+    // The flood reaches whichever call reads first.
     std::int32_t status = qdcon::kBusy;
+    EXPECT_LT(Timed("SendHeader, 8 MB of small frames", [&] { status = Header(); }), kBoundSeconds);
+    ASSERT_EQ(status, qdcon::kOk);
     EXPECT_LT(Timed("Send, 8 MB of small frames", [&] { status = send("abcd", 4); }), kBoundSeconds);
     EXPECT_EQ(status, qdcon::kOk);
     // The server takes the block once the flood has gone through.

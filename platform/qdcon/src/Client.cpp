@@ -189,10 +189,11 @@ std::int32_t CClient::Login(const std::string& streamName, const char* password,
 std::int32_t CClient::AwaitFrame(Frame& frame, const CDeadline& deadline) {
     for (;;) {
         Flush();
-        // A frame that came before a close still counts: a refusal says why.
         const int taken = m_reader.Take(frame);
         if (taken < 0) return kProtocolError;
         if (taken > 0) return kOk;
+        // A close counts once the frames that came before it have been taken: a refusal says why.
+        if (m_closedByPeer) Fail(Broken());
         if (m_failure != kOk) return m_failure;
         const int left = deadline.Left();
         if (left == 0) return kNotResponding;
@@ -318,14 +319,15 @@ void CClient::Receive() {
     if (m_loggedIn) HandleArrived();
     std::size_t budget = kMaxFrame;
     std::uint8_t chunk[4096];
-    while (m_socket >= 0 && m_failure == kOk && budget != 0) {
+    while (m_socket >= 0 && m_failure == kOk && !m_closedByPeer && budget != 0) {
         const std::size_t want = std::min({sizeof chunk, budget, m_reader.Room()});
         if (want == 0) break;
         const ssize_t n = ::recv(m_socket, chunk, want, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) {
-            Fail(Broken());
+            m_closedByPeer = true;
+            if (m_loggedIn) HandleArrived();
             return;
         }
         m_reader.Append(chunk, static_cast<std::size_t>(n));
@@ -339,6 +341,8 @@ void CClient::HandleArrived() {
     int taken = 0;
     while (m_failure == kOk && (taken = m_reader.Take(frame)) > 0) Handle(frame);
     if (m_failure == kOk && taken < 0) Fail(kProtocolError);
+    // A close counts once the frames that came before it have: a refusal says why.
+    if (m_closedByPeer) Fail(Broken());
 }
 
 void CClient::Handle(const Frame& frame) {
@@ -398,6 +402,7 @@ void CClient::Close() {
     m_queue.clear();
     m_queueHead = 0;
     m_reader.Clear();
+    m_closedByPeer = false;
     m_sent = 0;
 }
 

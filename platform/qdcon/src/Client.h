@@ -85,6 +85,8 @@ private:
     std::vector<std::uint8_t> m_queue;
     std::size_t m_queueHead = 0;
     CFrameReader m_reader;
+    // The server has closed its side; what it sent before is still to be taken.
+    bool m_closedByPeer = false;
     std::uint32_t m_sent = 0;
 };
 
