@@ -57,6 +57,7 @@ private:
     void Flush();
     // Disconnect's last flush: waits for a full socket, then an orderly shutdown, both within the close time.
     void FlushBeforeClose();
+    // A pause this long in what the server sends ends the close's reading.
     static constexpr int kCloseWaitMs = 50;
     void Receive();
     void HandleArrived();
