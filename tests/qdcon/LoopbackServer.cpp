@@ -7,35 +7,65 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
-#include "qdcon/Wire.h"
-
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMs = 20;
 constexpr unsigned kLowestPort = 1025;
 constexpr unsigned kHighestPort = 9999;
 
-void SendFrame(int fd, qdcon::FrameType type, const std::vector<std::uint8_t>& payload = {}) {
-    std::vector<std::uint8_t> out;
-    qdcon::AppendFrame(out, type, payload.data(), payload.size());
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+std::vector<std::uint8_t> Be32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v)};
 }
 
 } // namespace
+
+bool CLoopbackPeer::Send(const std::vector<std::uint8_t>& bytes) const {
+    // Never blocked for good by a client that reads nothing: the server's stop ends the wait.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        if (m_stop) return false;
+        pollfd p{m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, kPollMs) <= 0) continue;
+        const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CLoopbackPeer::SendFrame(qdcon::FrameType type, const std::vector<std::uint8_t>& payload) const {
+    std::vector<std::uint8_t> out;
+    qdcon::AppendFrame(out, type, payload.data(), payload.size());
+    return Send(out);
+}
+
+bool CLoopbackPeer::Pause(int ms) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!m_stop && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, kPollMs)));
+    return !m_stop;
+}
 
 std::vector<std::uint8_t> LoopbackRecord::Data() const {
     std::vector<std::uint8_t> all;
     for (const auto& b : blocks) all.insert(all.end(), b.begin(), b.end());
     return all;
 }
+
+struct CLoopbackServer::Session {
+    std::uint8_t challenge[qdcon::kChallengeBytes] = {};
+    std::string name;
+    bool holding = false;
+    bool pausing = false;
+    Clock::time_point readyAt{};
+};
 
 CLoopbackServer::CLoopbackServer(LoopbackScript script) : m_script(std::move(script)) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -78,7 +108,7 @@ void CLoopbackServer::Serve() {
         if (::poll(&p, 1, kPollMs) <= 0) continue;
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        Session(fd);
+        Run(fd);
         ::close(fd);
         std::lock_guard lock(m_mutex);
         m_record.closed = true;
@@ -86,102 +116,109 @@ void CLoopbackServer::Serve() {
     }
 }
 
-void CLoopbackServer::Session(int fd) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<std::uint8_t> incoming;
-    std::uint8_t challenge[qdcon::kChallengeBytes];
-    std::string name;
-    bool holding = false;
-    Clock::time_point readyAt{};
-    bool pausing = false;
+void CLoopbackServer::Run(int fd) {
+    const CLoopbackPeer peer(fd, m_stop);
+    qdcon::CFrameReader reader;
+    Session session;
     while (!m_stop) {
-        if (pausing && Clock::now() >= readyAt) {
-            SendFrame(fd, qdcon::kReadyFrame);
-            pausing = false;
+        if (session.pausing && Clock::now() >= session.readyAt) {
+            peer.SendFrame(qdcon::kReadyFrame);
+            session.pausing = false;
         }
-        if (holding && !m_released) {
+        if (session.holding && !m_released) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
             continue;
         }
+        qdcon::Frame frame;
+        int taken = 0;
+        while (!(session.holding && !m_released) && (taken = reader.Take(frame)) > 0) {
+            const LoopbackAction action = m_script.onFrame ? m_script.onFrame(peer, frame) : LoopbackAction::kUsual;
+            if (action == LoopbackAction::kClose) return;
+            if (action == LoopbackAction::kUsual && !Answer(peer, frame, session)) return;
+        }
+        if (taken < 0) return;
+        if (session.holding && !m_released) continue;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, kPollMs) <= 0) continue;
         std::uint8_t chunk[4096];
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, reader.Room()), 0);
         if (n <= 0) return;
-        incoming.insert(incoming.end(), chunk, chunk + n);
-        {
-            std::lock_guard lock(m_mutex);
-            m_record.received.insert(m_record.received.end(), chunk, chunk + n);
+        reader.Append(chunk, static_cast<std::size_t>(n));
+        std::lock_guard lock(m_mutex);
+        m_record.received.insert(m_record.received.end(), chunk, chunk + n);
+    }
+}
+
+bool CLoopbackServer::Answer(const CLoopbackPeer& peer, const qdcon::Frame& frame, Session& session) {
+    std::unique_lock lock(m_mutex);
+    LoopbackRecord& r = m_record;
+    switch (frame.type) {
+    case qdcon::kHello: {
+        session.name.assign(frame.payload.begin() + (frame.payload.empty() ? 0 : 1), frame.payload.end());
+        r.streamName = session.name;
+        lock.unlock();
+        if (m_script.refuseHello) {
+            peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(*m_script.refuseHello));
+            return false;
         }
-        qdcon::Frame frame;
-        while (qdcon::TakeFrame(incoming, frame) > 0) {
-            std::unique_lock lock(m_mutex);
-            LoopbackRecord& r = m_record;
-            switch (frame.type) {
-            case qdcon::kHello:
-                name.assign(frame.payload.begin() + (frame.payload.empty() ? 0 : 1), frame.payload.end());
-                r.streamName = name;
-                lock.unlock();
-                if (m_script.refuseHello != 0) {
-                    SendFrame(fd, qdcon::kRefuse, qdcon::EncodeStatus(m_script.refuseHello));
-                    return;
-                }
-                qdcon::RandomChallenge(challenge);
-                SendFrame(fd, qdcon::kChallenge, std::vector<std::uint8_t>(challenge, challenge + sizeof challenge));
-                break;
-            case qdcon::kAnswer:
-                r.answerGood = qdcon::CheckAnswer(m_script.password.c_str(), challenge, name, frame.payload.data(),
-                                                  frame.payload.size());
-                r.welcomed = r.answerGood && m_script.refuseLogin == 0;
-                lock.unlock();
-                if (!r.answerGood) {
-                    SendFrame(fd, qdcon::kRefuse, qdcon::EncodeStatus(21));
-                    return;
-                }
-                if (m_script.refuseLogin != 0) {
-                    SendFrame(fd, qdcon::kRefuse, qdcon::EncodeStatus(m_script.refuseLogin));
-                    return;
-                }
-                SendFrame(fd, qdcon::kWelcome);
-                break;
-            case qdcon::kHeader:
-                r.headerBlock.assign(frame.payload.begin(),
-                                     frame.payload.begin() + std::min<std::size_t>(18, frame.payload.size()));
-                if (frame.payload.size() > 18) r.header.assign(frame.payload.begin() + 18, frame.payload.end());
-                lock.unlock();
-                if (m_script.refuseHeader != 0) {
-                    SendFrame(fd, qdcon::kRefuse, qdcon::EncodeStatus(m_script.refuseHeader));
-                    break;
-                }
-                if (m_script.busyMs >= 0) {
-                    SendFrame(fd, qdcon::kBusyFrame);
-                    readyAt = Clock::now() + std::chrono::milliseconds(m_script.busyMs);
-                    pausing = true;
-                }
-                SendFrame(fd, qdcon::kHeaderTaken);
-                holding = m_script.holdAfterHeader;
-                break;
-            case qdcon::kData: {
-                r.blocks.push_back(frame.payload);
-                const auto taken = static_cast<std::uint32_t>(r.blocks.size());
-                lock.unlock();
-                if (m_script.vanishAfterData != 0 && taken == m_script.vanishAfterData) return;
-                if (m_script.refuseAfterData != 0 && taken == m_script.refuseAfterData) {
-                    SendFrame(fd, qdcon::kRefuse, qdcon::EncodeStatus(m_script.refuseDataStatus));
-                    break;
-                }
-                SendFrame(fd, qdcon::kDataTaken,
-                          {static_cast<std::uint8_t>(taken >> 24), static_cast<std::uint8_t>(taken >> 16),
-                           static_cast<std::uint8_t>(taken >> 8), static_cast<std::uint8_t>(taken)});
-                break;
-            }
-            case qdcon::kBye:
-                r.bye = true;
-                break;
-            default:
-                break;
-            }
-            if (holding && !m_released) break;
+        if (!m_keyMade) {
+            qdcon::RandomBytes(m_salt, sizeof m_salt);
+            m_keyMade = qdcon::DeriveKey(m_script.password.c_str(), m_salt, qdcon::InteractiveKeyCost(), m_key);
         }
+        qdcon::RandomBytes(session.challenge, sizeof session.challenge);
+        std::vector<std::uint8_t> payload(m_salt, m_salt + sizeof m_salt);
+        payload.insert(payload.end(), session.challenge, session.challenge + sizeof session.challenge);
+        peer.SendFrame(qdcon::kChallenge, payload);
+        return true;
+    }
+    case qdcon::kAnswer:
+        r.answerGood = m_keyMade && qdcon::CheckAnswer(m_key, session.challenge, session.name, frame.payload.data(),
+                                                       frame.payload.size());
+        r.welcomed = r.answerGood && !m_script.refuseLogin;
+        lock.unlock();
+        if (!r.answerGood) {
+            peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(21));
+            return false;
+        }
+        if (m_script.refuseLogin) {
+            peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(*m_script.refuseLogin));
+            return false;
+        }
+        peer.SendFrame(qdcon::kWelcome);
+        return true;
+    case qdcon::kHeader:
+        r.headerBlock.assign(frame.payload.begin(),
+                             frame.payload.begin() + std::min<std::size_t>(18, frame.payload.size()));
+        if (frame.payload.size() > 18) r.header.assign(frame.payload.begin() + 18, frame.payload.end());
+        lock.unlock();
+        if (m_script.refuseHeader) {
+            peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(*m_script.refuseHeader));
+            return true;
+        }
+        if (m_script.busyMs >= 0) {
+            peer.SendFrame(qdcon::kBusyFrame);
+            session.readyAt = Clock::now() + std::chrono::milliseconds(m_script.busyMs);
+            session.pausing = true;
+        }
+        peer.SendFrame(qdcon::kHeaderTaken);
+        session.holding = m_script.holdAfterHeader;
+        return true;
+    case qdcon::kData: {
+        r.blocks.push_back(frame.payload);
+        const auto taken = static_cast<std::uint32_t>(r.blocks.size());
+        lock.unlock();
+        if (m_script.vanishAfterData != 0 && taken == m_script.vanishAfterData) return false;
+        if (m_script.refuseAfterData != 0 && taken == m_script.refuseAfterData) {
+            peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(m_script.refuseDataStatus));
+            return true;
+        }
+        peer.SendFrame(qdcon::kDataTaken, Be32(taken));
+        return true;
+    }
+    case qdcon::kBye:
+        r.bye = true;
+        return true;
+    default:
+        return true;
     }
 }

@@ -8,18 +8,31 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
-#include "plat/message_queue.h"
-
 namespace qdcon {
+
+// The end of one call's time with the server.
+class CDeadline {
+public:
+    explicit CDeadline(int ms) : m_end(Clock::now() + std::chrono::milliseconds(ms)) {}
+    // Milliseconds left, rounded up; 0 once the time is over.
+    int Left() const {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_end - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point m_end;
+};
 
 namespace {
 
-// How long the connection and each answer of the login may take.
-constexpr int kAnswerTimeMs = 5000;
 // The kernel's share of the outgoing data stays small, so that the queue's fill tells how far the server is
 // behind.
 constexpr int kSocketSendBuffer = 8192;
@@ -39,33 +52,60 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     return n > 0;
 }
 
+// The status a refusal ends the stream with: a failure this library reports, else the generic one. A refusal
+// is never a success, a pause, a healthy connection or a missing library.
+std::int32_t RefusalStatus(const Frame& frame, std::int32_t generic) {
+    switch (const std::int32_t status = DecodeStatus(frame.payload)) {
+    case kInvalidSocket:
+    case kConnectFailed:
+    case kConnectionLost:
+    case kLoginRefused:
+    case kUnknownHost:
+    case kBadStreamName:
+    case kSendFailed:
+    case kProtocolError:
+    case kNotResponding:
+        return status;
+    default:
+        return generic;
+    }
+}
+
 } // namespace
 
-std::int32_t CClient::Connect(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
-                              const char* password, std::int32_t bufferBytes) {
+std::int32_t CClient::Begin(plat::HWND window, const char* streamName, std::string& name) {
     Close();
     m_window = window;
     m_failure = kOk;
-    if (host == nullptr || *host == '\0') return kUnknownHost;
-    const std::string name = streamName ? streamName : "";
-    if (name.empty() || name.size() > kMaxStreamName) return kBadStreamName;
-    if (port == 0 || port > 65535) return kConnectFailed;
-    m_bufferBytes = bufferBytes > 0 ? static_cast<std::size_t>(bufferBytes) : 0;
-
-    std::int32_t status = Open(host, port);
-    if (status == kOk) status = Login(name, password);
-    if (status != kOk) {
-        // No connection is left to fail: later calls say there is none.
-        Close();
-        m_failure = kOk;
-        return status;
-    }
-    m_loggedIn = true;
-    Notify(kNotifyConnected);
-    return kOk;
+    name = streamName ? streamName : "";
+    return name.empty() || name.size() > kMaxStreamName ? kBadStreamName : kOk;
 }
 
-std::int32_t CClient::Open(const char* host, std::uint32_t port) {
+std::int32_t CClient::Connect(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
+                              const char* password, std::int32_t bufferBytes) {
+    std::string name;
+    const std::int32_t named = Begin(window, streamName, name);
+    if (host == nullptr || *host == '\0') return kUnknownHost;
+    if (named != kOk) return named;
+    if (port == 0 || port > 65535) return kConnectFailed;
+    const CDeadline deadline(kConnectTimeMs);
+    const std::int32_t status = Open(host, port, deadline);
+    return status == kOk ? Start(name, password, bufferBytes, deadline) : status;
+}
+
+std::int32_t CClient::ConnectOver(int socket, plat::HWND window, const char* streamName, const char* password,
+                                  std::int32_t bufferBytes) {
+    std::string name;
+    const std::int32_t named = Begin(window, streamName, name);
+    m_socket = socket;
+    if (named != kOk || !SetNonBlocking(socket)) {
+        Close();
+        return named != kOk ? named : kInvalidSocket;
+    }
+    return Start(name, password, bufferBytes, CDeadline(kConnectTimeMs));
+}
+
+std::int32_t CClient::Open(const char* host, std::uint32_t port, const CDeadline& deadline) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -89,7 +129,7 @@ std::int32_t CClient::Open(const char* host, std::uint32_t port) {
         }
         int result = ::connect(fd, a->ai_addr, a->ai_addrlen);
         if (result != 0 && errno == EINPROGRESS) {
-            if (!WaitFor(fd, POLLOUT, kAnswerTimeMs)) {
+            if (!WaitFor(fd, POLLOUT, deadline.Left())) {
                 ::close(fd);
                 status = kNotResponding;
                 continue;
@@ -110,38 +150,55 @@ std::int32_t CClient::Open(const char* host, std::uint32_t port) {
     return status;
 }
 
-std::int32_t CClient::Login(const std::string& streamName, const char* password) {
+std::int32_t CClient::Start(const std::string& streamName, const char* password, std::int32_t bufferBytes,
+                            const CDeadline& deadline) {
+    m_bufferBytes = bufferBytes > 0 ? static_cast<std::size_t>(bufferBytes) : 0;
+    const std::int32_t status = Login(streamName, password, deadline);
+    if (status != kOk) {
+        // No connection is left to fail: later calls say there is none.
+        Close();
+        m_failure = kOk;
+        return status;
+    }
+    m_loggedIn = true;
+    Notify(kNotifyConnected);
+    return kOk;
+}
+
+std::int32_t CClient::Login(const std::string& streamName, const char* password, const CDeadline& deadline) {
     std::vector<std::uint8_t> hello{kProtocolVersion};
     hello.insert(hello.end(), streamName.begin(), streamName.end());
     AppendFrame(m_queue, kHello, hello.data(), hello.size());
     Frame frame;
-    std::int32_t status = AwaitFrame(frame);
-    if (status != kOk) return status == kConnectionLost ? kConnectFailed : status;
-    if (frame.type == kRefuse) return DecodeStatus(frame.payload);
-    if (frame.type != kChallenge || frame.payload.size() != kChallengeBytes) return kProtocolError;
+    std::int32_t status = AwaitFrame(frame, deadline);
+    if (status != kOk) return status;
+    if (frame.type == kRefuse) return RefusalStatus(frame, kConnectFailed);
+    if (frame.type != kChallenge || frame.payload.size() != kChallengePayload) return kProtocolError;
 
+    LoginKey key;
+    if (!DeriveKey(password, frame.payload.data(), m_keyCost, key)) return kLoginRefused;
     std::uint8_t answer[kAnswerBytes];
-    if (!ComputeAnswer(password, frame.payload.data(), streamName, answer)) return kLoginRefused;
+    ComputeAnswer(key, frame.payload.data() + kSaltBytes, streamName, answer);
     AppendFrame(m_queue, kAnswer, answer, sizeof answer);
-    status = AwaitFrame(frame);
-    if (status != kOk) return status == kConnectionLost ? kConnectFailed : status;
-    if (frame.type == kRefuse) return DecodeStatus(frame.payload);
+    status = AwaitFrame(frame, deadline);
+    if (status != kOk) return status;
+    if (frame.type == kRefuse) return RefusalStatus(frame, kConnectFailed);
     return frame.type == kWelcome ? kOk : kProtocolError;
 }
 
-std::int32_t CClient::AwaitFrame(Frame& frame) {
-    const plat::DWORD start = plat::GetTickCount();
+std::int32_t CClient::AwaitFrame(Frame& frame, const CDeadline& deadline) {
     for (;;) {
         Flush();
-        // A frame that came before a close still counts: a refusal says why.
-        const int taken = TakeFrame(m_incoming, frame);
+        const int taken = m_reader.Take(frame);
         if (taken < 0) return kProtocolError;
         if (taken > 0) return kOk;
+        // A close counts once the frames that came before it have been taken: a refusal says why.
+        if (m_closedByPeer) Fail(Broken());
         if (m_failure != kOk) return m_failure;
-        const plat::DWORD spent = plat::GetTickCount() - start;
-        if (spent >= static_cast<plat::DWORD>(kAnswerTimeMs)) return kNotResponding;
+        const int left = deadline.Left();
+        if (left == 0) return kNotResponding;
         const short events = static_cast<short>(POLLIN | (Queued() != 0 ? POLLOUT : 0));
-        if (WaitFor(m_socket, events, kAnswerTimeMs - static_cast<int>(spent))) Receive();
+        if (WaitFor(m_socket, events, left)) Receive();
     }
 }
 
@@ -152,22 +209,21 @@ std::int32_t CClient::SendHeader(const StreamHeaderBlock& block, const void* hea
     const auto* p = static_cast<const std::uint8_t*>(header);
     if (length > 0) payload.insert(payload.end(), p, p + length);
     AppendFrame(m_queue, kHeader, payload.data(), payload.size());
-    // The server says whether it takes the stream before any data follows.
-    while (!m_headerTaken) {
-        Frame frame;
-        const std::int32_t status = AwaitFrame(frame);
-        if (status != kOk) {
-            Fail(status);
-            return status;
+    m_headerSent = true;
+    // The server says whether it takes the stream before any data follows, within one answer's time however
+    // much else it sends meanwhile.
+    const CDeadline deadline(kAnswerTimeMs);
+    for (;;) {
+        Pump();
+        if (m_failure != kOk) return m_failure;
+        if (m_headerTaken) return kOk;
+        const int left = deadline.Left();
+        if (left == 0) {
+            Fail(kNotResponding);
+            return m_failure;
         }
-        if (frame.type == kHeaderTaken) {
-            m_headerTaken = true;
-        } else {
-            Handle(frame);
-            if (m_failure != kOk) return m_failure;
-        }
+        WaitFor(m_socket, static_cast<short>(POLLIN | (Queued() != 0 ? POLLOUT : 0)), left);
     }
-    return kOk;
 }
 
 std::int32_t CClient::Send(const void* data, std::int32_t length) {
@@ -208,20 +264,22 @@ void CClient::Disconnect() {
 }
 
 void CClient::FlushBeforeClose() {
-    // A closing frame still queued behind a full socket would be lost with the socket, so the close waits a
-    // bounded time for it. Then the sending side is shut and what the server still sends is read until it
-    // pauses: a close with unread input resets the connection, and the server could lose the last frames.
-    for (int waits = 0; m_socket >= 0 && m_failure == kOk && Queued() != 0 && waits < kCloseWaits; ++waits) {
+    // A closing frame still queued behind a full socket would be lost with the socket, so the close waits for
+    // it. Then the sending side is shut and what the server still sends is read until it pauses: a close with
+    // unread input resets the connection, and the server could lose the last frames. A server that never
+    // pauses is cut off when the close time is over.
+    const CDeadline deadline(kCloseTimeMs);
+    while (m_socket >= 0 && m_failure == kOk && Queued() != 0) {
         Flush();
-        if (Queued() == 0) break;
-        pollfd ready{m_socket, POLLOUT, 0};
-        ::poll(&ready, 1, kCloseWaitMs);
+        const int left = deadline.Left();
+        if (Queued() == 0 || left == 0) break;
+        WaitFor(m_socket, POLLOUT, left);
     }
     if (m_socket < 0) return;
     ::shutdown(m_socket, SHUT_WR);
     std::uint8_t chunk[4096];
-    pollfd readable{m_socket, POLLIN, 0};
-    while (::poll(&readable, 1, kCloseWaitMs) > 0) {
+    for (int left = deadline.Left(); left > 0; left = deadline.Left()) {
+        if (!WaitFor(m_socket, POLLIN, std::min(left, kCloseWaitMs))) break;
         const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
     }
@@ -238,7 +296,7 @@ void CClient::Flush() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (n <= 0) {
-            Fail(m_loggedIn ? kConnectionLost : kConnectFailed);
+            Fail(Broken());
             return;
         }
         m_queueHead += static_cast<std::size_t>(n);
@@ -255,30 +313,47 @@ void CClient::Flush() {
 }
 
 void CClient::Receive() {
+    // After the login every frame is handled as it comes, so the reader holds at most one frame's bytes. One
+    // call reads at most that much: a server that never stops sending cannot hold it, and what it sends
+    // beyond that waits in the socket. During the login the frames wait in the reader for the login's waits.
+    if (m_loggedIn) HandleArrived();
+    std::size_t budget = kMaxFrame;
     std::uint8_t chunk[4096];
-    while (m_socket >= 0 && m_failure == kOk) {
-        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
+    while (m_socket >= 0 && m_failure == kOk && !m_closedByPeer && budget != 0) {
+        const std::size_t want = std::min({sizeof chunk, budget, m_reader.Room()});
+        if (want == 0) break;
+        const ssize_t n = ::recv(m_socket, chunk, want, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) {
-            // Frames that arrived before the close still count: a refusal says why.
-            Frame frame;
-            while (m_headerTaken && m_failure == kOk && TakeFrame(m_incoming, frame) > 0) Handle(frame);
-            Fail(m_loggedIn ? kConnectionLost : kConnectFailed);
+            m_closedByPeer = true;
+            if (m_loggedIn) HandleArrived();
             return;
         }
-        m_incoming.insert(m_incoming.end(), chunk, chunk + n);
+        m_reader.Append(chunk, static_cast<std::size_t>(n));
+        budget -= static_cast<std::size_t>(n);
+        if (m_loggedIn) HandleArrived();
     }
-    // Login and header answers are taken by their waits.
-    if (!m_headerTaken) return;
+}
+
+void CClient::HandleArrived() {
     Frame frame;
     int taken = 0;
-    while (m_failure == kOk && (taken = TakeFrame(m_incoming, frame)) > 0) Handle(frame);
+    while (m_failure == kOk && (taken = m_reader.Take(frame)) > 0) Handle(frame);
     if (m_failure == kOk && taken < 0) Fail(kProtocolError);
+    // A close counts once the frames that came before it have: a refusal says why.
+    if (m_closedByPeer) Fail(Broken());
 }
 
 void CClient::Handle(const Frame& frame) {
     switch (frame.type) {
+    case kHeaderTaken:
+        if (!m_headerSent || m_headerTaken) {
+            Fail(kProtocolError);
+            break;
+        }
+        m_headerTaken = true;
+        break;
     case kBusyFrame:
         if (!m_paused) Notify(kNotifyBusy);
         m_paused = true;
@@ -297,7 +372,7 @@ void CClient::Handle(const Frame& frame) {
                       static_cast<std::uint32_t>(frame.payload[2]) << 8 | frame.payload[3];
         break;
     case kRefuse:
-        Fail(DecodeStatus(frame.payload));
+        Fail(RefusalStatus(frame, Broken()));
         break;
     default:
         Fail(kProtocolError);
@@ -312,7 +387,7 @@ void CClient::Fail(std::int32_t status) {
 }
 
 void CClient::Notify(Notification what, std::int32_t status) {
-    if (m_window != nullptr) plat::PostMessage(m_window, kNotifyMessage, what, status);
+    if (m_window != nullptr && m_notify != nullptr) m_notify(m_window, what, status);
 }
 
 void CClient::Close() {
@@ -320,12 +395,14 @@ void CClient::Close() {
     m_socket = -1;
     m_loggedIn = false;
     m_paused = false;
+    m_headerSent = false;
     m_headerTaken = false;
     m_dataFrames = 0;
     m_dataTaken = 0;
     m_queue.clear();
     m_queueHead = 0;
-    m_incoming.clear();
+    m_reader.Clear();
+    m_closedByPeer = false;
     m_sent = 0;
 }
 

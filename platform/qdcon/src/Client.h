@@ -1,6 +1,7 @@
 // The one connection of the library (a process holds at most one, as the encoder makes one per run): the
 // login, the outgoing queue bounded by the caller's buffer size, and the pump that every call runs to move
-// queued bytes to the socket and take the server's frames, so that no thread and no timer is needed.
+// queued bytes to the socket and take the server's frames, so that no thread and no timer is needed. Each
+// call that waits for the server waits at most its own time in all, whatever the server sends meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -13,45 +14,70 @@
 
 namespace qdcon {
 
+class CDeadline;
+
+// How the client tells the window given to Connect what happened.
+using NotifyProc = void (*)(plat::HWND window, Notification what, std::int32_t status);
+
 class CClient {
 public:
-    CClient() = default;
+    explicit CClient(NotifyProc notify = nullptr, KeyCost keyCost = InteractiveKeyCost())
+            : m_notify(notify), m_keyCost(keyCost) {}
     ~CClient() { Close(); }
     CClient(const CClient&) = delete;
     CClient& operator=(const CClient&) = delete;
 
     std::int32_t Connect(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
                          const char* password, std::int32_t bufferBytes);
+    // Connect over a socket that is already connected, which the client then owns: the login and all that
+    // follows as after Connect.
+    std::int32_t ConnectOver(int socket, plat::HWND window, const char* streamName, const char* password,
+                             std::int32_t bufferBytes);
     std::int32_t SendHeader(const StreamHeaderBlock& block, const void* header, std::int32_t length);
     std::int32_t Send(const void* data, std::int32_t length);
     std::int32_t GetInfo(ConnectionInfo& info);
     void Disconnect();
 
+    // How long Connect (the connection and the login), SendHeader (the server's answer) and Disconnect (the
+    // last frames out, the server's last frames in) may take.
+    static constexpr int kConnectTimeMs = 10000;
+    static constexpr int kAnswerTimeMs = 5000;
+    static constexpr int kCloseTimeMs = 2000;
+
 private:
-    std::int32_t Open(const char* host, std::uint32_t port);
-    std::int32_t Login(const std::string& streamName, const char* password);
-    // Waits up to the answer time for the next frame; a status when none came.
-    std::int32_t AwaitFrame(Frame& frame);
+    std::int32_t Begin(plat::HWND window, const char* streamName, std::string& name);
+    std::int32_t Open(const char* host, std::uint32_t port, const CDeadline& deadline);
+    std::int32_t Start(const std::string& streamName, const char* password, std::int32_t bufferBytes,
+                       const CDeadline& deadline);
+    std::int32_t Login(const std::string& streamName, const char* password, const CDeadline& deadline);
+    // Waits until the deadline for the next frame of the login; a status when none came.
+    std::int32_t AwaitFrame(Frame& frame, const CDeadline& deadline);
     // Socket I/O without waiting: queued bytes out, arrived frames in.
     void Pump();
     void Flush();
-    // Disconnect's last flush: bounded waits for a full socket, then an orderly shutdown.
+    // Disconnect's last flush: waits for a full socket, then an orderly shutdown, both within the close time.
     void FlushBeforeClose();
-    static constexpr int kCloseWaits = 40;
+    // A pause this long in what the server sends ends the close's reading.
     static constexpr int kCloseWaitMs = 50;
     void Receive();
+    void HandleArrived();
     void Handle(const Frame& frame);
+    // The failure a broken connection or an unexplained refusal gives.
+    std::int32_t Broken() const { return m_loggedIn ? kConnectionLost : kConnectFailed; }
     void Fail(std::int32_t status);
     void Notify(Notification what, std::int32_t status = 0);
     void Close();
     std::size_t Queued() const { return m_queue.size() - m_queueHead; }
 
+    NotifyProc m_notify;
+    KeyCost m_keyCost;
     int m_socket = -1;
     plat::HWND m_window = nullptr;
     bool m_loggedIn = false;
     // The first failure of the connection; every later call reports it.
     std::int32_t m_failure = kOk;
     bool m_paused = false;
+    bool m_headerSent = false;
     bool m_headerTaken = false;
     // Data frames queued, and taken by the server as it last said.
     std::uint32_t m_dataFrames = 0;
@@ -59,7 +85,9 @@ private:
     std::size_t m_bufferBytes = 0;
     std::vector<std::uint8_t> m_queue;
     std::size_t m_queueHead = 0;
-    std::vector<std::uint8_t> m_incoming;
+    CFrameReader m_reader;
+    // The server has closed its side; what it sent before is still to be taken.
+    bool m_closedByPeer = false;
     std::uint32_t m_sent = 0;
 };
 

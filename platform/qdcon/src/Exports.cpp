@@ -2,14 +2,19 @@
 #include <type_traits>
 
 #include "Client.h"
+#include "plat/message_queue.h"
 #include "qdcon/QDCon.h"
 
 #define QDCON_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
+void PostNotification(plat::HWND window, qdcon::Notification what, std::int32_t status) {
+    plat::PostMessage(window, qdcon::kNotifyMessage, what, status);
+}
+
 qdcon::CClient& Connection() {
-    static qdcon::CClient client;
+    static qdcon::CClient client(PostNotification);
     return client;
 }
 

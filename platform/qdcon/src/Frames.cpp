@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "qdcon/QDCon.h"
@@ -24,16 +25,33 @@ void AppendFrame(std::vector<std::uint8_t>& out, FrameType type, const void* pay
     if (length != 0) out.insert(out.end(), p, p + length);
 }
 
-int TakeFrame(std::vector<std::uint8_t>& buffer, Frame& frame) {
-    if (buffer.size() < kFrameHead) return 0;
-    const std::uint32_t length = LoadBe32(buffer.data() + 1);
+std::size_t CFrameReader::Append(const std::uint8_t* bytes, std::size_t length) {
+    // The taken frames' bytes go once, before new ones come.
+    if (m_head != 0) {
+        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_head));
+        m_head = 0;
+    }
+    const std::size_t n = std::min(length, Room());
+    if (n != 0) m_bytes.insert(m_bytes.end(), bytes, bytes + n);
+    return n;
+}
+
+int CFrameReader::Take(Frame& frame) {
+    if (Pending() < kFrameHead) return 0;
+    const std::uint8_t* head = m_bytes.data() + m_head;
+    const std::uint32_t length = LoadBe32(head + 1);
     if (length > kMaxPayload) return -1;
-    if (buffer.size() - kFrameHead < length) return 0;
-    frame.type = static_cast<FrameType>(buffer[0]);
-    frame.payload.assign(buffer.begin() + kFrameHead,
-                         buffer.begin() + static_cast<std::ptrdiff_t>(kFrameHead + length));
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kFrameHead + length));
+    if (Pending() - kFrameHead < length) return 0;
+    frame.type = static_cast<FrameType>(head[0]);
+    frame.payload.assign(head + kFrameHead, head + kFrameHead + length);
+    m_head += kFrameHead + length;
+    if (m_head == m_bytes.size()) Clear();
     return 1;
+}
+
+void CFrameReader::Clear() {
+    m_bytes.clear();
+    m_head = 0;
 }
 
 std::vector<std::uint8_t> EncodeStatus(std::int32_t status) {

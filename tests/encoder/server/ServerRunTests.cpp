@@ -130,7 +130,9 @@ TEST_F(ServerRun, AFailureWhileSendingEndsTheRunWithItsMessage) {
          {.refuseAfterData = 2, .refuseDataStatus = 19},
          "Error occured while trying to reconect."},
         {"host while sending", {.refuseAfterData = 2, .refuseDataStatus = 22}, "Unable to locate host ."},
-        {"any other status", {.refuseAfterData = 2, .refuseDataStatus = 99}, "Encoder error 99 occured."},
+        {"a status the library does not know",
+         {.refuseAfterData = 2, .refuseDataStatus = 99},
+         "Error occured while trying to reconect."},
         {"server vanishes", {.vanishAfterData = 3}, "Error occured while trying to reconect."},
     };
     for (const SendFailure& c : cases) {

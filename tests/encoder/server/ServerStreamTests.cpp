@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "ServerFixture.h"
 #include "core/StringIds.h"
@@ -37,35 +38,47 @@ TEST_F(ServerStream, AnOwnerOtherThanTheEncodingViewIsAnInternalError) {
 struct StatusCase {
     std::int32_t status;
     const char* text; // null: no message
+    // Refused with by the loopback server, or returned by a library that answers with its port.
+    bool byServer;
 };
 
 TEST_F(ServerStream, EveryStatusOfTheConnectionGivesItsMessage) {
     const StatusCase cases[] = {
-        {1, nullptr},
-        {18, "Invalid socket."},
-        {19, "Error connecting to the Quendel Server."},
-        {20, "Error connecting to the Quendel Server."},
-        {21, "Error connecting to the Quendel Server."},
-        {22, "Unable to locate host 127.0.0.1."},
-        {23, "Invalid Stream Name."},
-        {24, "Error in  audio data transmission."},
-        {25, "Error in  audio data transmission."},
-        {28, "Server not responding."},
-        {55, "Winsock DLL could not be found."},
-        {77, "Encoder error 77 occured."},
+        {1, nullptr, false},
+        {18, "Invalid socket.", true},
+        {19, "Error connecting to the Quendel Server.", true},
+        {20, "Error connecting to the Quendel Server.", true},
+        {21, "Error connecting to the Quendel Server.", true},
+        {22, "Unable to locate host 127.0.0.1.", true},
+        {23, "Invalid Stream Name.", true},
+        {24, "Error in  audio data transmission.", true},
+        {25, "Error in  audio data transmission.", true},
+        {28, "Server not responding.", true},
+        {55, "Winsock DLL could not be found.", false},
+        {77, "Encoder error 77 occured.", false},
+        // A refusal the library does not know, success included, is its generic failure.
+        {0, "Error connecting to the Quendel Server.", true},
+        {55, "Error connecting to the Quendel Server.", true},
+        {77, "Error connecting to the Quendel Server.", true},
     };
     for (const StatusCase& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(testing::Message() << c.status << (c.byServer ? " by the server" : " by the library"));
         ClearBoxes();
         m_frame.statusTexts.clear();
         CLoopbackServer server({.refuseHello = c.status});
-        CServerStream stream("127.0.0.1", server.Port(), "talk", "sesame", m_view.get());
-        EXPECT_EQ(stream.GetState(), CAudioFile::kReported);
+        std::unique_ptr<CServerStream> stream;
+        if (c.byServer) {
+            stream = std::make_unique<CServerStream>("127.0.0.1", server.Port(), "talk", "sesame", m_view.get());
+        } else {
+            stream = std::make_unique<CServerStream>("127.0.0.1", static_cast<std::uint32_t>(c.status), "talk",
+                                                     "sesame", m_view.get(), QD_QDCON_PORT_STATUS);
+        }
+        EXPECT_EQ(stream->GetState(), CAudioFile::kReported);
         EXPECT_EQ(ShownTexts(), c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
         EXPECT_EQ(m_frame.statusTexts, (std::vector<std::uint32_t>{IDS_STATUS_CONNECTING, IDS_STATUS_READY_TO_ENCODE}));
         // Disconnected at once: Write reports the transmission error.
         ClearBoxes();
-        EXPECT_EQ(stream.Write("x", 1), 0);
+        EXPECT_EQ(stream->Write("x", 1), 0);
         EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Error in  audio data transmission."});
     }
 }
