@@ -1,7 +1,6 @@
 #include "app/MainFrame.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -9,6 +8,7 @@
 #include <QTime>
 #include <QTimerEvent>
 
+#include "app/ProgramIdentity.h"
 #include "app/StandInView.h"
 #include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
@@ -62,7 +62,7 @@ CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
     m_pPlayer = new CWavePlayer(m_pInternalWindow.get());
     NetworkStartup(0);
     setWindowTitle(QString::fromUtf8(LoadString(IDS_APP_TITLE)));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("quendel-encoder")));
+    setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
     RegisterCommands();
 }

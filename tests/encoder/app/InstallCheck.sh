@@ -10,7 +10,8 @@ DESTDIR=$stage cmake --install "$build" >/dev/null
 prefix=$stage$(cmake -L -N "$build" | sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p')
 plugins=$stage$(cmake -L -N "$build" | sed -n 's/^QD_PLUGIN_INSTALL_DIR:PATH=//p')
 for f in bin/encoder share/quendel/encoder-help.html share/applications/quendel-encoder.desktop \
-         share/icons/hicolor/scalable/apps/quendel-encoder.svg; do
+         share/icons/hicolor/scalable/apps/quendel-encoder.svg share/icons/hicolor/48x48/apps/quendel-encoder.png \
+         share/icons/hicolor/256x256/apps/quendel-encoder.png; do
   [[ -e $prefix/$f ]] || { echo "not installed: $f" >&2; exit 1; }
 done
 for f in qd3214_4.so micgrab.so; do
