@@ -102,4 +102,18 @@ TEST_F(ViewMenuTest, CopyCutAndPasteMoveTextBetweenTheEditsByKeyAndByMenu) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("(c) Talk"));
 }
 
+TEST_F(ViewMenuTest, OpeningAMenuOverATypedPathCommitsNothing) {
+    CTesselView& view = StartActive();
+    const std::string typed = File("not-there.wav");
+    TypeKeys(1010, QString::fromStdString(typed));
+    ClearBoxes();
+    QApplication::clipboard()->setText(QStringLiteral("-2"));
+    // The menu opens over the edit, which keeps the focus and its text; the item pastes into it.
+    ASSERT_TRUE(ChooseMenuItem(Frame(), kEdit, QStringLiteral("&Paste")));
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+    EXPECT_TRUE(Edit(1010)->hasFocus());
+    EXPECT_EQ(Edit(1010)->text().toStdString(), typed + "-2");
+    EXPECT_EQ(view.GetSource(), nullptr);
+}
+
 } // namespace
