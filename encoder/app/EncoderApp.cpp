@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 
 #include "app/AboutDlg.h"
 #include "batch/BatchKeys.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
+#include "core/StringTable.h"
+#include "plat/message_box.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -18,7 +21,7 @@ constexpr char kHelpFileName[] = "encoder-help.html";
 
 CEncoderApp::CEncoderApp(CSettings* settings, ViewFactory views) : m_settings(settings), m_views(std::move(views)) {
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
-    const auto help = [this] { QDesktopServices::openUrl(HelpUrl()); };
+    const auto help = [this] { OnHelp(); };
     OnCommand(ID_HELP_INDEX, help);
     OnCommand(ID_HELP, help);
 }
@@ -88,6 +91,15 @@ QUrl CEncoderApp::HelpUrl() const {
         if (page.exists()) return QUrl::fromLocalFile(page.canonicalFilePath());
     }
     return QUrl::fromLocalFile(program + QStringLiteral("/../share/quendel/") + QLatin1String(kHelpFileName));
+}
+
+void CEncoderApp::OnHelp() {
+    const QUrl page = HelpUrl();
+    if (QDesktopServices::openUrl(page)) return;
+    // Nothing on this system shows the page (no desktop, no browser): say where it is, to open by hand.
+    const std::string text = "The help page could not be shown. Open it in a web browser:\n" +
+                             QDir::toNativeSeparators(page.toLocalFile()).toStdString();
+    plat::MessageBox(nullptr, text.c_str(), LoadString(IDS_APP_TITLE), plat::MB_OK | plat::MB_ICONASTERISK);
 }
 
 void CEncoderApp::OnAppAbout() {

@@ -39,6 +39,8 @@ public:
     bool HasSettingsPath() const { return m_commandLine.settings.has_value(); }
     // The help page's address: next to the program in the build tree, in the data directory once installed.
     QUrl HelpUrl() const;
+    // The help commands: the page in the desktop's browser, or a box naming the page where none opens it.
+    void OnHelp();
     void OnAppAbout();
 
     // The text `encoder --help` prints.

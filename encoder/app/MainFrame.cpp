@@ -1,7 +1,6 @@
 #include "app/MainFrame.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -9,6 +8,7 @@
 #include <QTime>
 #include <QTimerEvent>
 
+#include "app/ProgramIdentity.h"
 #include "app/StandInView.h"
 #include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
@@ -62,7 +62,7 @@ CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
     m_pPlayer = new CWavePlayer(m_pInternalWindow.get());
     NetworkStartup(0);
     setWindowTitle(QString::fromUtf8(LoadString(IDS_APP_TITLE)));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("quendel-encoder")));
+    setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
     RegisterCommands();
 }
@@ -147,6 +147,14 @@ void CMainFrame::BuildMenus() {
     file->addSeparator();
     file->addAction(AddAction(ID_APP_EXIT, QStringLiteral("E&xit")));
 
+    // The encoding view acts on its focused edit; a focused edit takes these keys itself first.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(AddAction(ID_EDIT_UNDO, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    edit->addSeparator();
+    edit->addAction(AddAction(ID_EDIT_CUT, QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X)));
+    edit->addAction(AddAction(ID_EDIT_COPY, QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)));
+    edit->addAction(AddAction(ID_EDIT_PASTE, QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V)));
+
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* toolbar = AddAction(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"));
     QAction* statusBar = AddAction(ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"));
@@ -165,6 +173,7 @@ void CMainFrame::BuildMenus() {
     QAction* showSignal = AddAction(ID_SHOW_AUDIO_SIGNAL, QStringLiteral("&Show Audio Signal"));
     showSignal->setCheckable(true);
     options->addAction(showSignal);
+    options->addAction(AddAction(ID_SAVE_DEFAULT_SETTINGS, QStringLiteral("Save &Default Settings")));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(AddAction(ID_HELP_INDEX, QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1)));
@@ -181,7 +190,7 @@ void CMainFrame::BuildMenus() {
     AddAction(ID_PREV_PANE, {}, QKeySequence(Qt::SHIFT | Qt::Key_F6));
     for (CommandId id : {ID_ERROR_CORRECTION, ID_VIEW_ENCODING, ID_VIEW_EVENTS, ID_NETWORK_OPTIONS}) AddAction(id, {});
 
-    for (QMenu* menu : {file, view, encode, options, help}) {
+    for (QMenu* menu : {file, edit, view, encode, options, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { m_actions.UpdateActions(); });
     }
 }

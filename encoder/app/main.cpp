@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/EncoderApp.h"
+#include "app/ProgramIdentity.h"
 #include "batch/CommandLine.h"
 #include "destination/DestinationOwner.h"
 #include "dialogs/FileExistsWnd.h"
@@ -27,9 +28,8 @@ int main(int argc, char** argv) {
     }
     EnsureRuntimeDirectory();
     QApplication qt(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("encoder"));
-    // Wayland compositors find the window's desktop entry, and with it the icon, by this name.
-    QApplication::setDesktopFileName(QStringLiteral("quendel-encoder"));
+    NameApplication();
+    QApplication::setWindowIcon(ProgramIcon());
     QtMessageBoxOptions boxes;
     boxes.linePrefix = "encoder: ";
     plat::SetMessageBoxPresenter(MakeQtMessageBoxPresenter(boxes));

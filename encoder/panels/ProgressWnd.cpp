@@ -109,4 +109,6 @@ void CProgressWnd::Reset(plat::BOOL clearFields) {
     update(m_clientRect.Deflated(2).ToQRect());
     if (clearFields) update(m_stripRect.Deflated(2).ToQRect());
     m_position = -1;
+    // A cleared bar shows no percentage: the last run's 100 % does not stay over an empty bar.
+    m_percent = -1;
 }

@@ -9,8 +9,11 @@ CPathEdit::CPathEdit(plat::BOOL source, QWidget* parent) : QLineEdit(parent), m_
 
 void CPathEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // The focus left the program's window (another application, the window manager): nothing to commit.
-    if (event->reason() == Qt::ActiveWindowFocusReason || !m_commit) return;
+    // The focus left the program's window (another application, the window manager), or a menu opened over
+    // the edit, which keeps the focus: nothing to commit.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason || !m_commit) {
+        return;
+    }
     // A click on "Browse..." opens the chooser: the typed path gives way without a box. Tab only passes the
     // button on the way, so its commit reports as any other.
     QWidget* next = QApplication::focusWidget();

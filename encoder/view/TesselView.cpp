@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
@@ -16,6 +17,7 @@
 #include "sources/AudioFile.h"
 #include "templates/EncodingViewForm.h"
 #include "ui/commands/CommandIds.h"
+#include "ui/dialogs/FormScroller.h"
 #include "view/PathEdit.h"
 #include "view/ViewFrame.h"
 
@@ -101,8 +103,9 @@ void CTesselView::BuildForm() {
     }
     m_form->Create(this);
     m_form->SetCommandSink([this](plat::WPARAM wParam) { return HandleCommand(wParam); });
-    m_form->move(0, 0);
-    setMinimumSize(m_form->size());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CFormScroller(m_form, this));
     m_editSourcePath = dynamic_cast<CPathEdit*>(GetDlgItem(1010));
     m_editDestinationPath = dynamic_cast<CPathEdit*>(GetDlgItem(1020));
     m_editSourcePath->SetBrowseButton(GetDlgItem(1014));

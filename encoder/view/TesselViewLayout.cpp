@@ -48,11 +48,9 @@ void CTesselView::LayoutPanels() {
     if (!m_frame.TakeFitWindowToView()) return;
     QWidget* window = m_frame.GetMainWindow();
     if (window == nullptr) return;
-    // The frame's menu, tool bar and status bar are what its height adds to the view's. Before the window is
-    // first shown its layout has not given the view its place yet.
-    if (QLayout* layout = window->layout()) layout->activate();
-    const QSize view = size();
-    const QSize extra = window->size() - view;
+    // The frame's menu, tool bar and status bar are what its size adds to the view's. The first layout comes
+    // before the window is shown and laid out, so both are asked what they want rather than what they have.
+    const QSize extra = window->sizeHint() - sizeHint();
     const QRect screen = window->screen() ? window->screen()->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
     const int width = std::min(t.right + s.left + std::max(0, extra.width()), screen.width());
     const int height = std::min(d.bottom + s.left + std::max(0, extra.height()), screen.height());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ui/dialogs/ControlMap.h"
 #include "ui/dialogs/DialogTemplate.h"
@@ -25,16 +27,23 @@ public:
     void Subclass(int id, Factory factory) { m_factories[id] = std::move(factory); }
 
     QFont Font() const { return m_font; }
-    DialogBaseUnits BaseUnits() const { return m_units ? *m_units : DialogBaseUnits::FromFont(m_font); }
+    // The units given, else those the last Build used, else the font's.
+    DialogBaseUnits BaseUnits() const;
 
-    // Sizes the container to the template, gives it the font and caption, and fills the map.
-    void Build(QWidget& container, CControlMap& controls) const;
+    // Sizes the container to the template, gives it the font and caption, and fills the map. Without given
+    // units, the font's horizontal unit grows until every one-line text of the template fits its control
+    // with a dialog unit to spare, as the widgets measure it in the font they really get: a substitute
+    // font may run wider, for the same average width, than the one the template was laid out in.
+    void Build(QWidget& container, CControlMap& controls);
 
 private:
     QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) const;
+    DialogBaseUnits FitToTexts(DialogBaseUnits units,
+                               const std::vector<std::pair<const ControlTemplate*, QWidget*>>& made) const;
 
     const DialogTemplate& m_dialog;
     QFont m_font;
     std::optional<DialogBaseUnits> m_units;
+    std::optional<DialogBaseUnits> m_built;
     std::map<int, Factory> m_factories;
 };

@@ -20,7 +20,8 @@ done <"$build/install_manifest.txt"
 plugins=$(cmake -L -N "$build" | sed -n 's/^QD_PLUGIN_INSTALL_DIR:STRING=//p')
 [[ -n $plugins && $plugins != /* ]] || fail "the plug-in directory is not relative to the prefix: '$plugins'"
 for f in bin/encoder bin/qdx share/quendel/encoder-help.html share/applications/quendel-encoder.desktop \
-  share/icons/hicolor/scalable/apps/quendel-encoder.svg "$plugins/qd3214_4.so" "$plugins/micgrab.so"; do
+  share/icons/hicolor/scalable/apps/quendel-encoder.svg share/icons/hicolor/48x48/apps/quendel-encoder.png \
+  share/icons/hicolor/256x256/apps/quendel-encoder.png "$plugins/qd3214_4.so" "$plugins/micgrab.so"; do
   [[ -e $prefix/$f ]] || fail "not installed: $f"
 done
 

@@ -1,0 +1,119 @@
+// The menu commands of the encoding view as a person reaches them: the Options menu's Save Default Settings
+// and the Edit menu, chosen with the mouse and through their keys.
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include "MenuItems.h"
+#include "ViewFixture.h"
+#include "settings/Preferences.h"
+
+namespace {
+
+const QString kEdit = QStringLiteral("&Edit");
+
+class ViewMenuTest : public ViewTest {
+protected:
+    CTesselView& StartActive() {
+        CTesselView& view = Start();
+        Frame().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+        return view;
+    }
+    // Clicks into the edit and types, as a person does.
+    void TypeKeys(int id, const QString& text) {
+        QLineEdit* edit = Edit(id);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(edit->hasFocus()) << id;
+        QTest::keyClicks(edit, text);
+    }
+    void Keys(int id, Qt::Key key) { QTest::keyClick(Edit(id), key, Qt::ControlModifier); }
+};
+
+TEST_F(ViewMenuTest, SaveDefaultSettingsInTheOptionsMenuWritesTheForm) {
+    StartActive();
+    TypeKeys(1004, QStringLiteral("Menu Title"));
+    m_settings->values.erase(Pref::Title);
+    ASSERT_TRUE(ChooseMenuItem(Frame(), QStringLiteral("&Options"), QStringLiteral("Save &Default Settings")));
+    EXPECT_EQ(m_settings->values[Pref::Title], "Menu Title");
+    EXPECT_EQ(m_settings->values[Pref::SourceFile], "1");
+    EXPECT_EQ(Frame().StatusPaneText(1), QStringLiteral("New Default Settings have been saved"));
+}
+
+TEST_F(ViewMenuTest, TheEditMenuCarriesItsCommandsWithTheirKeys) {
+    StartActive();
+    const struct {
+        const char* text;
+        QKeySequence key;
+    } items[] = {
+        {"&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+    };
+    for (const auto& item : items) {
+        QAction* action = FindMenuItem(Frame(), kEdit, QString::fromLatin1(item.text));
+        ASSERT_NE(action, nullptr) << item.text;
+        EXPECT_EQ(action->shortcut(), item.key) << item.text;
+    }
+}
+
+TEST_F(ViewMenuTest, UndoIsEnabledOnlyWhileTheFocusedEditCanUndo) {
+    CTesselView& view = StartActive();
+    TypeKeys(1004, QStringLiteral("Talk"));
+    EXPECT_TRUE(MenuItemEnabled(Frame(), kEdit, QStringLiteral("&Undo")));
+    ASSERT_TRUE(ChooseMenuItem(Frame(), kEdit, QStringLiteral("&Undo")));
+    EXPECT_EQ(Edit(1004)->text(), QString());
+    EXPECT_FALSE(MenuItemEnabled(Frame(), kEdit, QStringLiteral("&Undo")));
+    // The key undoes as the item does.
+    TypeKeys(1004, QStringLiteral("Walk"));
+    Keys(1004, Qt::Key_Z);
+    EXPECT_EQ(Edit(1004)->text(), QString());
+    // Away from the form's edits every Edit item is disabled.
+    QTest::mouseClick(view.GetDlgItem(1008), Qt::LeftButton);
+    QTest::keyClick(view.GetDlgItem(1008), Qt::Key_Escape);
+    ASSERT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    for (const char* item : {"&Undo", "Cu&t", "&Copy", "&Paste"}) {
+        EXPECT_FALSE(MenuItemEnabled(Frame(), kEdit, QString::fromLatin1(item))) << item;
+    }
+}
+
+TEST_F(ViewMenuTest, CopyCutAndPasteMoveTextBetweenTheEditsByKeyAndByMenu) {
+    StartActive();
+    QApplication::clipboard()->clear();
+    TypeKeys(1004, QStringLiteral("Talk"));
+    Keys(1004, Qt::Key_A);
+    Keys(1004, Qt::Key_C);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Talk"));
+    TypeKeys(1005, QString());
+    Keys(1005, Qt::Key_V);
+    EXPECT_EQ(Edit(1005)->text(), QStringLiteral("Talk"));
+
+    // The menu's items do the same to the edit that has the focus.
+    Keys(1005, Qt::Key_A);
+    ASSERT_TRUE(ChooseMenuItem(Frame(), kEdit, QStringLiteral("Cu&t")));
+    EXPECT_EQ(Edit(1005)->text(), QString());
+    TypeKeys(1006, QStringLiteral("(c) "));
+    ASSERT_TRUE(ChooseMenuItem(Frame(), kEdit, QStringLiteral("&Paste")));
+    EXPECT_EQ(Edit(1006)->text(), QStringLiteral("(c) Talk"));
+    Keys(1006, Qt::Key_A);
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(ChooseMenuItem(Frame(), kEdit, QStringLiteral("&Copy")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("(c) Talk"));
+}
+
+TEST_F(ViewMenuTest, OpeningAMenuOverATypedPathCommitsNothing) {
+    CTesselView& view = StartActive();
+    const std::string typed = File("not-there.wav");
+    TypeKeys(1010, QString::fromStdString(typed));
+    ClearBoxes();
+    QApplication::clipboard()->setText(QStringLiteral("-2"));
+    // The menu opens over the edit, which keeps the focus and its text; the item pastes into it.
+    ASSERT_TRUE(ChooseMenuItem(Frame(), kEdit, QStringLiteral("&Paste")));
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+    EXPECT_TRUE(Edit(1010)->hasFocus());
+    EXPECT_EQ(Edit(1010)->text().toStdString(), typed + "-2");
+    EXPECT_EQ(view.GetSource(), nullptr);
+}
+
+} // namespace
