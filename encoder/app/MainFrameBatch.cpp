@@ -1,5 +1,7 @@
 // Batch mode: the run of the command line, the wait for a run's end, the outcome, and the termination
 // signals that stop a run.
+#include <QApplication>
+#include <QDialog>
 #include <memory>
 
 #include "app/MainFrame.h"
@@ -15,16 +17,17 @@ constexpr plat::DWORD kRunEndWaitMs = 100;
 
 void CMainFrame::EncodeFromCommandLine(const std::string& source, const std::optional<std::string>& settings) {
     m_batchMode = plat::TRUE;
+    // A close that the window took while a dialog or the wait dispatched would come before the program's own
+    // loop runs, and nothing would end that loop: the window closes after the wait.
+    m_inCommandLineRun = plat::TRUE;
     if (IsEncodingView()) {
         std::unique_ptr<CProfileFile> profile;
         if (settings) profile = std::make_unique<CProfileFile>(*settings);
-        if (m_view->ApplyBatchSettings(source, profile.get())) OnStartEncoding();
+        // A signal that came while the source was being set ends the program without a run.
+        if (m_view->ApplyBatchSettings(source, profile.get()) && !m_closeOnRunEnd) OnStartEncoding();
     }
-    // A close that the window took while the wait dispatched would come before the program's own loop runs,
-    // and nothing would end that loop: the window closes after the wait.
-    m_inBatchWait = plat::TRUE;
     WaitForRunEnd();
-    m_inBatchWait = plat::FALSE;
+    m_inCommandLineRun = plat::FALSE;
     if (m_batchMode || m_closeOnRunEnd) PostClose();
 }
 
@@ -38,10 +41,16 @@ plat::BOOL CMainFrame::WaitForRunEnd() {
 void CMainFrame::OnRunEnded(plat::BOOL complete) {
     m_runUnderway = plat::FALSE;
     m_lastRunComplete = complete;
-    if (m_closeOnRunEnd && !m_inBatchWait) PostClose();
+    if (m_closeOnRunEnd && !m_inCommandLineRun) PostClose();
 }
 
 void CMainFrame::OnTerminationSignal() {
+    // Nobody answers a question now: each open dialog is cancelled, so that what asked it goes on to its end.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->isModal()) {
+            dialog->reject();
+        }
+    }
     if (m_closeOnRunEnd) return;
     m_closeOnRunEnd = plat::TRUE;
     if (m_encoding) {
@@ -50,5 +59,5 @@ void CMainFrame::OnTerminationSignal() {
         SendCommand(ID_STOP_ENCODING);
         m_batchMode = batch;
     }
-    if (!IsRunUnderway() && !m_inBatchWait) PostClose();
+    if (!IsRunUnderway() && !m_inCommandLineRun) PostClose();
 }

@@ -38,36 +38,51 @@ std::vector<char*> ArgvOf(const std::string& argv0, const std::vector<std::strin
     return argv;
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
-    ProcessResult r;
-    const int out = CaptureFile();
-    const int err = CaptureFile();
+BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
+                                     const ProcessOptions& options)
+        : m_out(CaptureFile()), m_err(CaptureFile()) {
     const std::string& argv0 = options.argv0.empty() ? program : options.argv0;
     std::vector<char*> argv = ArgvOf(argv0, args);
-
-    const pid_t pid = out >= 0 && err >= 0 ? ::fork() : -1;
-    if (pid == 0) {
-        if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(127);
-        if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) _exit(127);
-        if (options.fileSizeLimit >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails instead
-            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.user >= 0 &&
-            (::setgid(static_cast<gid_t>(options.user)) != 0 || ::setuid(static_cast<uid_t>(options.user)) != 0)) {
-            _exit(127);
-        }
-        ::alarm(options.timeoutSeconds);
-        ::execvp(program.c_str(), argv.data());
+    m_pid = m_out >= 0 && m_err >= 0 ? ::fork() : -1;
+    if (m_pid != 0) return;
+    if (::dup2(m_out, 1) < 0 || ::dup2(m_err, 2) < 0) _exit(127);
+    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) _exit(127);
+    if (options.fileSizeLimit >= 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails instead
+        const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (const int number : options.ignoredSignals) std::signal(number, SIG_IGN);
+    if (options.user >= 0 &&
+        (::setgid(static_cast<gid_t>(options.user)) != 0 || ::setuid(static_cast<uid_t>(options.user)) != 0)) {
         _exit(127);
     }
+    ::alarm(options.timeoutSeconds);
+    ::execvp(program.c_str(), argv.data());
+    _exit(127);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (m_pid > 0) Wait();
+    if (m_out >= 0) ::close(m_out);
+    if (m_err >= 0) ::close(m_err);
+}
+
+void BackgroundProcess::Signal(int number) const {
+    if (m_pid > 0) ::kill(m_pid, number);
+}
+
+ProcessResult BackgroundProcess::Wait() {
+    ProcessResult r;
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    if (out >= 0) ::close(out);
-    if (err >= 0) ::close(err);
+    if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    m_pid = -1;
+    r.out = ReadAll(m_out);
+    r.err = ReadAll(m_err);
     return r;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+    return BackgroundProcess(program, args, options).Wait();
 }

@@ -102,7 +102,7 @@ TEST_F(BatchTest, TheWaitEndsWhenTheApplicationQuits) {
 }
 
 TEST_F(BatchTest, ASignalStopsTheRunAndTheWindowClosesOnceTheRunHasEnded) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         WhenRunning([signal] {
             std::raise(signal);
             std::raise(signal); // a further signal changes nothing
