@@ -182,7 +182,7 @@ private:
     plat::BOOL m_runUnderway = plat::FALSE;
     plat::BOOL m_lastRunComplete = plat::FALSE;
     plat::BOOL m_closeOnRunEnd = plat::FALSE;
-    plat::BOOL m_inCommandLineRun = plat::FALSE;
+    plat::BOOL m_inBatchWait = plat::FALSE;
 
     std::unique_ptr<CFrameView> m_view;
     CCommandTarget* m_app = nullptr;

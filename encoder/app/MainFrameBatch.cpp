@@ -17,17 +17,16 @@ constexpr plat::DWORD kRunEndWaitMs = 100;
 
 void CMainFrame::EncodeFromCommandLine(const std::string& source, const std::optional<std::string>& settings) {
     m_batchMode = plat::TRUE;
-    // A close that the window took while a dialog or the wait dispatched would come before the program's own
-    // loop runs, and nothing would end that loop: the window closes after the wait.
-    m_inCommandLineRun = plat::TRUE;
     if (IsEncodingView()) {
         std::unique_ptr<CProfileFile> profile;
         if (settings) profile = std::make_unique<CProfileFile>(*settings);
-        // A signal that came while the source was being set ends the program without a run.
-        if (m_view->ApplyBatchSettings(source, profile.get()) && !m_closeOnRunEnd) OnStartEncoding();
+        if (m_view->ApplyBatchSettings(source, profile.get())) OnStartEncoding();
     }
+    // A close that the window took while the wait dispatched would come before the program's own loop runs,
+    // and nothing would end that loop: the window closes after the wait.
+    m_inBatchWait = plat::TRUE;
     WaitForRunEnd();
-    m_inCommandLineRun = plat::FALSE;
+    m_inBatchWait = plat::FALSE;
     if (m_batchMode || m_closeOnRunEnd) PostClose();
 }
 
@@ -41,7 +40,7 @@ plat::BOOL CMainFrame::WaitForRunEnd() {
 void CMainFrame::OnRunEnded(plat::BOOL complete) {
     m_runUnderway = plat::FALSE;
     m_lastRunComplete = complete;
-    if (m_closeOnRunEnd && !m_inCommandLineRun) PostClose();
+    if (m_closeOnRunEnd && !m_inBatchWait) PostClose();
 }
 
 void CMainFrame::OnTerminationSignal() {
@@ -59,5 +58,5 @@ void CMainFrame::OnTerminationSignal() {
         SendCommand(ID_STOP_ENCODING);
         m_batchMode = batch;
     }
-    if (!IsRunUnderway() && !m_inCommandLineRun) PostClose();
+    if (!IsRunUnderway() && !m_inBatchWait) PostClose();
 }

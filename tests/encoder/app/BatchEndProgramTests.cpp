@@ -37,7 +37,6 @@ protected:
         ProcessOptions options;
         options.directory = m_dir.Path();
         options.fileSizeLimit = fileSizeLimit;
-        options.timeoutSeconds = 120;
         return options;
     }
     ProcessResult Encode(const std::vector<std::string>& args, long fileSizeLimit = -1) const {
@@ -120,7 +119,7 @@ TEST_F(BatchEnd, ASourceOfUnknownFormatEndsOffscreenWithOneLine) {
     for (const auto& c : cases) {
         m_dir.Write(c.name, c.bytes);
         const ProcessResult run = Encode({c.name});
-        EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+        ASSERT_EQ(run.status, 1) << c.name << ": " << run.err;
         EXPECT_EQ(run.err, kFormatCancelled) << c.name;
     }
 }

@@ -102,7 +102,11 @@ TEST_F(ViewBatchEnd, ASignalEndsTheProgramWhileADialogWaitsForAnAnswer) {
             }
         });
         rescue.start(30000);
-        ASSERT_TRUE(StartBatch({QString::fromStdString(c.source)})) << c.what;
+        m_settings = new MemorySettings;
+        m_app = std::make_unique<CEncoderApp>(m_settings);
+        ASSERT_TRUE(m_app->InitInstance({QStringLiteral("encoder"), QString::fromStdString(c.source)})) << c.what;
+        // The window closes in the program's own loop, which a close before it would leave running.
+        EXPECT_TRUE(Frame().isVisible()) << c.what;
         poll.stop();
         EXPECT_TRUE(signalled) << c.what << ": no dialog opened";
         EXPECT_FALSE(leftOpen) << c.what << ": the signal left the dialog open";
