@@ -77,9 +77,9 @@ public:
     // Blocks on the event loop until the run started last has gone through its end steps, dispatching each
     // message as it comes; FALSE when the application is quitting.
     plat::BOOL WaitForRunEnd();
-    // SIGINT or SIGTERM: the run going on stops as by the Stop command and the program ends once the run's
-    // end steps are done (the window of a batch run stores no preferences); a further signal meanwhile
-    // changes nothing.
+    // SIGINT, SIGTERM or SIGHUP: the dialogs open are cancelled, the run going on stops as by the Stop
+    // command and the program ends once the run's end steps are done (the window of a batch run stores no
+    // preferences); a further signal meanwhile only cancels the dialogs open then.
     void OnTerminationSignal();
     // The last run ended with a complete destination (status 1082).
     plat::BOOL LastRunComplete() const { return m_lastRunComplete; }

@@ -1,5 +1,7 @@
 // Batch mode: the run of the command line, the wait for a run's end, the outcome, and the termination
 // signals that stop a run.
+#include <QApplication>
+#include <QDialog>
 #include <memory>
 
 #include "app/MainFrame.h"
@@ -42,6 +44,12 @@ void CMainFrame::OnRunEnded(plat::BOOL complete) {
 }
 
 void CMainFrame::OnTerminationSignal() {
+    // Nobody answers a question now: each open dialog is cancelled, so that what asked it goes on to its end.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->isModal()) {
+            dialog->reject();
+        }
+    }
     if (m_closeOnRunEnd) return;
     m_closeOnRunEnd = plat::TRUE;
     if (m_encoding) {

@@ -28,15 +28,20 @@ CTerminationSignals::CTerminationSignals(std::function<void(int)> onSignal) : m_
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &m_previousInt);
-    ::sigaction(SIGTERM, &action, &m_previousTerm);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        // A signal ignored from the start stays so: a run under nohup goes on when the terminal closes.
+        struct sigaction previous {};
+        m_taken[i] = ::sigaction(kSignals[i], nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN &&
+                     ::sigaction(kSignals[i], &action, &m_previous[i]) == 0;
+    }
     m_installed = true;
 }
 
 CTerminationSignals::~CTerminationSignals() {
     if (!m_installed) return;
-    ::sigaction(SIGINT, &m_previousInt, nullptr);
-    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        if (m_taken[i]) ::sigaction(kSignals[i], &m_previous[i], nullptr);
+    }
     m_notifier.reset();
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

@@ -1,12 +1,15 @@
-// SIGINT and SIGTERM delivered to the event loop: the handler only writes the signal's number into a pipe,
+// SIGINT, SIGTERM and SIGHUP delivered to the event loop: the handler only writes the signal's number into a pipe,
 // and a socket notifier on the pipe's other end calls back from Qt's loop, where any code may run. One
-// instance at a time; the previous handlers come back when it goes.
+// instance at a time; the previous handlers come back when it goes. A signal that the program was started
+// with ignored (nohup, a background job) is left ignored.
 #pragma once
 
 #include <QObject>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 class CTerminationSignals : public QObject {
@@ -22,9 +25,12 @@ public:
 private:
     void TakeSignals();
 
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr std::size_t kSignalCount = std::size(kSignals);
+
     std::function<void(int)> m_onSignal;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previousInt {};
-    struct sigaction m_previousTerm {};
+    struct sigaction m_previous[kSignalCount] {};
+    bool m_taken[kSignalCount] = {};
     bool m_installed = false;
 };

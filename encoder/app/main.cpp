@@ -1,5 +1,5 @@
 // The encoder program: Qt takes its own options first; "--help" prints the command line's form. A batch
-// run where no display is named runs offscreen.
+// run where no display is named runs offscreen; the window with no display to show on is refused.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +12,17 @@
 #include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
+#include "ui/dialogs/TemplateDialog.h"
 #include "ui/files/QtFileDialogPresenter.h"
 #include "ui/session/RuntimeDirectory.h"
+
+namespace {
+
+constexpr char kNoDisplay[] = "encoder: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"
+                              "  to encode a file without one: encoder source-file [settings-file]\n"
+                              "  to open the window offscreen: encoder -platform offscreen\n";
+
+} // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -22,12 +31,21 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (WantsOffscreenPlatform(argc, argv, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                               std::getenv("QT_QPA_PLATFORM"))) {
+    switch (ChoosePlatform(argc, argv, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                           std::getenv("QT_QPA_PLATFORM"))) {
+    case PlatformChoice::kOffscreen:
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        break;
+    case PlatformChoice::kNoDisplay:
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    case PlatformChoice::kAsNamed:
+        break;
     }
     EnsureRuntimeDirectory();
     QApplication qt(argc, argv);
+    // With nobody to answer, a dialog cancels as a message box takes its default.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) CTemplateDialog::SetUnattended("encoder: ");
     NameApplication();
     QApplication::setWindowIcon(ProgramIcon());
     QtMessageBoxOptions boxes;

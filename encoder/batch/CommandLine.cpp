@@ -60,9 +60,9 @@ CCommandLine SplitCommandLine(const std::vector<std::string>& args) {
     return line;
 }
 
-bool WantsOffscreenPlatform(int argc, const char* const* argv, const char* display, const char* waylandDisplay,
-                            const char* platform) {
-    if (Named(display) || Named(waylandDisplay) || Named(platform)) return false;
+PlatformChoice ChoosePlatform(int argc, const char* const* argv, const char* display, const char* waylandDisplay,
+                              const char* platform) {
+    if (Named(display) || Named(waylandDisplay) || Named(platform)) return PlatformChoice::kAsNamed;
     bool file = false;
     for (int i = 1; i < argc; ++i) {
         const char* option = OptionName(argv[i]);
@@ -70,8 +70,10 @@ bool WantsOffscreenPlatform(int argc, const char* const* argv, const char* displ
             file = true;
             continue;
         }
-        if (std::strcmp(option, "platform") == 0) return false;
+        if (std::strcmp(option, "platform") == 0 || std::strcmp(option, "display") == 0) {
+            return PlatformChoice::kAsNamed;
+        }
         if (TakesValue(option)) ++i;
     }
-    return file;
+    return file ? PlatformChoice::kOffscreen : PlatformChoice::kNoDisplay;
 }

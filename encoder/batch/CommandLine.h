@@ -1,5 +1,5 @@
 // The encoder's command line: "encoder [source-file [settings-file]]", after the window system has taken
-// its own options; and whether a batch run where no display is named takes the offscreen platform.
+// its own options; and where the program shows its windows when no display is named.
 #pragma once
 
 #include <optional>
@@ -17,8 +17,17 @@ struct CCommandLine {
 // args[0] is the program.
 CCommandLine SplitCommandLine(const std::vector<std::string>& args);
 
-// TRUE when argv (before the window system saw it) holds a file argument, no "-platform" option is given,
-// and neither a platform (QT_QPA_PLATFORM) nor a display (DISPLAY, WAYLAND_DISPLAY) is named: a batch run
-// over ssh or from cron then runs offscreen instead of failing to connect. Null or empty means not named.
-bool WantsOffscreenPlatform(int argc, const char* const* argv, const char* display, const char* waylandDisplay,
-                            const char* platform);
+// Where the program shows its windows, from argv (before the window system saw it) and the environment's
+// display (DISPLAY, WAYLAND_DISPLAY) and platform (QT_QPA_PLATFORM); null or empty means not named.
+enum class PlatformChoice {
+    // A display or a platform is named, in the environment or by "-platform" or "-display": the window
+    // system takes it.
+    kAsNamed,
+    // Nothing is named and a file argument is given: a batch run over ssh or from cron runs offscreen instead
+    // of failing to connect.
+    kOffscreen,
+    // Nothing is named and no file is given: the window has nowhere to show.
+    kNoDisplay,
+};
+PlatformChoice ChoosePlatform(int argc, const char* const* argv, const char* display, const char* waylandDisplay,
+                              const char* platform);

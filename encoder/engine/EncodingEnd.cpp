@@ -44,7 +44,9 @@ void CEncodingEngine::StopEncoding() {
     CAudioFile* source = Source();
     if (source == nullptr || !source->IsAtEnd()) {
         m_aborted = plat::TRUE;
-        if (m_run.sourceIsFile) m_view.GetRunFrame().ClearBatchMode();
+        // A user who stops a batch run keeps its window; the stop that a run's own end sends (a failure, a
+        // start that failed) is none, and the program still ends with the run.
+        if (m_run.sourceIsFile && !m_sendingEndStop) m_view.GetRunFrame().ClearBatchMode();
     }
     // Nothing of a file run needs draining.
     if (m_run.sourceIsFile && m_run.destinationIsFile) m_view.GetRunFrame().SetStopRequested(plat::FALSE);
@@ -76,7 +78,11 @@ void CEncodingEngine::OnEncodingComplete() {
 void CEncodingEngine::EndEncoding() {
     CRunFrame& frame = m_view.GetRunFrame();
     if (m_encoding && (!m_run.sourceIsFile || !m_run.destinationIsFile)) frame.SetStopRequested(plat::TRUE);
-    if (!m_aborted) frame.SendStopEncoding();
+    if (!m_aborted) {
+        m_sendingEndStop = true;
+        frame.SendStopEncoding();
+        m_sendingEndStop = false;
+    }
     if (!m_encoding) {
         frame.SetStopRequested(plat::FALSE);
         frame.OnRunEnded(plat::FALSE);

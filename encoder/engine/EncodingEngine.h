@@ -100,6 +100,8 @@ private:
     plat::BOOL m_preparingRun = plat::FALSE;
     // EndEncoding is still at work; a start request meanwhile is refused.
     bool m_finishing = false;
+    // EndEncoding sends the frame its stop command.
+    bool m_sendingEndStop = false;
     plat::BOOL m_stopRun = plat::FALSE;
     plat::BOOL m_aborted = plat::FALSE;
     // A read or a write of the run failed (the object has shown why).

@@ -1,10 +1,13 @@
 #include "plat/profile.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -19,14 +22,80 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
+// A line longer than this holds no setting anyone wrote: it is passed over as a whole, and the lines after
+// it still count.
+constexpr std::size_t kLongestLine = 64 * 1024;
+
+// The file's lines, read in chunks, each without its line end and never longer than kLongestLine.
+class LineReader {
+public:
+    explicit LineReader(int fd) : m_fd(fd) {}
+
+    // False at the end of the file; a read that fails ends it too.
+    bool Next(std::string& line) {
+        line.clear();
+        bool started = false;
+        bool tooLong = false;
+        for (;;) {
+            if (m_begin == m_end && !Fill()) return started && !tooLong;
+            started = true;
+            const char* begin = m_chunk + m_begin;
+            const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_begin));
+            const std::size_t take = newline ? static_cast<std::size_t>(newline - begin) : m_end - m_begin;
+            m_begin += newline ? take + 1 : take;
+            if (!tooLong && line.size() + take > kLongestLine) {
+                tooLong = true;
+                line.clear();
+            }
+            if (!tooLong) line.append(begin, take);
+            if (!newline) continue;
+            if (!tooLong) return true;
+            started = tooLong = false;
+        }
+    }
+
+private:
+    bool Fill() {
+        ssize_t n;
+        do {
+            n = read(m_fd, m_chunk, sizeof m_chunk);
+        } while (n < 0 && errno == EINTR);
+        m_begin = 0;
+        m_end = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n > 0;
+    }
+
+    int m_fd;
+    char m_chunk[8192];
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+};
+
+// A descriptor of the regular file, or -1. Opened without blocking, so that a FIFO or a device in the file's
+// place cannot stall the program; it is refused like a missing file.
+int OpenRegularFile(const char* fileName) {
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 std::optional<std::string> FindValue(const char* section, const char* key, const char* fileName) {
     if (!section || !key || !fileName || !*fileName) return std::nullopt;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return std::nullopt;
+    const int fd = OpenRegularFile(fileName);
+    if (fd < 0) return std::nullopt;
+    LineReader lines(fd);
+    std::optional<std::string> found;
     std::string line;
     bool inSection = false;
     bool first = true;
-    while (std::getline(in, line)) {
+    while (!found && lines.Next(line)) {
         if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         first = false;
         const std::string text = Trim(line);
@@ -44,9 +113,10 @@ std::optional<std::string> FindValue(const char* section, const char* key, const
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        return value;
+        found = std::move(value);
     }
-    return std::nullopt;
+    close(fd);
+    return found;
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The file-access layer under the WAV reader: reads across its buffer, seeks, and the RIFF chunk walk.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <numeric>
 
+#include "FifoWait.h"
 #include "Fixtures.h"
 #include "plat/mmio.h"
 
@@ -137,4 +140,20 @@ TEST(Mmio, OnlyRegularFilesOpen) {
     EXPECT_EQ(plat::mmioOpen(dir.File("missing").c_str(), &info, plat::MMIO_READ), nullptr);
     EXPECT_EQ(info.wErrorRet, plat::MMIOERR_FILENOTFOUND);
     EXPECT_EQ(plat::mmioOpen(dir.Path().c_str(), &info, plat::MMIO_READ), nullptr);
+}
+
+// A FIFO would wait for its other end for ever: it is refused at once, in every mode.
+TEST(Mmio, AFifoIsRefusedWithoutWaitingForItsOtherEnd) {
+    TempDir dir;
+    const std::string fifo = dir.File("source.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const plat::DWORD flags : {plat::MMIO_READ, plat::MMIO_WRITE, plat::MMIO_READWRITE}) {
+        const auto opened = CallBesideFifo(fifo, [&] {
+            plat::HMMIO file = plat::mmioOpen(fifo.c_str(), nullptr, flags | plat::MMIO_ALLOCBUF);
+            if (file != nullptr) plat::mmioClose(file, 0);
+            return file != nullptr;
+        });
+        ASSERT_TRUE(opened.has_value()) << "mode " << flags << " waited on the FIFO";
+        EXPECT_FALSE(*opened) << "mode " << flags;
+    }
 }

@@ -1,7 +1,11 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "FifoWait.h"
 #include "TempDir.h"
 #include "plat/profile.h"
 
@@ -86,6 +90,34 @@ TEST_F(ProfileTest, MissingOrUnreadableFilesGiveDefaults) {
     // A directory in place of the file, as an empty settings name gives.
     EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, (dir.Path() + "/").c_str()), 1u);
     EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 1, ""), 1u);
+}
+
+// A FIFO or a device in the file's place would wait for a writer, or never end: only regular files are read.
+TEST_F(ProfileTest, AFifoInTheFilesPlaceGivesDefaultsWithoutWaiting) {
+    const std::string fifo = dir.File("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto read = CallBesideFifo(fifo, [&] {
+        char title[16];
+        GetPrivateProfileString("Default Settings", "Title", "d", title, sizeof title, fifo.c_str());
+        return std::pair(std::string(title), GetPrivateProfileInt("Default Settings", "Compression", 5, fifo.c_str()));
+    });
+    ASSERT_TRUE(read.has_value()) << "the lookup waited on the FIFO";
+    EXPECT_EQ(*read, std::pair(std::string("d"), 5u));
+    EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 5, "/dev/zero"), 5u);
+}
+
+// A line is read up to 64 KiB; a longer one is passed over whole, and the lines after it still count.
+TEST_F(ProfileTest, LinesLongerThanTheBoundArePassedOver) {
+    const std::size_t bound = 64 * 1024;
+    const auto line = [](const std::string& key, std::size_t length) {
+        return key + "=" + std::string(length - key.size() - 1, 'v');
+    };
+    path = dir.WriteText("long.ini", "[Default Settings]\n" + line("Title", bound) + "\n" + line("Author", bound + 1) +
+                                         "\nCopyright=after\n" + line("Play", 3 * bound));
+    EXPECT_EQ(Text("Default Settings", "Title", "d", 3, nullptr), "vv");
+    EXPECT_EQ(Text("Default Settings", "Author", "d"), "d");
+    EXPECT_EQ(Text("Default Settings", "Copyright", "d"), "after");
+    EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Play", 7, path.c_str()), 7u);
 }
 
 } // namespace

@@ -86,33 +86,34 @@ std::vector<char*> ArgvOf(const std::string& argv0, const std::vector<std::strin
     return argv;
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
-    ProcessResult r;
-    const int out = CaptureFile();
-    const int err = CaptureFile();
+BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
+                                     const ProcessOptions& options)
+        : m_out(CaptureFile()), m_err(CaptureFile()) {
     const std::string& argv0 = options.argv0.empty() ? program : options.argv0;
     std::vector<char*> argv = ArgvOf(argv0, args);
     const ReachableCopy runnable(program, options.user);
     int failures[2] = {-1, -1};
-    if (out < 0 || err < 0 || ::pipe2(failures, O_CLOEXEC) != 0) {
-        r.err = "cannot run " + program + ": no output capture: " + std::strerror(errno) + "\n";
-        if (out >= 0) ::close(out);
-        if (err >= 0) ::close(err);
-        return r;
+    if (m_out < 0 || m_err < 0 || ::pipe2(failures, O_CLOEXEC) != 0) {
+        m_failure = "cannot run " + program + ": no output capture: " + std::strerror(errno) + "\n";
+        return;
     }
-
-    const pid_t pid = ::fork();
-    const int forkError = errno;
-    if (pid == 0) {
+    m_pid = ::fork();
+    if (m_pid < 0) {
+        m_failure = "cannot run " + program + ": fork: " + std::strerror(errno) + "\n";
         ::close(failures[0]);
-        if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) FailStart(failures[1], "dup2");
+        ::close(failures[1]);
+        return;
+    }
+    if (m_pid == 0) {
+        ::close(failures[0]);
+        if (::dup2(m_out, 1) < 0 || ::dup2(m_err, 2) < 0) FailStart(failures[1], "dup2");
         if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) FailStart(failures[1], "chdir");
         if (options.fileSizeLimit >= 0) {
             std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails instead
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (const int number : options.ignoredSignals) std::signal(number, SIG_IGN);
         if (options.user >= 0 &&
             (::setgid(static_cast<gid_t>(options.user)) != 0 || ::setuid(static_cast<uid_t>(options.user)) != 0)) {
             FailStart(failures[1], "setuid");
@@ -121,20 +122,40 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         ::execvp(runnable.Path().c_str(), argv.data());
         FailStart(failures[1], "exec");
     }
+    // The pipe closes unread once the program runs (then its copy may go), or carries why it could not.
     ::close(failures[1]);
     StartFailure failure{};
-    const bool failed = pid > 0 && ::read(failures[0], &failure, sizeof failure) == sizeof failure;
-    ::close(failures[0]);
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    if (pid < 0) r.err = "cannot run " + program + ": fork: " + std::strerror(forkError) + "\n";
-    if (failed) {
-        r.status = 127;
-        r.err = "cannot run " + runnable.Path() + ": " + failure.step + ": " + std::strerror(failure.error) + "\n";
+    if (::read(failures[0], &failure, sizeof failure) == sizeof failure) {
+        m_failure = "cannot run " + runnable.Path() + ": " + failure.step + ": " + std::strerror(failure.error) + "\n";
     }
-    if (out >= 0) ::close(out);
-    if (err >= 0) ::close(err);
+    ::close(failures[0]);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (m_pid > 0) Wait();
+    if (m_out >= 0) ::close(m_out);
+    if (m_err >= 0) ::close(m_err);
+}
+
+void BackgroundProcess::Signal(int number) const {
+    if (m_pid > 0 && m_failure.empty()) ::kill(m_pid, number);
+}
+
+ProcessResult BackgroundProcess::Wait() {
+    ProcessResult r;
+    int status = 0;
+    if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    m_pid = -1;
+    r.out = ReadAll(m_out);
+    r.err = ReadAll(m_err);
+    if (!m_failure.empty()) {
+        r.status = 127;
+        r.err = m_failure;
+    }
     return r;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+    return BackgroundProcess(program, args, options).Wait();
 }

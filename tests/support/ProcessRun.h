@@ -1,5 +1,8 @@
-// Runs a program to its end and captures what it prints.
+// Runs a program to its end and captures what it prints; or starts it in the background, so that signals
+// may reach it, and collects the same at its end.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@ struct ProcessOptions {
     long user = -1;
     // A program that hangs dies of SIGALRM after this instead of stopping the suite.
     unsigned timeoutSeconds = 60;
+    // Signals the program starts with ignored, as under nohup.
+    std::vector<int> ignoredSignals;
 };
 
 struct ProcessResult {
@@ -24,6 +29,26 @@ struct ProcessResult {
 // A program without a slash is looked up in PATH.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
+
+// The program started in the background; the destructor waits for it when Wait has not.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
+                      const ProcessOptions& options = {});
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    void Signal(int number) const;
+    // Waits for the program's end.
+    ProcessResult Wait();
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    std::string m_failure; // why the program could not be started, when it could not
+};
 
 // The argument vector for execv: argv0 then args, null-terminated; it points into the strings.
 std::vector<char*> ArgvOf(const std::string& argv0, const std::vector<std::string>& args);

@@ -1,6 +1,18 @@
 #include "ui/dialogs/TemplateDialog.h"
 
+#include <cstdio>
+
 #include "ui/dialogs/ControlNotifications.h"
+
+namespace {
+
+std::optional<std::string> g_unattendedPrefix;
+
+} // namespace
+
+void CTemplateDialog::SetUnattended(std::optional<std::string> linePrefix) {
+    g_unattendedPrefix = std::move(linePrefix);
+}
 
 CTemplateDialog::CTemplateDialog(const DialogTemplate& dialog, QWidget* parent) : QDialog(parent), m_builder(dialog) {
     OnCommand(ID_OK, [this] { OnOK(); });
@@ -17,6 +29,11 @@ void CTemplateDialog::Build() {
 
 int CTemplateDialog::DoModal() {
     Build();
+    if (g_unattendedPrefix) {
+        std::fprintf(stderr, "%s%s: cancelled, since nobody can answer it without a display\n",
+                     g_unattendedPrefix->c_str(), windowTitle().toStdString().c_str());
+        return ID_CANCEL;
+    }
     if (OnInitDialog()) {
         for (const CControlMap::Entry& entry : m_controls.Entries()) {
             if (entry.widget->isVisibleTo(this) && entry.widget->isEnabled() &&

@@ -17,6 +17,7 @@
 
 #include "Fixtures.h"
 #include "ProcessRun.h"
+#include "ProgramEnvironment.h"
 #include "RunFiles.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -87,12 +88,7 @@ protected:
     }
 
     TempDir m_dir;
-    TempDir m_config;
-    ScopedEnv m_xdg{"XDG_CONFIG_HOME", m_config.Path()};
-    // A private runtime directory, or Qt writes a warning about the missing one to standard error.
-    TempDir m_runtime;
-    ScopedEnv m_runtimeDir{"XDG_RUNTIME_DIR", m_runtime.Path()};
-    ScopedEnv m_audio{"QD_AUDIO", "fake"};
+    ProgramEnvironment m_environment;
     std::vector<std::int16_t> m_speech = BuzzSignal(8000 * 3, 8000);
     std::string m_source;
     CCodecDll* m_codecs = nullptr;
@@ -119,7 +115,7 @@ TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
         ExpectCodedSpeech(c.description);
     }
     // No preference of a batch run is stored.
-    EXPECT_TRUE(std::filesystem::is_empty(m_config.Path()));
+    EXPECT_TRUE(std::filesystem::is_empty(m_environment.config.Path()));
 }
 
 TEST_F(BatchProgram, ASourceAloneEncodesWithTheSavedSettings) {

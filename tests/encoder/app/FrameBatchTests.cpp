@@ -1,5 +1,6 @@
 // Batch mode through the main frame and the stand-in view: the command line's run, its wait, its outcome
 // and exit status, the termination signals.
+#include <QDialog>
 #include <QTimer>
 #include <csignal>
 #include <filesystem>
@@ -102,7 +103,7 @@ TEST_F(BatchTest, TheWaitEndsWhenTheApplicationQuits) {
 }
 
 TEST_F(BatchTest, ASignalStopsTheRunAndTheWindowClosesOnceTheRunHasEnded) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         WhenRunning([signal] {
             std::raise(signal);
             std::raise(signal); // a further signal changes nothing
@@ -135,6 +136,22 @@ TEST_F(BatchTest, ASignalWhileTheRunsEndStepsGoOnClosesTheWindowOnlyAfterThem) {
     frame.OnTerminationSignal();
     Settle();
     EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(BatchTest, EachSignalCancelsTheDialogsOpenThen) {
+    ASSERT_TRUE(StartBatch({QString::fromStdString(m_files.File("missing.wav"))}));
+    CMainFrame& frame = *m_app->MainFrame();
+    frame.OnTerminationSignal();
+    // A question asked after the first signal, as by a run's end steps; the user signals again.
+    for (int i = 0; i < 2; ++i) {
+        QDialog question(&frame);
+        QTimer::singleShot(0, &frame, [&frame] { frame.OnTerminationSignal(); });
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, &question, &QDialog::accept);
+        rescue.start(30000);
+        EXPECT_EQ(question.exec(), QDialog::Rejected) << "signal " << i + 2;
+    }
 }
 
 TEST_F(AppTest, AStartStoppedBeforeItReachedTheViewIsDropped) {

@@ -35,35 +35,42 @@ TEST(CommandLine, ArgumentOneIsTheSourceAndArgumentTwoTheSettingsFile) {
     }
 }
 
-TEST(CommandLine, ABatchRunWithoutADisplayTakesTheOffscreenPlatform) {
+TEST(CommandLine, ABatchRunWithoutADisplayTakesTheOffscreenPlatformAndTheWindowHasNone) {
+    constexpr PlatformChoice named = PlatformChoice::kAsNamed, offscreen = PlatformChoice::kOffscreen,
+                             none = PlatformChoice::kNoDisplay;
     const struct {
         std::vector<const char*> argv;
         const char* display;
         const char* wayland;
         const char* platform;
-        bool offscreen;
+        PlatformChoice choice;
     } cases[] = {
-        {{"encoder", "talk.wav"}, nullptr, nullptr, nullptr, true},
-        {{"encoder", "talk.wav", "news.ini"}, "", "", "", true},
-        {{"encoder", "talk.wav"}, ":0", nullptr, nullptr, false},
-        {{"encoder", "talk.wav"}, nullptr, "wayland-0", nullptr, false},
-        {{"encoder", "talk.wav"}, nullptr, nullptr, "xcb", false},
-        // The window alone is no batch run: it fails to connect as before.
-        {{"encoder"}, nullptr, nullptr, nullptr, false},
-        {{"encoder", "-reverse"}, nullptr, nullptr, nullptr, false},
+        {{"encoder", "talk.wav"}, nullptr, nullptr, nullptr, offscreen},
+        {{"encoder", "talk.wav", "news.ini"}, "", "", "", offscreen},
+        {{"encoder", "talk.wav"}, ":0", nullptr, nullptr, named},
+        {{"encoder", "talk.wav"}, nullptr, "wayland-0", nullptr, named},
+        {{"encoder", "talk.wav"}, nullptr, nullptr, "xcb", named},
+        // The window alone has nowhere to show.
+        {{"encoder"}, nullptr, nullptr, nullptr, none},
+        {{"encoder"}, "", "", "", none},
+        {{"encoder", "-reverse"}, nullptr, nullptr, nullptr, none},
+        {{"encoder"}, ":0", nullptr, nullptr, named},
+        {{"encoder"}, nullptr, nullptr, "offscreen", named},
+        {{"encoder", "-platform", "offscreen"}, nullptr, nullptr, nullptr, named},
+        {{"encoder", "-display", ":1"}, nullptr, nullptr, nullptr, named},
         // An option's value is no file; the platform asked for is taken.
-        {{"encoder", "-style", "fusion"}, nullptr, nullptr, nullptr, false},
-        {{"encoder", "-style", "fusion", "talk.wav"}, nullptr, nullptr, nullptr, true},
-        {{"encoder", "--style", "fusion", "talk.wav"}, nullptr, nullptr, nullptr, true},
-        {{"encoder", "-platform", "minimal", "talk.wav"}, nullptr, nullptr, nullptr, false},
-        {{"encoder", "talk.wav", "-platform", "offscreen"}, nullptr, nullptr, nullptr, false},
+        {{"encoder", "-style", "fusion"}, nullptr, nullptr, nullptr, none},
+        {{"encoder", "-style", "fusion", "talk.wav"}, nullptr, nullptr, nullptr, offscreen},
+        {{"encoder", "--style", "fusion", "talk.wav"}, nullptr, nullptr, nullptr, offscreen},
+        {{"encoder", "-platform", "minimal", "talk.wav"}, nullptr, nullptr, nullptr, named},
+        {{"encoder", "talk.wav", "-platform", "offscreen"}, nullptr, nullptr, nullptr, named},
+        {{"encoder", "--display", ":1", "talk.wav"}, nullptr, nullptr, nullptr, named},
     };
     for (const auto& c : cases) {
         std::string line;
         for (const char* a : c.argv) line += std::string(a) + ' ';
-        EXPECT_EQ(WantsOffscreenPlatform(static_cast<int>(c.argv.size()), c.argv.data(), c.display, c.wayland,
-                                         c.platform),
-                  c.offscreen)
+        EXPECT_EQ(ChoosePlatform(static_cast<int>(c.argv.size()), c.argv.data(), c.display, c.wayland, c.platform),
+                  c.choice)
             << line;
     }
 }

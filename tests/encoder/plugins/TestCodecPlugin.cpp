@@ -1,5 +1,6 @@
-// A codec plug-in for the tests, built once per variant: flavor, name, frame geometry and which exports it
-// has are compile-time settings. Every call is appended to the file named by $QD_TEST_PLUGIN_LOG.
+// A codec plug-in for the tests, built once per variant: flavor, name, frame geometry, which exports it has
+// and whether its encoder refuses every format are compile-time settings. Every call is appended to the file
+// named by $QD_TEST_PLUGIN_LOG.
 // Encode stores each frame's first sample's high byte in every byte of the frame; Decode turns each byte
 // of a present frame back into samples of that byte x 256.
 #include <cstdio>
@@ -52,6 +53,9 @@ void Compression_Name(int32_t* codecFlavor, char* name) {
 #ifndef TEST_OMIT_INIT_ENCODER
 int32_t InitEncoder(int32_t sampleRate, int32_t bitsPerSample, int32_t* samplesPerFrame, int32_t* bytesPerFrame) {
     Log("InitEncoder %ld %ld", sampleRate, bitsPerSample);
+#ifdef TEST_REFUSE_ENCODER
+    return -1;
+#endif
     if (sampleRate != 8000 && sampleRate != 11025 && sampleRate != 22050 && sampleRate != 44100) return -1;
     *samplesPerFrame = TEST_SAMPLES_PER_FRAME * (sampleRate / 8000);
     *bytesPerFrame = TEST_BYTES_PER_FRAME;

@@ -76,4 +76,21 @@ TEST_F(TemplateDialogTest, CancelAndEscapeLeaveTheMembersAlone) {
     EXPECT_TRUE(plat::RecordedMessageBoxes().shown.empty());
 }
 
+// With nobody to answer, the dialog is cancelled at once with one line on standard error.
+TEST_F(TemplateDialogTest, UnattendedTheDialogCancelsWithOneLine) {
+    // Were the dialog run, this would answer it.
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] { QTest::mouseClick(Button(1), Qt::LeftButton); });
+    answer.start(0);
+    CTemplateDialog::SetUnattended("encoder: ");
+    testing::internal::CaptureStderr();
+    const int result = dialog.DoModal();
+    const std::string err = testing::internal::GetCapturedStderr();
+    CTemplateDialog::SetUnattended(std::nullopt);
+    EXPECT_EQ(result, static_cast<int>(ID_CANCEL));
+    EXPECT_EQ(err, "encoder: Network Preferences: cancelled, since nobody can answer it without a display\n");
+    EXPECT_EQ(dialog.size, 64u);
+}
+
 } // namespace

@@ -1,0 +1,180 @@
+// The encoder program as a process: every batch run ends the program by itself with its exit status (a
+// failed run, a source nobody can say the format of, a FIFO in a file's place, a signal), and the window
+// without a display ends with a message.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Fixtures.h"
+#include "ProcessRun.h"
+#include "ProgramEnvironment.h"
+#include "RunFiles.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+namespace {
+
+constexpr char kFormatCancelled[] =
+    "encoder: Source File Format: cancelled, since nobody can answer it without a display\n";
+
+std::size_t LineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class BatchEnd : public testing::Test {
+protected:
+    ProcessOptions Options(long fileSizeLimit = -1) const {
+        ProcessOptions options;
+        options.directory = m_dir.Path();
+        options.fileSizeLimit = fileSizeLimit;
+        return options;
+    }
+    ProcessResult Encode(const std::vector<std::string>& args, long fileSizeLimit = -1) const {
+        return RunProcess(QD_ENCODER_PROGRAM, args, Options(fileSizeLimit));
+    }
+    // The destination holds every frame of the source.
+    bool Complete(const std::string& name, std::size_t samples) const {
+        // Anything else in its place would be waited on.
+        if (!std::filesystem::is_regular_file(m_dir.File(name))) return false;
+        const ClipContents clip = ReadClip(m_dir.File(name));
+        return clip.opened && clip.dataLength == (samples + 159) / 160 * 20 && clip.data.size() == clip.dataLength;
+    }
+
+    TempDir m_dir;
+    ProgramEnvironment m_environment;
+    std::vector<std::int16_t> m_speech = BuzzSignal(8000 * 3, 8000);
+};
+
+TEST_F(BatchEnd, ARunThatFailsOrCannotStartEndsTheProgramWithItsStatus) {
+    m_dir.Write("talk.wav", Wave16(m_speech, 8000));
+    const std::string destination = m_dir.File("talk.qd");
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare;
+        long fileSizeLimit;
+    };
+    const Case cases[] = {
+        {"a write that fails", [] { return true; }, 1000},
+        {"a destination that is a directory", [&] { return std::filesystem::create_directory(destination); }, -1},
+        {"a destination that is a dangling link",
+         [&] { return ::symlink(m_dir.File("missing/talk.qd").c_str(), destination.c_str()) == 0; }, -1},
+        {"a destination that is a FIFO", [&] { return ::mkfifo(destination.c_str(), 0600) == 0; }, -1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(destination);
+        ASSERT_TRUE(c.prepare()) << c.what;
+        const ProcessResult run = Encode({"talk.wav"}, c.fileSizeLimit);
+        // Ended by itself, and zero exactly when the new file is complete.
+        ASSERT_TRUE(run.status == 0 || run.status == 1) << c.what << ": status " << run.status << ", " << run.err;
+        EXPECT_EQ(run.status == 0, Complete("talk.qd", m_speech.size())) << c.what << ": " << run.err;
+        EXPECT_EQ(LineCount(run.err), run.status == 0 ? 0u : 1u) << c.what << ": " << run.err;
+    }
+    std::filesystem::remove_all(destination);
+    const ProcessResult full = Encode({"talk.wav"}, 1000);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("Could not write file talk.qd."), std::string::npos) << full.err;
+}
+
+TEST_F(BatchEnd, ASourceOfUnknownFormatEndsOffscreenWithOneLine) {
+    const std::vector<std::uint8_t> wave = Wave16(m_speech, 8000);
+    const std::vector<std::uint8_t> cut(wave.begin(), wave.begin() + 40);
+    // The format chunk 14 bytes long, without its bits per sample.
+    std::vector<std::uint8_t> shortFormat = wave;
+    shortFormat.erase(shortFormat.begin() + 34, shortFormat.begin() + 36);
+    shortFormat[16] = 14;
+    const std::uint32_t riffLength = static_cast<std::uint32_t>(shortFormat.size() - 8);
+    for (int i = 0; i < 4; ++i) shortFormat[4 + i] = static_cast<std::uint8_t>(riffLength >> (8 * i));
+    WriteClip(m_dir.File("good.qd"), {"Morning", "", ""}, 1, "lpcJ", std::vector<std::uint8_t>(400, 7), 20);
+    std::vector<std::uint8_t> badMagic = m_dir.Read("good.qd");
+    badMagic[1] ^= 0x20;
+    std::vector<std::uint8_t> badText = m_dir.Read("good.qd");
+    const std::string title = "Morning";
+    const auto at = std::search(badText.begin(), badText.end(), title.begin(), title.end());
+    ASSERT_NE(at, badText.end());
+    at[-1] = 0xF0; // the title's length, far past the header's end
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"notes.wav", std::vector<std::uint8_t>{'N', 'o', 't', 'e', 's', '\n'}},
+        {"talk.raw", Pcm16(m_speech)},
+        {"empty.wav", {}},
+        {"cut8.wav", std::vector<std::uint8_t>(wave.begin(), wave.begin() + 8)},
+        {"cut20.wav", std::vector<std::uint8_t>(wave.begin(), wave.begin() + 20)},
+        {"cut40.wav", cut},
+        {"shortfmt.wav", shortFormat},
+        {"magic.qd", badMagic},
+        {"text.qd", badText},
+    };
+    for (const auto& c : cases) {
+        m_dir.Write(c.name, c.bytes);
+        const ProcessResult run = Encode({c.name});
+        ASSERT_EQ(run.status, 1) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err, kFormatCancelled) << c.name;
+    }
+}
+
+TEST_F(BatchEnd, AFifoAsTheSourceOrTheSettingsFileIsNoFileToWaitFor) {
+    m_dir.Write("talk.wav", Wave16(m_speech, 8000));
+    ASSERT_EQ(::mkfifo(m_dir.File("fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(m_dir.File("fifo.ini").c_str(), 0600), 0);
+    const ProcessResult source = Encode({"fifo.wav"});
+    EXPECT_EQ(source.status, 1) << source.err;
+    EXPECT_NE(source.err.find("Could not find source file fifo.wav."), std::string::npos) << source.err;
+    // A settings file that is no file reads as a missing one: every key takes its default.
+    const ProcessResult settings = Encode({"talk.wav", "fifo.ini"});
+    EXPECT_EQ(settings.status, 0) << settings.err;
+    EXPECT_TRUE(Complete("talk.qd", m_speech.size()));
+}
+
+TEST_F(BatchEnd, SighupEndsARunWithAFinishedFileUnlessTheProgramStartedWithItIgnored) {
+    // Ten minutes of speech: the signal comes while the program codes.
+    const std::vector<std::int16_t> speech = BuzzSignal(8000 * 600, 8000);
+    m_dir.Write("long.wav", Wave16(speech, 8000));
+    const std::string destination = m_dir.File("long.qd");
+    for (const bool ignored : {false, true}) {
+        std::filesystem::remove(destination);
+        ProcessOptions options = Options();
+        if (ignored) options.ignoredSignals = {SIGHUP};
+        BackgroundProcess program(QD_ENCODER_PROGRAM, {"long.wav"}, options);
+        const auto start = std::chrono::steady_clock::now();
+        std::error_code error;
+        while (!(std::filesystem::exists(destination) && std::filesystem::file_size(destination, error) > 4000) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        program.Signal(SIGHUP);
+        const ProcessResult run = program.Wait();
+        EXPECT_EQ(run.status, ignored ? 0 : 1) << "ignored " << ignored << ": " << run.err;
+        EXPECT_EQ(Complete("long.qd", speech.size()), ignored);
+        const ClipContents clip = ReadClip(destination);
+        ASSERT_TRUE(clip.opened);
+        EXPECT_GT(clip.dataLength, 0u);
+        EXPECT_EQ(clip.data.size(), clip.dataLength);
+    }
+}
+
+TEST_F(BatchEnd, TheWindowWithoutADisplayEndsWithAMessage) {
+    const ScopedEnv display{"DISPLAY", ""};
+    const ScopedEnv wayland{"WAYLAND_DISPLAY", ""};
+    const ScopedEnv platform{"QT_QPA_PLATFORM", ""};
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-reverse"}}) {
+        const ProcessResult run = Encode(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("no display found"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("encoder source-file"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("-platform offscreen"), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
