@@ -59,7 +59,8 @@ public:
     // Origin 0 from the start, 1 from the current position, 2 from the end. A compressed file can only be
     // rewound. The new position, or -1.
     virtual int Seek(int offset, int origin);
-    // Bytes read (short at the end of the data, which sets the end-of-data flag), 0 or -1.
+    // Bytes read (short at the end of the data, which sets the end-of-data flag), 0 or -1; -1 too when the
+    // file ends before its data end.
     virtual int Read(void* buffer, int bytes);
     // Bytes written. A write that moves fewer bytes than asked is reported and leaves state 7.
     virtual int Write(const void* buffer, int bytes);
