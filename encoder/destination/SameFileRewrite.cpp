@@ -49,8 +49,13 @@ plat::BOOL IsSameFile(const std::string& first, const std::string& second) {
 plat::BOOL MayReplaceFile(const std::string& path) {
     if (path.empty()) return plat::FALSE;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) != 0) return errno == ENOENT ? plat::TRUE : plat::FALSE;
-    return S_ISREG(existing.st_mode) && ::access(path.c_str(), W_OK) == 0 ? plat::TRUE : plat::FALSE;
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0) return plat::FALSE;
+    } else if (errno != ENOENT) {
+        return plat::FALSE;
+    }
+    const std::filesystem::path directory = RealPath(path).parent_path();
+    return ::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0 ? plat::TRUE : plat::FALSE;
 }
 
 std::string CreateTemporaryFileBeside(const std::string& path) {

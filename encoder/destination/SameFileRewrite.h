@@ -11,8 +11,8 @@
 // decide). FALSE when either cannot be looked up.
 plat::BOOL IsSameFile(const std::string& first, const std::string& second);
 
-// Whether new contents may take path's place: nothing stands there (links followed), or a regular file that
-// the user may write.
+// Whether new contents may take path's place: nothing stands there (links followed) or a regular file that
+// the user may write, and the directory that really holds it takes new files.
 plat::BOOL MayReplaceFile(const std::string& path);
 
 // Creates a new, uniquely named file "tmpencXXXXXX.tmp" in the directory that really holds path (links

@@ -277,8 +277,8 @@ TEST_F(BatchProgram, TwoRunsAtOnceLeaveOneWholeFile) {
     EXPECT_EQ(NewFile(), "");
 }
 
-// A destination the user may not replace (its directory or the file itself not writable): no run writes it,
-// the message names it, and the file there keeps every byte.
+// A destination the user may not replace (its directory or the file itself not writable) is refused before a
+// run starts: the message names it, the program ends, and the file there keeps every byte.
 TEST_F(BatchProgram, ADestinationTheUserMayNotReplaceStaysAsItWas) {
     // Root may write anything: the program runs as another user then.
     const long user = ::geteuid() == 0 ? 65534 : -1;
@@ -292,24 +292,17 @@ TEST_F(BatchProgram, ADestinationTheUserMayNotReplaceStaysAsItWas) {
     const struct {
         mode_t directory;
         mode_t file;
-        const char* message;
-    } cases[] = {{0555, 0666, "Could not create file talk.qd."}, {0777, 0444, "Could not write file talk.qd."}};
+    } cases[] = {{0555, 0666}, {0777, 0444}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.directory);
         ASSERT_EQ(::chmod(destination.c_str(), c.file), 0);
         ASSERT_EQ(::chmod(locked.c_str(), c.directory), 0);
         const std::string errPath = m_dir.File("err.txt");
         Program program({"talk.wav"}, locked, errPath, user);
-        // The window a failed run leaves open is no concern here: once the message is out, a signal ends it.
-        const auto start = std::chrono::steady_clock::now();
-        while (ReadFileText(errPath).find(c.message) == std::string::npos &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        program.Signal(SIGTERM);
-        EXPECT_NE(program.Wait(), 0);
+        EXPECT_EQ(program.Wait(), 1);
         ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
-        EXPECT_NE(ReadFileText(errPath).find(c.message), std::string::npos) << ReadFileText(errPath);
+        EXPECT_NE(ReadFileText(errPath).find("Could not write file talk.qd."), std::string::npos)
+            << ReadFileText(errPath);
         EXPECT_EQ(ReadFileBytes(destination), before);
         const std::vector<std::string> files{"err.txt", "locked", "locked/talk.qd", "locked/talk.wav", "talk.wav"};
         EXPECT_EQ(m_dir.List(), files);
