@@ -244,16 +244,17 @@ TEST_F(BatchProgram, AReEncodeKilledPartWayLeavesThePreviousFileAsItWas) {
 }
 
 // Two runs into one destination at once (long.wav and long.au both give long.qd): each writes a file of its
-// own, and the one that ends last puts its whole file in place.
+// own, and the one that ends last puts its whole file in place. Both play while they encode, so each takes as
+// long as its audio lasts and the second starts well before the first ends.
 TEST_F(BatchProgram, TwoRunsAtOnceLeaveOneWholeFile) {
-    const std::vector<std::int16_t> first = BuzzSignal(8000 * 600, 8000);
-    const std::vector<std::uint8_t> au = AuMuLaw(BuzzSignal(8000 * 540, 8000), 8000);
+    const std::vector<std::int16_t>& first = m_speech;
+    const std::vector<std::uint8_t> au = AuMuLaw(BuzzSignal(8000 * 5 / 2, 8000), 8000);
     std::vector<std::int16_t> second(au.size() - 24);
     WidenMuLaw(au.data() + 24, second.size(), second.data());
     m_dir.Write("long.wav", Wave16(first, 8000));
     m_dir.Write("long.au", au);
-    m_dir.WriteText("first.ini", "[Default Settings]\nTitle=First\n");
-    m_dir.WriteText("second.ini", "[Default Settings]\nTitle=Second\n");
+    m_dir.WriteText("first.ini", "[Default Settings]\nTitle=First\nPlay=1\n");
+    m_dir.WriteText("second.ini", "[Default Settings]\nTitle=Second\nPlay=1\n");
     const std::string destination = m_dir.File("long.qd");
     Program firstRun({"long.wav", "first.ini"}, m_dir.Path(), m_dir.File("err1.txt"));
     // The second starts while the first is writing.
