@@ -54,6 +54,7 @@ plat::BOOL CAudioFile::PrepareDestination() {
     // A file that has had its message still exists: it is asked about like any other file, never replaced
     // unasked.
     if (m_state == kReported) m_state = ExistsOnDisk(m_path) ? kNotUsable : kNotFound;
+    m_tempPath.clear();
     if (m_state == kNotFound) return plat::TRUE;
 
     if (m_sameFile || m_state != kCompressed) {
@@ -124,9 +125,16 @@ void CAudioFile::Start(plat::BOOL write) {
 void CAudioFile::CreateDestinationFile(const CDestinationOwner* view) {
     Close();
     if (!m_path.empty()) m_writeVersion = IsFlavorOne() ? 3 : 4;
-    m_compressedFile = CreateFileForWriting(m_path.c_str(), static_cast<std::uint16_t>(m_writeVersion));
+    // The new file is written beside the destination and takes its place when the run has ended, so the file
+    // there stays whole until then, whatever happens to the program.
+    m_tempPath = MayReplaceFile(m_path) ? CreateTemporaryFileBeside(m_path) : std::string();
+    if (!m_tempPath.empty()) {
+        m_compressedFile = CreateFileForWriting(m_tempPath.c_str(), static_cast<std::uint16_t>(m_writeVersion));
+    }
     m_dataStart = m_dataEnd = m_position = 0;
     if (m_compressedFile == nullptr) {
+        RemoveTemporaryFile(m_tempPath);
+        m_tempPath.clear();
         Report(IDS_CANNOT_CREATE_FILE, m_path);
         m_state = kReported;
         return;
@@ -253,9 +261,9 @@ void CAudioFile::Finish(plat::BOOL write) {
     m_state = kCompressed;
     const plat::BOOL finished = FinishFile();
     if (!finished) WriteFailed();
+    // The file is opened again where it ends up, once the engine has put it in place.
     delete m_compressedFile;
     m_compressedFile = nullptr;
-    OpenCompressed();
     if (failedBefore || !finished) m_state = kReported;
 }
 

@@ -1,5 +1,5 @@
 // Ending a run: the stop request, the last interleave group, draining live input and the server, finishing
-// the destination, the same-file rewrite, and putting the view back.
+// the destination and putting it in place (the same-file rewrite too), and putting the view back.
 #include <algorithm>
 #include <cstring>
 
@@ -111,7 +111,7 @@ void CEncodingEngine::EndEncoding() {
         if (CSignalPanel* input = m_view.GetInputPanel()) input->SetPosition(-1);
         if (CSignalPanel* output = m_view.GetOutputPanel()) output->SetPosition(-1);
     }
-    RewriteSameFile();
+    PutDestinationInPlace();
     DrainServer();
 
     m_encoding = plat::FALSE;
@@ -146,22 +146,34 @@ void CEncodingEngine::DrainLiveInput() {
     if (m_recordedBuffers > 0) m_terminated = plat::TRUE;
 }
 
-void CEncodingEngine::RewriteSameFile() {
-    CAudioFile* source = Source();
+bool CEncodingEngine::RunFailed() const {
+    const CAudioFile* source = Source();
+    const CAudioFile* destination = Destination();
+    return m_runFailed || (source && source->GetState() == CAudioFile::kReported) ||
+           (destination && destination->GetState() == CAudioFile::kReported);
+}
+
+void CEncodingEngine::PutDestinationInPlace() {
     CAudioFile* destination = Destination();
-    if (!source || !destination || !destination->IsSameFile()) return;
+    if (!m_run.destinationIsFile || destination == nullptr) return;
     const std::string temporary = destination->GetTempFilePath();
-    source->Close();
+    if (temporary.empty()) return;
+    CAudioFile* source = Source();
+    const bool same = source && destination->IsSameFile();
+    const std::string target = same ? m_run.sourcePath : destination->GetPath();
+    const bool failed = RunFailed();
+    if (same) source->Close();
     destination->Close();
-    if (m_terminated) {
-        // A run that did not complete leaves the source as it was.
-        RemoveTemporaryFile(temporary);
-    } else if (!ReplaceFileWith(temporary, m_run.sourcePath)) {
+    if (same ? m_terminated : failed) {
+        // A source is rewritten only by a complete run; any other run that failed leaves the file it would
+        // have replaced as it was, and what it wrote takes the name only where no file stands.
+        if (same || !PlaceFileWithoutReplacing(temporary, target)) RemoveTemporaryFile(temporary);
+    } else if (!ReplaceFileWith(temporary, target)) {
         // The coded result stays in the temporary file.
-        ReportError(m_view.GetOwnerWindow(), IDS_CANNOT_REWRITE_FILE, m_run.sourcePath);
+        ReportError(m_view.GetOwnerWindow(), same ? IDS_CANNOT_REWRITE_FILE : IDS_CANNOT_CREATE_FILE, target);
         m_terminated = plat::TRUE;
     }
-    source->Reopen(plat::FALSE);
+    if (same) source->Reopen(plat::FALSE);
     destination->Reopen(plat::TRUE);
 }
 

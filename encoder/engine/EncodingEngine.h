@@ -78,7 +78,10 @@ private:
     void SwitchPlayOff();
     // EndEncoding's parts.
     void DrainLiveInput();
-    void RewriteSameFile();
+    // A read, a write, the start or the finishing failed (the object that failed has shown why).
+    bool RunFailed() const;
+    // The finished destination takes the target's place (for the same file, the source's); reopened there.
+    void PutDestinationInPlace();
     void DrainServer();
     void RedrawAborted();
     void ResetRunFields();

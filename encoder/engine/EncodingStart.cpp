@@ -222,6 +222,7 @@ void CEncodingEngine::BeginEncoding() {
     if (m_timerId == 0) {
         g_pEncodingView = nullptr;
         ReportError(owner, IDS_NO_ENCODING_TIMER);
+        m_runFailed = plat::TRUE;
         EndEncoding();
     }
 }
@@ -233,6 +234,7 @@ bool CEncodingEngine::StartObjects(std::int32_t inBytes, std::int32_t outBytes) 
     source->Start(plat::FALSE);
     if (destination->GetState() == CAudioFile::kReported || source->GetState() == CAudioFile::kReported ||
         inBytes <= 0) {
+        m_runFailed = plat::TRUE;
         EndEncoding();
         return false;
     }
@@ -271,6 +273,7 @@ bool CEncodingEngine::StartObjects(std::int32_t inBytes, std::int32_t outBytes) 
         m_sampleBufferBytes = m_pSampleBuffer ? inBytes : 0;
         if (!m_pSampleBuffer) {
             ReportError(m_view.GetOwnerWindow(), IDS_NO_MEMORY);
+            m_runFailed = plat::TRUE;
             EndEncoding();
             return false;
         }

@@ -1,5 +1,6 @@
 #include "sources/AudioFile.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,17 @@ bool IsSupportedRate(std::uint32_t rate) { return rate == 8000 || rate == 11025 
 // A width or channel count as the format fields give it: the low byte, as a signed byte.
 std::uint16_t LowByteWidened(int value) {
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(value & 0xFF)));
+}
+
+// The data length the header gives fits in the file after its data start, and in a position here.
+bool DataFitsInFile(CClipFile& file) {
+    CByteStream* stream = file.Stream();
+    if (stream == nullptr || file.SeekToDataStart() != CLIPERR_NONE) return false;
+    const std::int64_t start = stream->Tell();
+    if (start < 0 || stream->Seek(0, QD_SEEK_END) != CLIPERR_NONE) return false;
+    const std::int64_t length = stream->Tell();
+    const std::int64_t data = file.GetDataLength();
+    return data <= INT32_MAX && start + data <= length;
 }
 
 // Places the file at its first audio: false when its data cannot be reached.
@@ -187,6 +199,14 @@ plat::BOOL CAudioFile::OpenCompressed() {
     m_compressedFile = OpenFileForReading(m_path.c_str());
     if (m_compressedFile == nullptr) return plat::FALSE;
     CClipFile& file = *m_compressedFile;
+    if (!DataFitsInFile(file)) {
+        // Its data would be read as ended at once, or cut short.
+        delete m_compressedFile;
+        m_compressedFile = nullptr;
+        Report(IDS_WRONG_LENGTH);
+        m_state = kReported;
+        return plat::TRUE;
+    }
     m_channels = file.GetChannels();
     m_bits = file.GetBits();
     m_sampleRate = file.GetRateFixed() / 65536;

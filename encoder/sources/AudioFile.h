@@ -45,12 +45,13 @@ public:
     // each a sample divided by 256 toward zero); columns holds 2 x (first + count) bytes. With reopen, a file
     // that is not open is opened for reading and writing first.
     virtual void DrawSignal(signed char* columns, unsigned count, CProgressPanel* panel, int first, plat::BOOL reopen);
-    // write: the destination is created (or truncated) and gets its first header; otherwise a source goes
-    // back to its data start. Either way no coded block is gathered afterwards.
+    // write: the destination's new file is created under a temporary name beside it (GetTempFilePath) and
+    // gets its first header; otherwise a source goes back to its data start. Either way no coded block is
+    // gathered afterwards.
     virtual void Start(plat::BOOL write);
     // write: a destination that Start created is finished (chunk closed, data length patched, chunk table
-    // written for version 4, header rewritten) and opened again for reading. A failed step is reported and
-    // leaves state 7.
+    // written for version 4, header rewritten) and closed; the engine then puts it in place and reopens it.
+    // A failed step is reported and leaves state 7.
     virtual void Finish(plat::BOOL write);
     // Creates the destination when needed and writes its header; final rewrites the header of a finished file
     // in place. A failure is reported and leaves state 7.
@@ -58,7 +59,8 @@ public:
     // Origin 0 from the start, 1 from the current position, 2 from the end. A compressed file can only be
     // rewound. The new position, or -1.
     virtual int Seek(int offset, int origin);
-    // Bytes read (short at the end of the data, which sets the end-of-data flag), 0 or -1.
+    // Bytes read (short at the end of the data, which sets the end-of-data flag), 0 or -1; -1 too when the
+    // file ends before its data end.
     virtual int Read(void* buffer, int bytes);
     // Bytes written. A write that moves fewer bytes than asked is reported and leaves state 7.
     virtual int Write(const void* buffer, int bytes);
@@ -107,6 +109,7 @@ public:
     plat::BOOL IsUnitEmpty() const { return m_blockIndex == 0 ? plat::TRUE : plat::FALSE; }
     std::uint32_t GetSampleRate() const { return m_sampleRate; }
     int GetProgressTotal() const { return m_progressTotal; }
+    // The new file of the run under way or just ended, before it takes the destination's place.
     std::string GetTempFilePath() const { return m_tempPath; }
 
     plat::BOOL IsSameFile() const { return m_sameFile; }

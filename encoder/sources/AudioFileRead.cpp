@@ -71,12 +71,13 @@ int CAudioFile::Read(void* buffer, int bytes) {
     }
     const int got = IsCompressed() ? ReadCompressed(static_cast<std::uint8_t*>(buffer), static_cast<std::uint32_t>(n))
                                    : plat::mmioRead(m_mmio, static_cast<char*>(buffer), static_cast<plat::LONG>(n));
-    if (got == -1) {
+    // A file that ends before the data end its header gave has been cut short (by another program, or on the
+    // disk): what it still holds is not the whole of its audio.
+    if (got == -1 || got < n) {
         m_endOfData = plat::TRUE;
         return -1;
     }
     if (got < bytes) m_endOfData = plat::TRUE;
-    if (got < n) n = got;
     m_position += static_cast<std::int32_t>(n);
     return static_cast<int>(n);
 }

@@ -12,6 +12,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "destination/SameFileRewrite.h"
 #include "dialogs/SourceFormatDlg.h"
 #include "live/LiveInput.h"
 #include "server/ServerStream.h"
@@ -135,12 +136,8 @@ plat::BOOL CTesselView::OpenSourceFile(plat::BOOL force) {
     return m_pSource ? plat::TRUE : plat::FALSE;
 }
 
-bool CTesselView::DestinationWritable() const {
-    if (m_destinationPath.empty()) return false;
-    if (::access(m_destinationPath.c_str(), F_OK) == 0) return ::access(m_destinationPath.c_str(), W_OK) == 0;
-    const std::filesystem::path parent = std::filesystem::path(m_destinationPath).parent_path();
-    return ::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0;
-}
+// The new file is written beside the destination and renamed over it: its directory must take new files too.
+bool CTesselView::DestinationWritable() const { return MayReplaceFile(m_destinationPath); }
 
 void CTesselView::OpenDestinationFile(plat::BOOL force) {
     if (m_pDestination && (force || m_pDestination->GetPath() != m_destinationPath)) {

@@ -48,20 +48,32 @@ struct StartFailure {
 }
 
 // Another user cannot run a program that lies in a checkout only its owner may enter (a home directory of
-// mode 0700): that user runs a copy in a directory of its own, removed afterwards.
+// mode 0700): that user runs a copy in a directory of its own, with the files it needs beside it, removed
+// afterwards.
 class ReachableCopy {
 public:
-    ReachableCopy(const std::string& program, long user) : m_path(program) {
-        if (user < 0 || program.find('/') == std::string::npos) return;
+    ReachableCopy(const std::string& program, const ProcessOptions& options) : m_path(program) {
+        if (options.user < 0 || program.find('/') == std::string::npos) return;
         // Not $TMPDIR: that may be as private as the checkout.
         std::string dir = "/tmp/qdtest-program-XXXXXX";
-        if (!::mkdtemp(dir.data())) return;
+        if (!::mkdtemp(dir.data()) || ::chmod(dir.c_str(), 0755) != 0) return;
         m_dir = dir;
-        const std::string copy = dir + "/" + std::filesystem::path(program).filename().string();
-        std::error_code error;
-        std::filesystem::copy_file(program, copy, error);
-        if (error || ::chmod(dir.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) return;
-        m_path = copy;
+        std::vector<std::string> files = options.besideProgram;
+        files.insert(files.begin(), program);
+        for (const std::string& file : files) {
+            const std::string copy = dir + "/" + std::filesystem::path(file).filename().string();
+            std::error_code error;
+            std::filesystem::copy_file(file, copy, error);
+            if (error || ::chmod(copy.c_str(), 0755) != 0) return;
+        }
+        m_path = dir + "/" + std::filesystem::path(program).filename().string();
+        m_companions = !options.besideProgram.empty();
+    }
+    // In the child: the copy takes its libraries and plug-ins from beside it.
+    void UseCompanions() const {
+        if (!m_companions) return;
+        ::setenv("LD_LIBRARY_PATH", m_dir.c_str(), 1);
+        ::setenv("QD_PLUGIN_DIR", m_dir.c_str(), 1);
     }
     ~ReachableCopy() {
         std::error_code ignored;
@@ -74,6 +86,7 @@ public:
 private:
     std::string m_path;
     std::string m_dir;
+    bool m_companions = false;
 };
 
 } // namespace
@@ -91,7 +104,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
         : m_out(CaptureFile()), m_err(CaptureFile()) {
     const std::string& argv0 = options.argv0.empty() ? program : options.argv0;
     std::vector<char*> argv = ArgvOf(argv0, args);
-    const ReachableCopy runnable(program, options.user);
+    const ReachableCopy runnable(program, options);
     int failures[2] = {-1, -1};
     if (m_out < 0 || m_err < 0 || ::pipe2(failures, O_CLOEXEC) != 0) {
         m_failure = "cannot run " + program + ": no output capture: " + std::strerror(errno) + "\n";
@@ -118,6 +131,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
             (::setgid(static_cast<gid_t>(options.user)) != 0 || ::setuid(static_cast<uid_t>(options.user)) != 0)) {
             FailStart(failures[1], "setuid");
         }
+        runnable.UseCompanions();
         ::alarm(options.timeoutSeconds);
         ::execvp(runnable.Path().c_str(), argv.data());
         FailStart(failures[1], "exec");

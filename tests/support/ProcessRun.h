@@ -14,6 +14,9 @@ struct ProcessOptions {
     // User and group id to run as, when >= 0. That user runs a copy of the program from a directory of its
     // own, so the checkout may lie where only its owner can enter; the copy must need nothing beside it.
     long user = -1;
+    // With user: what the copy needs beside it (its shared libraries and plug-ins, which it then takes from
+    // there through LD_LIBRARY_PATH and QD_PLUGIN_DIR).
+    std::vector<std::string> besideProgram;
     // A program that hangs dies of SIGALRM after this instead of stopping the suite.
     unsigned timeoutSeconds = 60;
     // Signals the program starts with ignored, as under nohup.

@@ -23,6 +23,7 @@
 #include "TempDir.h"
 #include "settings/Preferences.h"
 #include "settings/RegistrySettings.h"
+#include "sources/SampleWidening.h"
 
 namespace {
 
@@ -73,6 +74,25 @@ protected:
         return outcome;
     }
     std::string Destination() const { return m_dir.File("talk.qd"); }
+    // The new file a run is writing under its temporary name, once it holds more than bytes; empty when none
+    // does within the time limit.
+    std::string WaitForNewFile(std::uintmax_t bytes) const {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            const std::string found = NewFile();
+            std::error_code error;
+            if (!found.empty() && std::filesystem::file_size(found, error) > bytes) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return {};
+    }
+    std::string NewFile() const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(), error)) {
+            if (entry.path().filename().string().rfind("tmpenc", 0) == 0) return entry.path().string();
+        }
+        return {};
+    }
     // The new file holds the source coded by the delivered codec with the description given.
     void ExpectCodedSpeech(const ClipDescription& description) {
         const ClipContents clip = ReadClip(Destination());
@@ -215,12 +235,7 @@ TEST_F(BatchProgram, SigintInTheMiddleOfALongRunFinishesTheFileAndEndsTheProgram
     m_dir.Write("long.wav", Wave16(longSpeech, 8000));
     Program program({"long.wav"}, m_dir.Path(), m_dir.File("err.txt"));
     const std::string destination = m_dir.File("long.qd");
-    const auto start = std::chrono::steady_clock::now();
-    std::error_code error;
-    while (!(std::filesystem::exists(destination) && std::filesystem::file_size(destination, error) > 4000) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_NE(WaitForNewFile(4000), "");
     program.Signal(SIGINT);
     program.Signal(SIGINT); // a further one does not cut the end steps short
     const int status = program.Wait();
@@ -231,6 +246,104 @@ TEST_F(BatchProgram, SigintInTheMiddleOfALongRunFinishesTheFileAndEndsTheProgram
     EXPECT_LT(clip.dataLength, (longSpeech.size() + 159) / 160 * 20);
     EXPECT_EQ(clip.data.size(), clip.dataLength);
     EXPECT_EQ(clip.dataLength % 20, 0u);
+}
+
+// A re-encode killed part-way, by a signal it cannot catch or by one it leaves to its default: the file of the
+// earlier run keeps every byte, and the new one, left under its temporary name, is mended by qdx -f.
+TEST_F(BatchProgram, AReEncodeKilledPartWayLeavesThePreviousFileAsItWas) {
+    m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 1800, 8000), 8000));
+    const std::string destination = m_dir.File("long.qd");
+    WriteClip(destination, {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(20000, 7), 20);
+    const std::vector<std::uint8_t> before = ReadFileBytes(destination);
+    for (const int signal : {SIGKILL, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Program program({"long.wav"}, m_dir.Path(), m_dir.File("err.txt"));
+        const std::string partial = WaitForNewFile(40000);
+        program.Signal(signal);
+        EXPECT_EQ(program.Wait(), -1) << "killed";
+        ASSERT_NE(partial, "");
+        EXPECT_EQ(ReadFileBytes(destination), before);
+
+        EXPECT_EQ(ReadClip(partial).dataLength, 0u) << "a header not yet finished";
+        const ProcessResult mend = RunProcess(QD_QDX_PROGRAM, {"-f", partial});
+        EXPECT_EQ(mend.err, "");
+        const ClipContents clip = ReadClip(partial);
+        ASSERT_TRUE(clip.opened);
+        EXPECT_EQ(clip.flavor, 1);
+        EXPECT_GT(clip.dataLength, 40000u - 32u);
+        EXPECT_EQ(clip.data.size(), clip.dataLength);
+        std::filesystem::remove(partial);
+    }
+}
+
+// Two runs into one destination at once (long.wav and long.au both give long.qd): each writes a file of its
+// own, and the one that ends last puts its whole file in place. Both play while they encode, so each takes as
+// long as its audio lasts and the second starts well before the first ends.
+TEST_F(BatchProgram, TwoRunsAtOnceLeaveOneWholeFile) {
+    const std::vector<std::int16_t>& first = m_speech;
+    const std::vector<std::uint8_t> au = AuMuLaw(BuzzSignal(8000 * 5 / 2, 8000), 8000);
+    std::vector<std::int16_t> second(au.size() - 24);
+    WidenMuLaw(au.data() + 24, second.size(), second.data());
+    m_dir.Write("long.wav", Wave16(first, 8000));
+    m_dir.Write("long.au", au);
+    m_dir.WriteText("first.ini", "[Default Settings]\nTitle=First\nPlay=1\n");
+    m_dir.WriteText("second.ini", "[Default Settings]\nTitle=Second\nPlay=1\n");
+    const std::string destination = m_dir.File("long.qd");
+    Program firstRun({"long.wav", "first.ini"}, m_dir.Path(), m_dir.File("err1.txt"));
+    // The second starts while the first is writing.
+    const auto start = std::chrono::steady_clock::now();
+    while (NewFile().empty() && !std::filesystem::exists(destination) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Program secondRun({"long.au", "second.ini"}, m_dir.Path(), m_dir.File("err2.txt"));
+    EXPECT_EQ(firstRun.Wait(), 0) << ReadFileText(m_dir.File("err1.txt"));
+    EXPECT_EQ(secondRun.Wait(), 0) << ReadFileText(m_dir.File("err2.txt"));
+
+    const ClipContents clip = ReadClip(destination);
+    ASSERT_TRUE(clip.opened);
+    ASSERT_TRUE(clip.title == "First" || clip.title == "Second") << clip.title;
+    CCodecDll* codec = FindCodec(m_codecs, 1);
+    ASSERT_NE(codec, nullptr);
+    const std::vector<std::int16_t>& coded = clip.title == "First" ? first : second;
+    EXPECT_EQ(clip.dataLength, (coded.size() + 159) / 160 * 20);
+    EXPECT_TRUE(clip.data == EncodeAll(*codec, coded, 8000)) << "the data of that run, whole";
+    EXPECT_EQ(NewFile(), "");
+}
+
+// A destination the user may not replace (its directory or the file itself not writable) is refused before a
+// run starts: the message names it, the program ends, and the file there keeps every byte.
+TEST_F(BatchProgram, ADestinationTheUserMayNotReplaceStaysAsItWas) {
+    // Root may write anything: the program runs as another user then.
+    const long user = ::geteuid() == 0 ? 65534 : -1;
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    const std::string locked = m_dir.File("locked");
+    std::filesystem::create_directory(locked);
+    m_dir.Write("locked/talk.wav", Wave16(m_speech, 8000));
+    const std::string destination = m_dir.File("locked/talk.qd");
+    WriteClip(destination, {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+    const std::vector<std::uint8_t> before = ReadFileBytes(destination);
+    const struct {
+        mode_t directory;
+        mode_t file;
+    } cases[] = {{0555, 0666}, {0777, 0444}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        ASSERT_EQ(::chmod(destination.c_str(), c.file), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), c.directory), 0);
+        ProcessOptions options;
+        options.directory = locked;
+        options.user = user;
+        options.besideProgram = ProgramLibraries();
+        options.timeoutSeconds = 120;
+        const ProcessResult r = RunProcess(QD_ENCODER_PROGRAM, {"talk.wav"}, options);
+        EXPECT_EQ(r.status, 1) << r.err;
+        ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+        EXPECT_NE(r.err.find("Could not write file talk.qd."), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileBytes(destination), before);
+        const std::vector<std::string> files{"locked", "locked/talk.qd", "locked/talk.wav", "talk.wav"};
+        EXPECT_EQ(m_dir.List(), files);
+    }
 }
 
 } // namespace

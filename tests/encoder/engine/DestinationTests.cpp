@@ -1,8 +1,11 @@
 // A destination that already exists: the questions, batch mode, the file-exists dialog and its description
-// choice; and a destination whose start failed is left as it was.
+// choice; a destination whose run failed is left as it was; the new file's access rights.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "EngineHost.h"
+#include "FileSizeLimit.h"
 #include "RunFiles.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -125,6 +128,68 @@ TEST_F(ExistingDestination, AStartThatFailsLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{LoadString(IDS_NO_ENCODER)});
     EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
     EXPECT_EQ(ReadFileBytes(File("out.qd")), before);
+}
+
+// The new file is written under a name of its own and takes the destination's place when the run ends: a
+// failed write leaves the previous file with every byte, and nothing of the run behind.
+TEST_F(ExistingDestination, AFailedWriteLeavesThePreviousFileAsItWas) {
+    WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8", std::vector<std::uint8_t>(3800, 9));
+    const auto before = ReadFileBytes(File("out.qd"));
+    m_frame.batchMode = plat::TRUE;
+    {
+        const FileSizeLimit limit(400);
+        ASSERT_TRUE(Run());
+    }
+    EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+    const auto shown = ShownTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Could not write file " + File("out.qd") + ".");
+    EXPECT_EQ(ReadFileBytes(File("out.qd")), before);
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"in.wav", "out.qd"}));
+}
+
+// A run the user stops still ends: its finished file replaces the previous one.
+TEST_F(ExistingDestination, AStoppedRunReplacesThePreviousFileWithWhatItWrote) {
+    WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8", std::vector<std::uint8_t>(3800, 9));
+    m_frame.batchMode = plat::TRUE;
+    DuringStepWhen([&] { return m_view->source->GetPosition() > 44 + 320 * 5; }, [&] { m_frame.OnStopEncoding(); });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+    EXPECT_TRUE(ShownTexts().empty());
+    const auto clip = ReadClip(File("out.qd"));
+    ASSERT_TRUE(clip.opened);
+    EXPECT_GT(clip.dataLength, 0u);
+    EXPECT_LT(clip.dataLength, 20u * 38u);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"in.wav", "out.qd"}));
+}
+
+// The new file keeps the access rights of the one it replaces; where none was, it gets those of a fresh file.
+TEST_F(ExistingDestination, TheNewFileHasTheRightsOfTheOldOneOrOfAFreshFile) {
+    const struct {
+        int oldMode; // -1: no file before
+        mode_t umask;
+        unsigned expected;
+    } cases[] = {{0604, 022, 0604}, {-1, 022, 0644}, {-1, 077, 0600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        m_view->destination.reset();
+        std::filesystem::remove(File("out.qd"));
+        if (c.oldMode >= 0) {
+            WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8",
+                      std::vector<std::uint8_t>(38, 1));
+            ASSERT_EQ(::chmod(File("out.qd").c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        m_frame.batchMode = plat::TRUE;
+        const mode_t saved = ::umask(c.umask);
+        const bool ended = Run();
+        ::umask(saved);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+        struct stat st {};
+        ASSERT_EQ(::stat(File("out.qd").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
 }
 
 } // namespace

@@ -129,4 +129,25 @@ TEST_F(RunEnd, TheMainWindowClosesOnceARunHasEnded) {
     EXPECT_EQ(m_view->focused.back(), 1011);
 }
 
+// A source that another program cuts short while the run reads it: the read that stops before the data end
+// its header gave ends the run terminated, with the read's message.
+TEST_F(RunEnd, ASourceCutShortDuringTheRunEndsItTerminated) {
+    WriteClip(File("in.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8",
+              std::vector<std::uint8_t>(kFrames * 38, 5));
+    for (const char* name : {"in.wav", "in.qd"}) {
+        SCOPED_TRACE(name);
+        ClearBoxes();
+        m_view->source.reset();
+        m_view->destination.reset();
+        std::filesystem::remove(File("out.qd"));
+        m_view->SetFiles(File(name), File("out.qd"));
+        const auto size = std::filesystem::file_size(File(name));
+        DuringStepWhen([&] { return static_cast<std::uintmax_t>(m_view->source->GetPosition()) > size / 4; },
+                       [&] { std::filesystem::resize_file(File(name), size / 2); });
+        ASSERT_TRUE(Run());
+        ExpectTerminatedWith(IDS_CANNOT_READ_FILE);
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Could not read file " + File(name) + "."});
+    }
+}
+
 } // namespace

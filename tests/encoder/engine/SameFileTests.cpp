@@ -126,4 +126,47 @@ TEST_F(SameFile, AFailedRenameKeepsTheResultInTheTemporaryFile) {
     EXPECT_EQ(ReadClip(left[0]).data, Frames(kFrames));
 }
 
+// A source whose header is damaged is never replaced by less than it held. In its version-3 header, bytes 14
+// and 15 are the high bytes of the bytes per minute and bytes 18 and 20 those of the data length: a length
+// the file cannot hold is the wrong length, and a rate that leaves the data no time reads as nothing.
+TEST_F(SameFile, ADamagedHeaderNeverReplacesTheSourceWithLess) {
+    const std::vector<std::uint8_t> frames(3000 * 20, 0x5A); // one minute of the delivered codec: 60000 bytes
+    const struct {
+        std::size_t byte;
+        const char* message; // null: copied whole
+    } cases[] = {
+        {14, "Could not read file %s."},
+        {15, nullptr},
+        {18, "The header of the source file reports the wrong length."},
+        {20, "The header of the source file reports the wrong length."},
+    };
+    m_view->codec = Delivered();
+    m_frame.batchMode = plat::TRUE;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte);
+        ClearBoxes();
+        m_view->source.reset();
+        m_view->destination.reset();
+        WriteClip(File("talk.qd"), {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", frames, 20);
+        auto damaged = ReadFileBytes(File("talk.qd"));
+        damaged[c.byte] = 0xFF;
+        Write("talk.qd", damaged);
+        m_view->SetFiles(File("talk.qd"), File("talk.qd"));
+        ASSERT_TRUE(Run());
+        const auto shown = ShownTexts();
+        if (c.message == nullptr) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+            EXPECT_EQ(ReadClip(File("talk.qd")).data, frames);
+        } else {
+            std::string expected = c.message;
+            if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, File("talk.qd"));
+            EXPECT_FALSE(shown.empty());
+            for (const auto& text : shown) EXPECT_EQ(text, expected);
+            EXPECT_EQ(ReadFileBytes(File("talk.qd")), damaged);
+        }
+        ExpectNoTemporaryLeft();
+    }
+}
+
 } // namespace
