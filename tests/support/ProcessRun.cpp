@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -69,19 +70,26 @@ public:
         m_path = dir + "/" + std::filesystem::path(program).filename().string();
         m_companions = !options.besideProgram.empty();
     }
-    // In the child: the copy takes its libraries and plug-ins from beside it.
+    // In the child: the copy takes its libraries and plug-ins from beside it, and none of the owner's
+    // private runtime directory.
     void UseCompanions() const {
+        if (m_dir.empty()) return;
+        ::unsetenv("XDG_RUNTIME_DIR");
         if (!m_companions) return;
         ::setenv("LD_LIBRARY_PATH", m_dir.c_str(), 1);
         ::setenv("QD_PLUGIN_DIR", m_dir.c_str(), 1);
     }
-    ~ReachableCopy() {
-        std::error_code ignored;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
-    }
+    ~ReachableCopy() { RemoveCopy(m_dir); }
     ReachableCopy(const ReachableCopy&) = delete;
     ReachableCopy& operator=(const ReachableCopy&) = delete;
     const std::string& Path() const { return m_path; }
+    // The directory of the copy, which the caller then removes once the program has ended: its plug-ins are
+    // loaded long after the start.
+    std::string Keep() { return std::exchange(m_dir, std::string()); }
+    static void RemoveCopy(const std::string& dir) {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
 
 private:
     std::string m_path;
@@ -104,7 +112,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
         : m_out(CaptureFile()), m_err(CaptureFile()) {
     const std::string& argv0 = options.argv0.empty() ? program : options.argv0;
     std::vector<char*> argv = ArgvOf(argv0, args);
-    const ReachableCopy runnable(program, options);
+    ReachableCopy runnable(program, options);
     int failures[2] = {-1, -1};
     if (m_out < 0 || m_err < 0 || ::pipe2(failures, O_CLOEXEC) != 0) {
         m_failure = "cannot run " + program + ": no output capture: " + std::strerror(errno) + "\n";
@@ -143,6 +151,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
         m_failure = "cannot run " + runnable.Path() + ": " + failure.step + ": " + std::strerror(failure.error) + "\n";
     }
     ::close(failures[0]);
+    if (m_failure.empty()) m_copy = runnable.Keep();
 }
 
 BackgroundProcess::~BackgroundProcess() {
@@ -160,6 +169,7 @@ ProcessResult BackgroundProcess::Wait() {
     int status = 0;
     if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     m_pid = -1;
+    ReachableCopy::RemoveCopy(std::exchange(m_copy, std::string()));
     r.out = ReadAll(m_out);
     r.err = ReadAll(m_err);
     if (!m_failure.empty()) {

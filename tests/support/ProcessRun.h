@@ -51,6 +51,7 @@ private:
     int m_out = -1;
     int m_err = -1;
     std::string m_failure; // why the program could not be started, when it could not
+    std::string m_copy;    // the directory of the copy another user runs, removed at the end
 };
 
 // The argument vector for execv: argv0 then args, null-terminated; it points into the strings.

@@ -248,14 +248,15 @@ TEST_F(BatchProgram, SigintInTheMiddleOfALongRunFinishesTheFileAndEndsTheProgram
     EXPECT_EQ(clip.dataLength % 20, 0u);
 }
 
-// A re-encode killed part-way, by a signal it cannot catch or by one it leaves to its default: the file of the
-// earlier run keeps every byte, and the new one, left under its temporary name, is mended by qdx -f.
+// A re-encode killed part-way, by a signal it cannot catch or by one it leaves to its default (SIGHUP, SIGINT
+// and SIGTERM stop the run and finish the file instead): the file of the earlier run keeps every byte, and the
+// new one, left under its temporary name, is mended by qdx -f.
 TEST_F(BatchProgram, AReEncodeKilledPartWayLeavesThePreviousFileAsItWas) {
     m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 1800, 8000), 8000));
     const std::string destination = m_dir.File("long.qd");
     WriteClip(destination, {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(20000, 7), 20);
     const std::vector<std::uint8_t> before = ReadFileBytes(destination);
-    for (const int signal : {SIGKILL, SIGHUP}) {
+    for (const int signal : {SIGKILL, SIGUSR1}) {
         SCOPED_TRACE(signal);
         Program program({"long.wav"}, m_dir.Path(), m_dir.File("err.txt"));
         const std::string partial = WaitForNewFile(40000);
