@@ -11,11 +11,18 @@
 
 namespace {
 
-// Where the file really lies, so that the rename replaces the file and not a link to it.
+// Where the file really lies, so that the rename replaces the file and not a link to it. A link whose file
+// does not exist yet still names where the file goes.
 std::filesystem::path RealPath(const std::string& path) {
     std::error_code error;
-    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-    return error ? std::filesystem::path(path) : real;
+    std::filesystem::path target = path;
+    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(target, error); ++depth) {
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    std::filesystem::path real = std::filesystem::weakly_canonical(target, error);
+    return error ? target : real;
 }
 
 // Opens a new file of a name nobody has in directory, with the rights a fresh file gets (the umask's);

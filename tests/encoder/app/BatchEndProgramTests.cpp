@@ -147,10 +147,16 @@ TEST_F(BatchEnd, SighupEndsARunWithAFinishedFileUnlessTheProgramStartedWithItIgn
         ProcessOptions options = Options();
         if (ignored) options.ignoredSignals = {SIGHUP};
         BackgroundProcess program(QD_ENCODER_PROGRAM, {"long.wav"}, options);
+        // The new file grows under a temporary name beside its destination until the run ends.
+        const auto coding = [&] {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(), error)) {
+                if (entry.path().filename().string().starts_with("tmpenc") && entry.file_size(error) > 4000) return true;
+            }
+            return false;
+        };
         const auto start = std::chrono::steady_clock::now();
-        std::error_code error;
-        while (!(std::filesystem::exists(destination) && std::filesystem::file_size(destination, error) > 4000) &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        while (!coding() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         program.Signal(SIGHUP);

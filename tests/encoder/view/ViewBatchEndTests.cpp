@@ -48,10 +48,10 @@ TEST_F(ViewBatchEnd, ARunThatFailsEndsTheProgramWithItsMessage) {
     const Case cases[] = {
         {"a write that fails", [] {}, first, 2000, "Could not write file " + destination + "."},
         {"a destination that is a directory", [&] { std::filesystem::create_directory(destination); }, first, 0,
-         "Could not create file " + destination + "."},
+         "Could not write file " + destination + "."},
         {"a destination that is a dangling link",
          [&] { std::filesystem::create_symlink(File("missing/talk.qd"), destination); }, first, 0,
-         "Could not create file " + destination + "."},
+         "Could not write file " + destination + "."},
         {"a codec that refuses to encode", [] {}, second, 0, "Could not retrieve the encoder."},
     };
     for (const Case& c : cases) {
