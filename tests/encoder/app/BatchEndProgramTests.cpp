@@ -151,7 +151,8 @@ TEST_F(BatchEnd, SighupEndsARunWithAFinishedFileUnlessTheProgramStartedWithItIgn
         const auto coding = [&] {
             std::error_code error;
             for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(), error)) {
-                if (entry.path().filename().string().starts_with("tmpenc") && entry.file_size(error) > 4000) return true;
+                if (entry.path().filename().string().starts_with("tmpenc") && entry.file_size(error) > 4000)
+                    return true;
             }
             return false;
         };

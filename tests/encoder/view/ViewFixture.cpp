@@ -1,6 +1,7 @@
 #include "ViewFixture.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -38,6 +39,13 @@ CTesselView& ViewTest::Start(MemorySettings* settings) {
     EXPECT_TRUE(m_app->InitInstance({QStringLiteral("encoder")}));
     QApplication::processEvents();
     return View();
+}
+
+CTesselView& ViewTest::StartActive() {
+    CTesselView& view = Start();
+    Frame().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    return view;
 }
 
 bool ViewTest::StartBatch(const QStringList& arguments) {

@@ -26,6 +26,8 @@ protected:
 
     // Starts the program; settings (owned by the frame) may hold preferences before the start.
     CTesselView& Start(MemorySettings* settings = nullptr);
+    // Start with the window active, so that keys move the focus as on a desktop.
+    CTesselView& StartActive();
     // Starts the program with a command line (a batch run, which has ended when this returns); false when the
     // program made no window.
     bool StartBatch(const QStringList& arguments);

@@ -21,13 +21,6 @@ constexpr std::uint32_t kRate = 8000;
 
 class ViewKeys : public ViewTest {
 protected:
-    // The program started with its window active, so that the keys move the focus as on a desktop.
-    CTesselView& StartActive() {
-        CTesselView& view = Start();
-        Frame().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
-        return view;
-    }
     // Clicks into the edit, selects what it holds and types text over it, key by key.
     void TypeKeys(int id, const std::string& text) {
         QLineEdit* edit = Edit(id);

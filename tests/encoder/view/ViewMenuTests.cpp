@@ -14,12 +14,6 @@ const QString kEdit = QStringLiteral("&Edit");
 
 class ViewMenuTest : public ViewTest {
 protected:
-    CTesselView& StartActive() {
-        CTesselView& view = Start();
-        Frame().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
-        return view;
-    }
     // Clicks into the edit and types, as a person does.
     void TypeKeys(int id, const QString& text) {
         QLineEdit* edit = Edit(id);
