@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Fails when one of the given binaries needs a Qt library, directly or through a library of the build that
-# sits beside it (bin/libqdplatform.so, for one).
-# Usage: needs_no_qt.sh <binary>...
+# sits beside it (bin/libqdplatform.so, for one). With --gui only the Qt libraries of Gui and
+# Widgets count (libQt6Gui, libQt6Widgets, libQt6OpenGLWidgets, ...), so Qt Core passes.
+# Usage: needs_no_qt.sh [--gui] <binary>...
 set -euo pipefail
 
 status=0
 declare -A seen
+forbidden='libQt*'
+if [[ ${1:-} == --gui ]]; then
+    forbidden='libQt*@(Gui|Widgets)*'
+    shift
+fi
+shopt -s extglob
 
 # check <file> <binary it serves>
 check() {
@@ -18,7 +25,7 @@ check() {
         return
     fi
     for lib in $needed; do
-        if [[ $lib == libQt* ]]; then
+        if [[ $lib == $forbidden ]]; then
             if [[ $file == "$binary" ]]; then
                 echo "$(basename "$binary") needs $lib" >&2
             else
@@ -31,7 +38,7 @@ check() {
     done
 }
 
-(($# > 0)) || { echo "usage: $0 <binary>..." >&2; exit 2; }
+(($# > 0)) || { echo "usage: $0 [--gui] <binary>..." >&2; exit 2; }
 for binary; do
     seen=()
     if [[ ! -f $binary ]]; then
