@@ -147,12 +147,7 @@ ClipError WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
     if (written < 0) return CLIPERR_IO;
     if (h.measured) h.dataLength = static_cast<std::uint32_t>(written);
 
-    if (h.version == 4) {
-        if (const ClipError e = target.EndChunk()) return e;
-        if (const ClipError e = target.PatchDataLength()) return e;
-        return target.WriteChunkTable();
-    }
-    return target.PatchDataLength();
+    return target.FinishWriting();
 }
 
 // Closes the new file; only a file whose every byte was written may replace another.

@@ -2,6 +2,14 @@
 // compressed destination, whose writing half builds on this). Every sample comes out as 16-bit signed PCM.
 // The object that meets a failure shows its message itself and enters state 7; its owner then ends what it
 // was doing without a further message.
+//
+// Its members live in this folder, one group to a file:
+//   AudioFile.cpp             construction, opening and closing, format checks (WAV, AU, compressed), SetCodec
+//   AudioFileRead.cpp         seeking, reading bytes and samples, decoding compressed data
+//   AudioFileDraw.cpp         DrawSignal
+//   AudioFilePosition.cpp     progress range and position, length and position as text
+//   AudioFileDestination.cpp  the destination: preparing it, Start, the headers, Write, Finish
+//   AudioFileEncode.cpp       EncodeAndWrite (with the interleaved groups) and DecodeBlock
 #pragma once
 
 #include <cstdint>

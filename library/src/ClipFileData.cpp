@@ -1,5 +1,5 @@
-// Writing and finishing data, chunks and the chunk table, field helpers, and reading data
-// in playing order through the block buffer.
+// Writing and finishing data, chunks and the chunk table, the whole finish of a written clip,
+// field helpers, and reading data in playing order through the block buffer.
 #include "qdclip/ClipFile.h"
 
 #include <algorithm>
@@ -233,6 +233,19 @@ ClipError CClipFile::WriteChunkEntries(std::uint32_t& tableBytes) {
         if (next > static_cast<std::uint64_t>(start) - 8u) return CLIPERR_IO;
         position = next;
     }
+}
+
+ClipError CClipFile::FinishWriting() {
+    const bool chunks = m_version >= 4;
+    const ClipError closed = chunks ? EndChunk() : CLIPERR_NONE;
+    const ClipError patched = PatchDataLength();
+    if (closed != CLIPERR_NONE) return closed;
+    if (patched != CLIPERR_NONE) return patched;
+    if (chunks) {
+        if (const ClipError e = WriteChunkTable()) return e;
+    }
+    if (const ClipError e = SeekToHeaderStart()) return e;
+    return WriteHeader();
 }
 
 ClipError CClipFile::FindChunk(std::uint32_t tag, std::uint32_t& offset) {

@@ -171,19 +171,8 @@ bool CEditor::StartWriting(EditNode& destination, const EditNode* source) {
 
 bool CEditor::Finish(EditNode& node) {
     if (node.writeFailed) return false;
-    CClipFile& file = *node.file;
-    bool ok = true;
-    if (file.GetVersion() == 4) {
-        ok = file.EndChunk() == CLIPERR_NONE && ok;
-        ok = file.PatchDataLength() == CLIPERR_NONE && ok;
-        ok = file.WriteChunkTable() == CLIPERR_NONE && ok;
-    } else {
-        ok = file.PatchDataLength() == CLIPERR_NONE && ok;
-    }
-    // The header again, with the final data length and flags.
-    ok = file.SeekToHeaderStart() == CLIPERR_NONE && ok;
-    ok = file.WriteHeader() == CLIPERR_NONE && ok;
-    return ok;
+    // The header is written again too, with the final data length and flags.
+    return node.file->FinishWriting() == CLIPERR_NONE;
 }
 
 std::uint16_t CEditor::Close(EditHandle handle) {

@@ -71,7 +71,7 @@ private:
     bool IsOpenFile(const char* path, bool writing) const;
     // Writes the first header of a created file; false when a write failed.
     static bool StartWriting(EditNode& destination, const EditNode* source);
-    // Finishes a written file; false when a write failed.
+    // Finishes a written file; false when a data write or a finishing step failed.
     static bool Finish(EditNode& node);
 
     std::unique_ptr<EditNode> m_head;

@@ -109,6 +109,12 @@ public:
     ClipError EndChunk();
     ClipError PatchDataLength();
     ClipError WriteChunkTable();
+    // Finishes a written clip of either version: closes the data chunk (version 4), patches the data
+    // length, writes the chunk table (version 4) and writes the header again at its start with the
+    // fields as they are now, so the final ones are set first. The data length is patched even when
+    // the chunk could not be closed, so the data written stays counted; each other step runs only when
+    // every step before it succeeded. The first failure, or 0.
+    ClipError FinishWriting();
     std::uint32_t TimeToOffset(std::uint32_t bytesPerMinute, std::uint32_t tenths, std::uint32_t& actualTenths);
     std::uint32_t GetBytesWritten();
     ClipError SeekToHeaderStart();

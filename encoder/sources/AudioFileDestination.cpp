@@ -235,22 +235,11 @@ int CAudioFile::Write(const void* buffer, int bytes) {
 }
 
 plat::BOOL CAudioFile::FinishFile() {
-    CClipFile& file = *m_compressedFile;
-    bool ok = true;
-    if (file.GetVersion() >= 4) {
-        ok = file.EndChunk() == CLIPERR_NONE;
-        ok = file.PatchDataLength() == CLIPERR_NONE && ok;
-        ok = ok && file.WriteChunkTable() == CLIPERR_NONE;
-    } else {
-        ok = file.PatchDataLength() == CLIPERR_NONE;
-    }
-    m_dataEnd = static_cast<std::int32_t>(file.GetBytesWritten());
-    ok = file.SeekToHeaderStart() == CLIPERR_NONE && ok;
-    if (!ok) return plat::FALSE;
-    m_keepExisting = plat::TRUE;
-    WriteHeader(plat::TRUE);
-    m_keepExisting = plat::FALSE;
-    return m_state != kReported ? plat::TRUE : plat::FALSE;
+    // The final header fields go in first: the library writes the header last.
+    WriteHeaderFields(nullptr, plat::TRUE);
+    const ClipError finished = m_compressedFile->FinishWriting();
+    m_dataEnd = static_cast<std::int32_t>(m_compressedFile->GetBytesWritten());
+    return finished == CLIPERR_NONE ? plat::TRUE : plat::FALSE;
 }
 
 void CAudioFile::Finish(plat::BOOL write) {
