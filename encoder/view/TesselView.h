@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "app/FrameView.h"
 #include "engine/EncodingEngine.h"
 #include "engine/EngineView.h"
 #include "panels/ProgressWnd.h"
 #include "plat/message_target.h"
 #include "sources/AudioFile.h"
 #include "ui/dialogs/FormView.h"
+#include "view/EncodingFrameView.h"
 #include "widgets/TabButton.h"
 
 class CCodecDll;
@@ -28,7 +28,7 @@ class QComboBox;
 class QListWidget;
 
 class CTesselView : public QWidget,
-                    public CFrameView,
+                    public CEncodingFrameView,
                     public CEngineView,
                     public CTabButtonOwner,
                     private plat::MessageTarget {
@@ -47,15 +47,14 @@ public:
     CTesselView(const CTesselView&) = delete;
     CTesselView& operator=(const CTesselView&) = delete;
 
-    // CFrameView
+    // CFrameView and CEncodingFrameView
     QWidget& Widget() override { return *this; }
-    FrameViewKind Kind() const override { return FrameViewKind::Encoding; }
     void OnInitialUpdate() override;
+    void ResetSignalPanels() override;
     plat::BOOL IsDrawingSignal() const override { return m_drawingSignal; }
     void StopEncoding() override { m_engine.StopEncoding(); }
     plat::BOOL NeedsSourceFile() const override;
     void SetSourceFile(const std::string& path) override;
-    void ResetSignalPanels() override;
     void SetCloseWhenStopped(plat::BOOL close) override { m_closeWhenStopped = close; }
     const CCodecDll* ChosenCodec() const override { return m_pCodec; }
     plat::BOOL ApplyBatchSettings(const std::string& source, CProfileFile* profile) override;
