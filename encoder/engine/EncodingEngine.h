@@ -53,8 +53,6 @@ public:
     void OnEncodingComplete();
     // The handler of WM_RECORDER_BUFFER_READY: one more recorded buffer to take.
     plat::LRESULT OnRecorderBufferReady(plat::WPARAM wParam, plat::LPARAM lParam);
-    // The header's interleave flag: a compressed source's own, else the destination's.
-    plat::BOOL GetInterleaveFlag() const;
 
     plat::BOOL IsEncoding() const { return m_encoding; }
     plat::BOOL IsPreparingRun() const { return m_preparingRun; }

@@ -66,7 +66,6 @@ public:
     CDescription GetDescription() const override;
     void CopyDescriptionFrom(CAudioFile* file) override;
     CCodecDll* GetChosenCodec() const override { return m_pCodec; }
-    plat::BOOL GetInterleaveFlag() const override { return m_engine.GetInterleaveFlag(); }
     plat::BOOL IsBatchMode() const override;
 
     // CEngineView
