@@ -2,6 +2,16 @@
 // store, the codec plug-in list, the internal-messages window and the player; the window and display
 // preferences; the start and stop commands routed to the view; dropped files; the throttled message pump
 // and the stop time-out question that the run's work loops call.
+//
+// Its members lie in six files of app/:
+//   MainFrame.cpp            construction, the window's creation (bars, menus, status panes, clock), the
+//                            command route, the view in place, the status text and the tool bar's states
+//   MainFrameCommands.cpp    the commands and their states: start and stop, the switches, the view switch,
+//                            the bars, closing
+//   MainFramePreferences.cpp the window and display preferences, read and stored
+//   MainFrameDrop.cpp        dropped files
+//   MainFramePump.cpp        the throttled message pump, the blocking wait and the stop time-out question
+//   MainFrameBatch.cpp       batch mode, the wait for a run's end, its outcome and the termination signals
 #pragma once
 
 #include <QBasicTimer>

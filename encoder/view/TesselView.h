@@ -2,6 +2,20 @@
 // destination (a file or a server stream), the description written into the result, the codec and the
 // playback options, with the two signal panels between them. It owns the source and destination objects and
 // the run engine that moves audio from one to the other.
+//
+// Its members lie in seven files of view/:
+//   TesselView.cpp         construction and destruction, the form widget, the handlers, the message window,
+//                          and what the engine and the files read of the view (run settings, description,
+//                          panels, frame)
+//   TesselViewForm.cpp     data exchange, the set-up, which controls are shown and enabled, the tabs, the
+//                          title, the Enter key, the Edit menu and the drawing state
+//   TesselViewLayout.cpp   the two panels' layout, the signal display's switch, the tabs' raised frames
+//   TesselViewPaths.cpp    the source and destination paths: set, committed, edited, "Browse..."
+//   TesselViewFiles.cpp    the source and destination objects: files opened and drawn, a compressed source's
+//                          codec, the live source and server stream of a run
+//   TesselViewSettings.cpp the preferences, "Save Defaults", "Clear", the lists' selections and the panels'
+//                          source and destination items
+//   TesselViewBatch.cpp    the preparation of a batch run
 #pragma once
 
 #include <QPointer>
