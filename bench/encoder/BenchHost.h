@@ -68,7 +68,6 @@ public:
     CDescription GetDescription() const override { return {"Benchmark", "Quendel", "", plat::FALSE, plat::TRUE}; }
     void CopyDescriptionFrom(CAudioFile*) override {}
     CCodecDll* GetChosenCodec() const override { return m_codec; }
-    plat::BOOL GetInterleaveFlag() const override { return m_engine.GetInterleaveFlag(); }
     plat::BOOL IsBatchMode() const override { return plat::TRUE; }
     CRunFrame& GetRunFrame() const override { return m_frame; }
     plat::BOOL ReadForm() override { return plat::TRUE; }

@@ -9,7 +9,6 @@
 #include <QTimerEvent>
 
 #include "app/ProgramIdentity.h"
-#include "app/StandInView.h"
 #include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
@@ -44,18 +43,23 @@ std::string ProgramDirectoryOf() {
     return dir.isEmpty() ? std::string() : dir.toStdString() + "/";
 }
 
-std::unique_ptr<CFrameView> ProgramViewOf(FrameViewKind kind, QWidget* parent) {
-    auto* frame = dynamic_cast<CMainFrame*>(parent);
-    if (kind == FrameViewKind::Encoding && frame != nullptr) return std::make_unique<CTesselView>(*frame, parent);
-    if (kind == FrameViewKind::Events) return std::make_unique<CEventView>(parent, frame);
-    return std::make_unique<CStandInView>(kind, parent, frame);
+ViewFactory ProgramViews(ViewFactory views) {
+    if (!views.encoding) {
+        views.encoding = [](CViewFrame& frame, QWidget* parent) {
+            return std::make_unique<CTesselView>(frame, parent);
+        };
+    }
+    if (!views.events) {
+        views.events = [](CViewFrame& frame, QWidget* parent) { return std::make_unique<CEventView>(parent, &frame); };
+    }
+    return views;
 }
 
 } // namespace
 
 CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
-        : m_pSettings(settings != nullptr ? settings : CreateSettings()),
-          m_views(views ? std::move(views) : ViewFactory(ProgramViewOf)), m_programDirectory(ProgramDirectoryOf()) {
+        : m_pSettings(settings != nullptr ? settings : CreateSettings()), m_views(ProgramViews(std::move(views))),
+          m_programDirectory(ProgramDirectoryOf()) {
     m_clockText = ClockText(QTime::currentTime()).toStdString();
     m_pInternalWindow = std::make_unique<CInternalWindow>();
     m_pInternalWindow->Create(this, nullptr);
@@ -69,6 +73,7 @@ CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
 
 CMainFrame::~CMainFrame() {
     if (m_view) takeCentralWidget();
+    m_encodingView = nullptr;
     m_view.reset();
     delete m_pSettings;
     DeleteCodecList(&m_pCodecList);
@@ -90,7 +95,7 @@ QString CMainFrame::ClockText(const QTime& time) {
 }
 
 int CMainFrame::OnCreate(plat::BOOL startedWithCommandLine) {
-    InstallView(m_views(FrameViewKind::Encoding, this));
+    InstallView(FrameViewKind::Encoding);
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
@@ -253,11 +258,21 @@ QString CMainFrame::StatusPaneText(int pane) const {
     return pane >= 0 && pane < 3 && panes[pane] != nullptr ? panes[pane]->text() : QString();
 }
 
-void CMainFrame::InstallView(std::unique_ptr<CFrameView> view) {
+void CMainFrame::InstallView(FrameViewKind kind) {
+    std::unique_ptr<CFrameView> view;
+    CEncodingFrameView* encoding = nullptr;
+    if (kind == FrameViewKind::Encoding) {
+        std::unique_ptr<CEncodingFrameView> made = m_views.encoding(*this, this);
+        encoding = made.get();
+        view = std::move(made);
+    } else {
+        view = m_views.events(*this, this);
+    }
     // The frame owns its view: the old one leaves the window before it is destroyed.
     if (m_view) takeCentralWidget();
     std::unique_ptr<CFrameView> old = std::move(m_view);
     m_view = std::move(view);
+    m_encodingView = encoding;
     if (m_view) {
         setCentralWidget(&m_view->Widget());
         m_view->Widget().show();

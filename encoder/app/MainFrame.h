@@ -2,6 +2,16 @@
 // store, the codec plug-in list, the internal-messages window and the player; the window and display
 // preferences; the start and stop commands routed to the view; dropped files; the throttled message pump
 // and the stop time-out question that the run's work loops call.
+//
+// Its members lie in six files of app/:
+//   MainFrame.cpp            construction, the window's creation (bars, menus, status panes, clock), the
+//                            command route, the view in place, the status text and the tool bar's states
+//   MainFrameCommands.cpp    the commands and their states: start and stop, the switches, the view switch,
+//                            the bars, closing
+//   MainFramePreferences.cpp the window and display preferences, read and stored
+//   MainFrameDrop.cpp        dropped files
+//   MainFramePump.cpp        the throttled message pump, the blocking wait and the stop time-out question
+//   MainFrameBatch.cpp       batch mode, the wait for a run's end, its outcome and the termination signals
 #pragma once
 
 #include <QBasicTimer>
@@ -17,12 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameView.h"
 #include "engine/RunFrame.h"
 #include "panels/ProgressWnd.h"
 #include "ui/commands/CommandActions.h"
 #include "ui/commands/CommandRouter.h"
 #include "ui/commands/CommandTarget.h"
+#include "view/EncodingFrameView.h"
+#include "view/FrameView.h"
 #include "view/ViewFrame.h"
 
 class CCodecDll;
@@ -30,8 +41,12 @@ class CInternalWindow;
 class CSettings;
 class CWavePlayer;
 
-// The view a view command creates (encoding view for 32783, event view for 32784).
-using ViewFactory = std::function<std::unique_ptr<CFrameView>(FrameViewKind, QWidget* parent)>;
+// The views the view commands create on the frame: the encoding view (32783) and the event view (32784). An
+// empty one is the program's own.
+struct ViewFactory {
+    std::function<std::unique_ptr<CEncodingFrameView>(CViewFrame& frame, QWidget* parent)> encoding;
+    std::function<std::unique_ptr<CFrameView>(CViewFrame& frame, QWidget* parent)> events;
+};
 
 class CMainFrame : public QMainWindow, public CCommandTarget, public CViewFrame {
 public:
@@ -138,11 +153,12 @@ private:
     void ReadPreferences(plat::BOOL startedWithCommandLine);
     void StorePreferences();
     void ApplyPlacement();
-    void InstallView(std::unique_ptr<CFrameView> view);
+    // Makes the view of that kind and puts it in place of the current one.
+    void InstallView(FrameViewKind kind);
     void UpdateRoute();
 
-    bool IsEncodingView() const { return m_view && m_view->Kind() == FrameViewKind::Encoding; }
-    bool IsDrawing() const { return IsEncodingView() && m_view->IsDrawingSignal(); }
+    bool IsEncodingView() const { return m_encodingView != nullptr; }
+    bool IsDrawing() const { return IsEncodingView() && m_encodingView->IsDrawingSignal(); }
     bool IsBusy() const { return m_encoding || m_stopRequested || IsDrawing(); }
 
     void OnStartEncoding();
@@ -170,7 +186,7 @@ private:
     plat::DWORD m_lastPumpTick = 0;
     plat::BOOL m_toolBarShown = plat::TRUE;
     plat::BOOL m_statusBarShown = plat::TRUE;
-    CFrameView* m_pRunView = nullptr;
+    CEncodingFrameView* m_pRunView = nullptr;
     std::string m_statusText;
     std::uint32_t m_stopTimeout = 0;
     plat::DWORD m_stopTick = 0;
@@ -185,6 +201,8 @@ private:
     plat::BOOL m_inBatchWait = plat::FALSE;
 
     std::unique_ptr<CFrameView> m_view;
+    // The view in place as the encoding view; null while another view is.
+    CEncodingFrameView* m_encodingView = nullptr;
     CCommandTarget* m_app = nullptr;
     CCommandRouter m_router;
     CCommandActions m_actions{m_router};

@@ -20,7 +20,7 @@ void CMainFrame::EncodeFromCommandLine(const std::string& source, const std::opt
     if (IsEncodingView()) {
         std::unique_ptr<CProfileFile> profile;
         if (settings) profile = std::make_unique<CProfileFile>(*settings);
-        if (m_view->ApplyBatchSettings(source, profile.get())) OnStartEncoding();
+        if (m_encodingView->ApplyBatchSettings(source, profile.get())) OnStartEncoding();
     }
     // A close that the window took while the wait dispatched would come before the program's own loop runs,
     // and nothing would end that loop: the window closes after the wait.

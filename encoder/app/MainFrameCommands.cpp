@@ -56,7 +56,7 @@ void CMainFrame::RegisterCommands() {
         OnUpdate(id, [](CCmdUI& ui) { ui.Enable(false); });
     }
     OnUpdate(ID_ERROR_CORRECTION, [this](CCmdUI& ui) {
-        const CCodecDll* codec = IsEncodingView() ? m_view->ChosenCodec() : nullptr;
+        const CCodecDll* codec = IsEncodingView() ? m_encodingView->ChosenCodec() : nullptr;
         if (codec != nullptr && codec->GetFlavor() == kFlavorWithoutErrorCorrection) {
             ui.SetCheck(0);
             ui.Enable(false);
@@ -84,13 +84,13 @@ void CMainFrame::OnStartEncoding() {
     m_stopTick = 0;
     if (IsEncodingView()) {
         m_encoding = plat::TRUE;
-        m_pRunView = m_view.get();
+        m_pRunView = m_encodingView;
         m_lastRunComplete = plat::FALSE;
         QMetaObject::invokeMethod(
             &m_view->Widget(),
             [this, view = m_pRunView] {
                 // A start stopped before it reached the view is dropped: nothing would end the run it began.
-                if (m_view.get() != view || m_pRunView != view) return;
+                if (m_encodingView != view || m_pRunView != view) return;
                 m_runUnderway = plat::TRUE;
                 view->HandleCommand(MakeCommandParam(ID_ENCODING_START, BN_CLICKED));
             },
@@ -101,7 +101,7 @@ void CMainFrame::OnStartEncoding() {
 
 void CMainFrame::OnStopEncoding() {
     if (m_encoding) m_stopRequested = plat::TRUE;
-    if (m_pRunView != nullptr && m_pRunView->Kind() == FrameViewKind::Encoding) {
+    if (m_pRunView != nullptr) {
         m_pRunView->StopEncoding();
         m_encoding = plat::FALSE;
         m_pRunView = nullptr;
@@ -121,7 +121,7 @@ void CMainFrame::OnSwitchView(CommandId id) {
     if (id == m_viewCommand) return;
     if (IsBusy()) return;
     if (id != ID_VIEW_ENCODING && id != ID_VIEW_EVENTS) return;
-    InstallView(m_views(id == ID_VIEW_ENCODING ? FrameViewKind::Encoding : FrameViewKind::Events, this));
+    InstallView(id == ID_VIEW_ENCODING ? FrameViewKind::Encoding : FrameViewKind::Events);
     m_viewCommand = id;
     if (m_view) m_view->OnInitialUpdate();
 }
@@ -133,11 +133,11 @@ bool CMainFrame::OnClose() {
     }
     // A stopped run still drains its buffers: the window closes once the run has ended, as after the stop.
     if (m_stopRequested && IsEncodingView()) {
-        m_view->SetCloseWhenStopped(plat::TRUE);
+        m_encodingView->SetCloseWhenStopped(plat::TRUE);
         return false;
     }
     if (IsDrawing()) {
-        m_view->SetCloseWhenStopped(plat::TRUE);
+        m_encodingView->SetCloseWhenStopped(plat::TRUE);
         SendCommand(ID_STOP_ENCODING);
         return false;
     }

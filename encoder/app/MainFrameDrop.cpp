@@ -11,8 +11,8 @@ void CMainFrame::OnDropFiles(const QStringList& paths) {
     if (!IsEncodingView() || IsBusy()) return;
     for (const QString& path : paths) {
         if (path.right(4).compare(QLatin1String(".scr"), Qt::CaseInsensitive) == 0) continue;
-        m_view->SetSourceFile(path.toStdString());
-        if (!m_view->NeedsSourceFile()) break;
+        m_encodingView->SetSourceFile(path.toStdString());
+        if (!m_encodingView->NeedsSourceFile()) break;
     }
 }
 

@@ -1,6 +1,6 @@
-// The encoding view as its destination file sees it: the form's description and chosen codec, the interleave
-// flag of the run and whether the program runs in batch mode. Another owner (the event view) is not one, so a
-// file it opened is never prepared as a destination.
+// The encoding view as its destination file sees it: the form's description and chosen codec and whether
+// the program runs in batch mode. The view hands it to the files it makes; another owner (the event view) is
+// not one, so a file it opened is never prepared as a destination.
 #pragma once
 
 #include <string>
@@ -27,8 +27,6 @@ public:
     virtual void CopyDescriptionFrom(CAudioFile* file) = 0;
     // The codec plug-in chosen in the form, or null.
     virtual CCodecDll* GetChosenCodec() const = 0;
-    // The header's interleave flag for the run: a compressed source's own, else the destination's.
-    virtual plat::BOOL GetInterleaveFlag() const = 0;
     // Batch mode uses an existing destination without asking.
     virtual plat::BOOL IsBatchMode() const = 0;
 

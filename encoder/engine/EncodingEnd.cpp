@@ -28,16 +28,6 @@ plat::LRESULT CEncodingEngine::OnRecorderBufferReady(plat::WPARAM, plat::LPARAM)
     return 0;
 }
 
-plat::BOOL CEncodingEngine::GetInterleaveFlag() const {
-    const CRunSettings settings = m_encoding ? m_run : m_view.GetRunSettings();
-    CAudioFile* source = Source();
-    if (settings.sourceIsFile && source && source->GetState() == CAudioFile::kCompressed) {
-        return source->IsInterleaved();
-    }
-    CAudioFile* destination = Destination();
-    return destination ? destination->IsInterleaved() : plat::FALSE;
-}
-
 void CEncodingEngine::StopEncoding() {
     if (!m_encoding) return;
     m_stopRun = plat::TRUE;

@@ -1,6 +1,14 @@
 // The encoding run of the encoding view: the start checks, the codec binding, timer 139 that moves the audio
 // block by block from the source through the codec into the destination while it draws, plays and counts,
 // and the end of the run. It reaches the view and the main frame only through CEngineView and CRunFrame.
+//
+// Its members lie in four files of engine/:
+//   EncodingStart.cpp    construction, the start checks in their order, the codec binding, the objects'
+//                        start, the sample buffer and the timer
+//   EncodingSteps.cpp    the timer's steps, one block from source to destination, the statistics
+//   EncodingPlayback.cpp playing the source or the decoded output during the run
+//   EncodingEnd.cpp      the stop, the last group, the drains, the destination finished and put in place,
+//                        the view put back
 #pragma once
 
 #include <cstdint>
@@ -53,8 +61,6 @@ public:
     void OnEncodingComplete();
     // The handler of WM_RECORDER_BUFFER_READY: one more recorded buffer to take.
     plat::LRESULT OnRecorderBufferReady(plat::WPARAM wParam, plat::LPARAM lParam);
-    // The header's interleave flag: a compressed source's own, else the destination's.
-    plat::BOOL GetInterleaveFlag() const;
 
     plat::BOOL IsEncoding() const { return m_encoding; }
     plat::BOOL IsPreparingRun() const { return m_preparingRun; }

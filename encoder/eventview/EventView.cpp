@@ -3,16 +3,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
 
-#include "app/MainFrame.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "dialogs/FileChooser.h"
 #include "templates/EventViewForm.h"
 #include "ui/commands/CommandIds.h"
+#include "view/ViewFrame.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CEventView::CForm::CForm(CEventView& view) : CFormView(EventViewForm()), m_view(
 
 void CEventView::CForm::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, kFileEdit, m_view.m_fileName, kMaxName); }
 
-CEventView::CEventView(QWidget* parent, CMainFrame* frame) : QWidget(parent), m_frame(frame), m_form(*this) {
+CEventView::CEventView(QWidget* parent, CViewFrame* frame) : QWidget(parent), m_frame(frame), m_form(*this) {
     setAutoFillBackground(true);
     m_form.SetCommandSink([this](plat::WPARAM wParam) { return HandleCommand(wParam); });
     m_form.Create(this);
@@ -68,15 +69,19 @@ void CEventView::LayoutPanel() {
     } else {
         m_panel.setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     }
-    if (m_frame->TakeFitWindowToView()) {
+    QWidget* main = m_frame->GetMainWindow();
+    if (m_frame->TakeFitWindowToView() && main != nullptr) {
         // The frame just wide and high enough for the form, within the screen.
-        const QStyle* style = m_frame->style();
+        const QStyle* style = main->style();
         const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
-        const QRect screen = m_frame->screen() ? m_frame->screen()->availableGeometry() : QRect(0, 0, 4096, 4096);
+        const QRect screen = main->screen() ? main->screen()->availableGeometry() : QRect(0, 0, 4096, 4096);
+        // The menu, tool and status bars: all of the frame that its central widget does not fill.
+        const auto* window = qobject_cast<QMainWindow*>(main);
+        const QWidget* central = window != nullptr ? window->centralWidget() : nullptr;
+        const int extra = main->height() - (central != nullptr ? central->height() : 0);
         const int width = std::min(2 * border + m + mark->geometry().right() + 1, screen.width());
-        const int extra = m_frame->height() - (m_frame->centralWidget() ? m_frame->centralWidget()->height() : 0);
         const int height = std::min(2 * border + m + mark->geometry().bottom() + 1 + extra, screen.height());
-        m_frame->resize(width, height);
+        main->resize(width, height);
     }
 }
 

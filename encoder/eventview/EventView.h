@@ -7,34 +7,27 @@
 #include <memory>
 #include <string>
 
-#include "app/FrameView.h"
 #include "panels/ProgressWnd.h"
 #include "sources/AudioFile.h"
 #include "sources/AudioFileOwner.h"
 #include "ui/dialogs/FormView.h"
+#include "view/FrameView.h"
 
-class CMainFrame;
+class CViewFrame;
 
 class CEventView : public QWidget, public CFrameView, public CAudioFileOwner {
 public:
     static constexpr int kPanelId = 2503;
     static constexpr int kMaxName = 255;
 
-    CEventView(QWidget* parent, CMainFrame* frame);
+    // frame: the main frame; may be null.
+    CEventView(QWidget* parent, CViewFrame* frame);
     ~CEventView() override;
 
-    // CFrameView: nothing of the encoding view's run applies here.
+    // CFrameView
     QWidget& Widget() override { return *this; }
     FrameViewKind Kind() const override { return FrameViewKind::Events; }
-    plat::BOOL IsDrawingSignal() const override { return m_drawing; }
-    void StopEncoding() override {}
-    plat::BOOL NeedsSourceFile() const override { return plat::FALSE; }
-    void SetSourceFile(const std::string&) override {}
-    // The signal display was switched: the panel is made anew in the mode that now applies.
     void ResetSignalPanels() override { RecreateSignalPanel(); }
-    void SetCloseWhenStopped(plat::BOOL) override {}
-    const CCodecDll* ChosenCodec() const override { return nullptr; }
-    plat::BOOL ApplyBatchSettings(const std::string&, CProfileFile*) override { return plat::FALSE; }
 
     // CAudioFileOwner
     plat::HWND GetOwnerWindow() const override { return nullptr; }
@@ -79,11 +72,10 @@ private:
     void ShowName();
     bool IsFrameActive() const;
 
-    CMainFrame* m_frame;
+    CViewFrame* m_frame;
     CForm m_form;
     std::string m_fileName;
     CProgressWnd m_panel;
     plat::BOOL m_redrawRequested = plat::FALSE;
     std::unique_ptr<CAudioFile> m_openFile;
-    plat::BOOL m_drawing = plat::FALSE;
 };

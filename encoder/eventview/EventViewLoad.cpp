@@ -4,10 +4,10 @@
 #include <cctype>
 #include <new>
 
-#include "app/MainFrame.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "eventview/EventView.h"
+#include "view/ViewFrame.h"
 
 namespace {
 
@@ -99,7 +99,6 @@ void CEventView::LoadFile(plat::BOOL force) {
     }
     const bool encoding = m_frame != nullptr && m_frame->IsEncoding();
     if ((m_redrawRequested || changed) && !encoding) {
-        m_drawing = plat::TRUE;
         const bool displayOff = m_frame == nullptr || m_frame->IsDisplayOff();
         if (m_openFile && !displayOff && m_panel.GetColumns() != nullptr) {
             m_openFile->DrawSignal(m_panel.GetColumns(), static_cast<unsigned>(m_panel.GetColumnCount()), &m_panel, 0,
@@ -108,7 +107,6 @@ void CEventView::LoadFile(plat::BOOL force) {
         } else {
             m_panel.Reset(plat::TRUE);
         }
-        m_drawing = plat::FALSE;
         m_redrawRequested = plat::FALSE;
     }
 }

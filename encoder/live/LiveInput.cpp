@@ -16,7 +16,8 @@ constexpr int kSecondsPerMinute = 60;
 
 } // namespace
 
-CLiveInput::CLiveInput(int sampleRate, int bitsPerSample, CAudioFileOwner* owner) : CAudioFile("", owner, plat::FALSE) {
+CLiveInput::CLiveInput(int sampleRate, int bitsPerSample, CDestinationOwner* owner)
+        : CAudioFile("", owner, plat::FALSE) {
     m_sampleRate = static_cast<std::uint32_t>(sampleRate);
     m_bits = static_cast<std::uint16_t>(static_cast<std::int8_t>(bitsPerSample));
     m_channels = 1;
@@ -85,7 +86,7 @@ void CLiveInput::DrawSignal(signed char* columns, unsigned count, CProgressPanel
 }
 
 void CLiveInput::Start(plat::BOOL) {
-    auto* view = dynamic_cast<CDestinationOwner*>(m_owner);
+    CDestinationOwner* view = m_destinationOwner;
     CCodecDll* codec = view ? view->GetChosenCodec() : nullptr;
     if (m_startRecording == nullptr || view == nullptr || codec == nullptr || !codec->IsEncoderActive()) {
         m_state = kReported;

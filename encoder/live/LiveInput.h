@@ -17,7 +17,8 @@ public:
     static constexpr char kPluginName[] = "micgrab.DLL";
 
     // bitsPerSample 8 or 16. State 1 when recording can start, else state 7 after a message.
-    CLiveInput(int sampleRate, int bitsPerSample, CAudioFileOwner* owner);
+    // owner: the encoding view, whose chosen codec sets the recording's buffers at the start.
+    CLiveInput(int sampleRate, int bitsPerSample, CDestinationOwner* owner);
     ~CLiveInput() override;
 
     // No signal to draw in advance: empty columns over one minute of input.

@@ -35,18 +35,12 @@ int CServerStream::BufferPercent(std::int64_t queued, std::int32_t bufferBytes) 
 }
 
 CServerStream::CServerStream(const char* host, unsigned port, const char* streamName, const char* password,
-                             CAudioFileOwner* owner, const char* libraryName)
-        : CAudioFile("", owner, plat::FALSE) {
+                             CEngineView* owner, const char* libraryName)
+        : CAudioFile("", owner, plat::FALSE), m_view(owner) {
     std::unique_ptr<CSettings> settings(CreateSettings());
     m_outgoingBufferBytes = OutgoingBufferBytes(
         settings ? settings->GetInt(Pref::NetOutBufferSize, kDefaultBufferKilobytes) : kDefaultBufferKilobytes);
     if (m_state == kReported) return;
-    m_view = dynamic_cast<CEngineView*>(owner);
-    if (m_view == nullptr) {
-        Report(IDS_INTERNAL_ERROR);
-        m_state = kReported;
-        return;
-    }
     Connect(host, port, streamName, password, libraryName);
 }
 

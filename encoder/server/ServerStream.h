@@ -17,7 +17,7 @@ class CEngineView;
 class CServerStream : public CAudioFile, public CServerDestination {
 public:
     // owner: the encoding view. The password goes to the connection library and is kept nowhere.
-    CServerStream(const char* host, unsigned port, const char* streamName, const char* password, CAudioFileOwner* owner,
+    CServerStream(const char* host, unsigned port, const char* streamName, const char* password, CEngineView* owner,
                   const char* libraryName = CServerConnection::kLibraryName);
     ~CServerStream() override;
 

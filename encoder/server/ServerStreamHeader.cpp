@@ -57,8 +57,8 @@ void CServerStream::WriteHeader(plat::BOOL) {
     SetHeaderFlagsAndRates(file);
     file.SetBits(16);
     file.SetChannels(1);
-    // The same rule as for a file: the header names the arrangement the blocks are sent in.
-    ApplyInterleaving(file, m_view != nullptr ? m_view->GetInterleaveFlag() : plat::FALSE);
+    // The same rule as for a file: the header names the arrangement the blocks are sent in, as the run set it.
+    ApplyInterleaving(file, m_interleaved);
     file.SetReservedWord(0);
     file.SetDataLength(static_cast<std::uint32_t>(m_dataEnd - m_dataStart));
     if (SendStreamHeader()) {

@@ -45,6 +45,9 @@ public:
     // Opens the file at once: readWrite for a destination (validated without messages), else read only.
     // Without an owner the object shows "Internal error" and is in state 7.
     CAudioFile(const char* path, CAudioFileOwner* owner, plat::BOOL readWrite);
+    // The same for a file of the encoding view: only such a file can be prepared and written as a run's
+    // destination, with the view's description, codec and batch mode.
+    CAudioFile(const char* path, CDestinationOwner* owner, plat::BOOL readWrite);
     CAudioFile(const CAudioFile&) = delete;
     CAudioFile& operator=(const CAudioFile&) = delete;
     virtual ~CAudioFile();
@@ -163,7 +166,7 @@ protected:
     plat::BOOL CreateTemporaryDestination(const CDestinationOwner& view);
     plat::BOOL AskFileExists(CDestinationOwner& view);
     void CreateDestinationFile(const CDestinationOwner* view);
-    void WriteHeaderFields(const CDestinationOwner* view, plat::BOOL final);
+    void WriteHeaderFields(plat::BOOL final);
     // The interleaving of a new header, file or stream alike: wanted, and an interleaver for the codec's
     // flavor (InterleaverIdFor) that the library has; otherwise playing order. Units and unit bytes follow.
     void ApplyInterleaving(CClipFile& file, plat::BOOL wanted);
@@ -209,6 +212,8 @@ protected:
     std::int32_t m_ratioDenominator = 1;
     std::string m_tempPath;
     CAudioFileOwner* m_owner = nullptr;
+    // The owner as the encoding view; null for any other owner.
+    CDestinationOwner* m_destinationOwner = nullptr;
     CEngineFrame* m_frame = nullptr;
     CCodecDll* m_codec = nullptr;
     std::int32_t m_progressColumns = 0;

@@ -29,6 +29,11 @@ bool ExistsOnDisk(const std::string& path) {
 
 } // namespace
 
+CAudioFile::CAudioFile(const char* path, CDestinationOwner* owner, plat::BOOL readWrite)
+        : CAudioFile(path, static_cast<CAudioFileOwner*>(owner), readWrite) {
+    m_destinationOwner = owner;
+}
+
 plat::BOOL CAudioFile::IsFlavorOne() const {
     return (m_codec ? m_codec->GetFlavor() : m_codecFlavor) == 1 ? plat::TRUE : plat::FALSE;
 }
@@ -49,7 +54,7 @@ void CAudioFile::WriteFailed() {
 }
 
 plat::BOOL CAudioFile::PrepareDestination() {
-    auto* view = dynamic_cast<CDestinationOwner*>(m_owner);
+    CDestinationOwner* view = m_destinationOwner;
     if (view == nullptr) return plat::FALSE;
     // A file that has had its message still exists: it is asked about like any other file, never replaced
     // unasked.
@@ -144,7 +149,7 @@ void CAudioFile::CreateDestinationFile(const CDestinationOwner* view) {
 }
 
 void CAudioFile::WriteHeader(plat::BOOL final) {
-    const auto* view = dynamic_cast<const CDestinationOwner*>(m_owner);
+    const CDestinationOwner* view = m_destinationOwner;
     const bool keep = m_compressedFile != nullptr && m_state == kCompressed && (m_keepExisting || m_sameFile);
     if (!keep) {
         CreateDestinationFile(view);
@@ -161,7 +166,7 @@ void CAudioFile::WriteHeader(plat::BOOL final) {
         WriteFailed();
         return;
     }
-    WriteHeaderFields(view, final);
+    WriteHeaderFields(final);
     if (m_state == kReported) return;
     if (m_compressedFile->WriteHeader() != CLIPERR_NONE || m_compressedFile->SeekToDataStart() != CLIPERR_NONE) {
         WriteFailed();
@@ -193,7 +198,7 @@ void CAudioFile::ApplyInterleaving(CClipFile& file, plat::BOOL wanted) {
     }
 }
 
-void CAudioFile::WriteHeaderFields(const CDestinationOwner* view, plat::BOOL final) {
+void CAudioFile::WriteHeaderFields(plat::BOOL final) {
     CClipFile& file = *m_compressedFile;
     SetHeaderCodecAndDescription(file);
     if (m_liveHeader) {
@@ -207,9 +212,10 @@ void CAudioFile::WriteHeaderFields(const CDestinationOwner* view, plat::BOOL fin
     file.SetBits(m_bits);
     file.SetChannels(m_channels);
 
-    // The final header describes the data as it was written.
+    // The run set the interleaving before the start (a copy its source's, coding the error-correction
+    // switch's); the final header describes the data as it was written.
     if (!final) {
-        ApplyInterleaving(file, view ? view->GetInterleaveFlag() : m_interleaved);
+        ApplyInterleaving(file, m_interleaved);
     } else if (m_interleaved) {
         file.SetInterleaved(1);
         std::uint8_t flag = 0;

@@ -2,6 +2,20 @@
 // destination (a file or a server stream), the description written into the result, the codec and the
 // playback options, with the two signal panels between them. It owns the source and destination objects and
 // the run engine that moves audio from one to the other.
+//
+// Its members lie in seven files of view/:
+//   TesselView.cpp         construction and destruction, the form widget, the handlers, the message window,
+//                          and what the engine and the files read of the view (run settings, description,
+//                          panels, frame)
+//   TesselViewForm.cpp     data exchange, the set-up, which controls are shown and enabled, the tabs, the
+//                          title, the Enter key, the Edit menu and the drawing state
+//   TesselViewLayout.cpp   the two panels' layout, the signal display's switch, the tabs' raised frames
+//   TesselViewPaths.cpp    the source and destination paths: set, committed, edited, "Browse..."
+//   TesselViewFiles.cpp    the source and destination objects: files opened and drawn, a compressed source's
+//                          codec, the live source and server stream of a run
+//   TesselViewSettings.cpp the preferences, "Save Defaults", "Clear", the lists' selections and the panels'
+//                          source and destination items
+//   TesselViewBatch.cpp    the preparation of a batch run
 #pragma once
 
 #include <QPointer>
@@ -10,13 +24,13 @@
 #include <memory>
 #include <string>
 
-#include "app/FrameView.h"
 #include "engine/EncodingEngine.h"
 #include "engine/EngineView.h"
 #include "panels/ProgressWnd.h"
 #include "plat/message_target.h"
 #include "sources/AudioFile.h"
 #include "ui/dialogs/FormView.h"
+#include "view/EncodingFrameView.h"
 #include "widgets/TabButton.h"
 
 class CCodecDll;
@@ -28,7 +42,7 @@ class QComboBox;
 class QListWidget;
 
 class CTesselView : public QWidget,
-                    public CFrameView,
+                    public CEncodingFrameView,
                     public CEngineView,
                     public CTabButtonOwner,
                     private plat::MessageTarget {
@@ -47,15 +61,14 @@ public:
     CTesselView(const CTesselView&) = delete;
     CTesselView& operator=(const CTesselView&) = delete;
 
-    // CFrameView
+    // CFrameView and CEncodingFrameView
     QWidget& Widget() override { return *this; }
-    FrameViewKind Kind() const override { return FrameViewKind::Encoding; }
     void OnInitialUpdate() override;
+    void ResetSignalPanels() override;
     plat::BOOL IsDrawingSignal() const override { return m_drawingSignal; }
     void StopEncoding() override { m_engine.StopEncoding(); }
     plat::BOOL NeedsSourceFile() const override;
     void SetSourceFile(const std::string& path) override;
-    void ResetSignalPanels() override;
     void SetCloseWhenStopped(plat::BOOL close) override { m_closeWhenStopped = close; }
     const CCodecDll* ChosenCodec() const override { return m_pCodec; }
     plat::BOOL ApplyBatchSettings(const std::string& source, CProfileFile* profile) override;
@@ -67,7 +80,6 @@ public:
     CDescription GetDescription() const override;
     void CopyDescriptionFrom(CAudioFile* file) override;
     CCodecDll* GetChosenCodec() const override { return m_pCodec; }
-    plat::BOOL GetInterleaveFlag() const override { return m_engine.GetInterleaveFlag(); }
     plat::BOOL IsBatchMode() const override;
 
     // CEngineView

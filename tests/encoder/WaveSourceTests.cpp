@@ -184,7 +184,8 @@ TEST_F(WaveSource, PathsLongerThanTheOldLimitOpen) {
 }
 
 TEST_F(WaveSource, WithoutAnOwnerItReportsInternalError) {
-    CAudioFile file(m_dir.Write("a.wav", WaveFile(1, 1, 8000, 16, Pcm16({1}))).c_str(), nullptr, plat::FALSE);
+    CAudioFile file(m_dir.Write("a.wav", WaveFile(1, 1, 8000, 16, Pcm16({1}))).c_str(),
+                    static_cast<CAudioFileOwner*>(nullptr), plat::FALSE);
     EXPECT_EQ(file.GetState(), CAudioFile::kReported);
     ASSERT_EQ(plat::RecordedMessageBoxes().shown.size(), 1u);
     EXPECT_EQ(plat::RecordedMessageBoxes().shown[0].text, "Internal error");

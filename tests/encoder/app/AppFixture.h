@@ -9,20 +9,17 @@
 
 #include "MemorySettings.h"
 #include "ScopedEnv.h"
+#include "StandInView.h"
 #include "TempDir.h"
 #include "app/EncoderApp.h"
-#include "app/StandInView.h"
-#include "eventview/EventView.h"
 #include "plat/message_box.h"
 
 // The frame's own tests run on a plain encoding view (the encoding view has tests of its own) and the event
 // view.
 inline ViewFactory StandInViews() {
-    return [](FrameViewKind kind, QWidget* parent) -> std::unique_ptr<CFrameView> {
-        if (kind == FrameViewKind::Events)
-            return std::make_unique<CEventView>(parent, dynamic_cast<CMainFrame*>(parent));
-        return std::make_unique<CStandInView>(kind, parent, dynamic_cast<CRunFrame*>(parent));
-    };
+    ViewFactory views;
+    views.encoding = [](CViewFrame& frame, QWidget* parent) { return std::make_unique<CStandInView>(parent, &frame); };
+    return views;
 }
 
 class AppTest : public testing::Test {

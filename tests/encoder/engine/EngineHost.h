@@ -111,7 +111,6 @@ public:
     CDescription GetDescription() const override { return description; }
     void CopyDescriptionFrom(CAudioFile* file) override;
     CCodecDll* GetChosenCodec() const override { return codec; }
-    plat::BOOL GetInterleaveFlag() const override { return engine.GetInterleaveFlag(); }
     plat::BOOL IsBatchMode() const override { return frame.batchMode; }
 
     CRunFrame& GetRunFrame() const override { return frame; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "ServerFixture.h"
 #include "core/StringIds.h"
@@ -27,10 +28,11 @@ TEST_F(ServerStream, AMissingLibraryOrFunctionIsReportedWithoutAConnection) {
     EXPECT_TRUE(server.Record().streamName.empty());
 }
 
-TEST_F(ServerStream, AnOwnerOtherThanTheEncodingViewIsAnInternalError) {
-    FakeFrame frame;
-    FakeOwner owner(&frame);
-    CServerStream stream("127.0.0.1", 4000, "talk", "sesame", &owner);
+// Only the encoding view can own a stream; without an owner the stream is an internal error.
+static_assert(!std::is_constructible_v<CServerStream, const char*, unsigned, const char*, const char*, FakeOwner*>);
+
+TEST_F(ServerStream, WithoutTheEncodingViewAsOwnerItIsAnInternalError) {
+    CServerStream stream("127.0.0.1", 4000, "talk", "sesame", nullptr);
     EXPECT_EQ(stream.GetState(), CAudioFile::kReported);
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Internal error"});
 }

@@ -1,4 +1,4 @@
-#include "app/StandInView.h"
+#include "StandInView.h"
 
 #include <QFile>
 #include <QTimer>
@@ -7,8 +7,7 @@
 #include "engine/EngineIds.h"
 #include "ui/commands/CommandIds.h"
 
-CStandInView::CStandInView(FrameViewKind kind, QWidget* parent, CRunFrame* frame)
-        : QLabel(parent), m_kind(kind), m_frame(frame) {
+CStandInView::CStandInView(QWidget* parent, CRunFrame* frame) : QLabel(parent), m_frame(frame) {
     setAlignment(Qt::AlignCenter);
     setMinimumSize(360, 200);
     setAutoFillBackground(true);
@@ -68,7 +67,6 @@ void CStandInView::EndDrawing() {
 }
 
 void CStandInView::ShowState() {
-    const QString what = m_kind == FrameViewKind::Encoding ? QStringLiteral("Encoding") : QStringLiteral("Events");
-    setText(what + QStringLiteral("\n") +
+    setText(QStringLiteral("Encoding\n") +
             (m_source.empty() ? QStringLiteral("No source file") : QString::fromStdString(m_source)));
 }

@@ -1,4 +1,4 @@
-// A plain view behind the frame's view interface: it takes a source file by path, reports a drawing as a
+// A plain encoding view for the frame's own tests, behind the frame's view interfaces: it takes a source file by path, reports a drawing as a
 // test sets it, and ends a stopped run at once, as a run engine does once its buffers are out. A run it
 // starts goes on until it is stopped or a test ends it.
 #pragma once
@@ -6,16 +6,15 @@
 #include <QLabel>
 #include <memory>
 
-#include "app/FrameView.h"
 #include "engine/RunFrame.h"
+#include "view/EncodingFrameView.h"
 
-class CStandInView : public QLabel, public CFrameView {
+class CStandInView : public QLabel, public CEncodingFrameView {
 public:
     // frame: told when a stopped run has ended; may be null.
-    CStandInView(FrameViewKind kind, QWidget* parent, CRunFrame* frame = nullptr);
+    CStandInView(QWidget* parent, CRunFrame* frame = nullptr);
 
     QWidget& Widget() override { return *this; }
-    FrameViewKind Kind() const override { return m_kind; }
 
     plat::BOOL IsDrawingSignal() const override { return m_drawing; }
     void StopEncoding() override;
@@ -46,7 +45,6 @@ public:
 private:
     void ShowState();
 
-    FrameViewKind m_kind;
     CRunFrame* m_frame;
     std::string m_source;
     plat::BOOL m_drawing = plat::FALSE;
