@@ -242,7 +242,7 @@ int CAudioFile::Write(const void* buffer, int bytes) {
 
 plat::BOOL CAudioFile::FinishFile() {
     // The final header fields go in first: the library writes the header last.
-    WriteHeaderFields(nullptr, plat::TRUE);
+    WriteHeaderFields(plat::TRUE);
     const ClipError finished = m_compressedFile->FinishWriting();
     m_dataEnd = static_cast<std::int32_t>(m_compressedFile->GetBytesWritten());
     return finished == CLIPERR_NONE ? plat::TRUE : plat::FALSE;
