@@ -8,7 +8,7 @@
 #include "app/EncoderApp.h"
 #include "app/ProgramIdentity.h"
 #include "batch/CommandLine.h"
-#include "destination/DestinationOwner.h"
+#include "sources/DestinationOwner.h"
 #include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "destination/FileExistsDlg.h"
+#include "sources/FileExistsDlg.h"
 #include "ui/dialogs/TemplateDialog.h"
 
 class CFileExistsWnd : public CTemplateDialog {

@@ -6,7 +6,7 @@
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
-#include "destination/SameFileRewrite.h"
+#include "sources/SameFileRewrite.h"
 #include "engine/EncodingEngine.h"
 #include "engine/EngineIds.h"
 #include "engine/LiveSource.h"

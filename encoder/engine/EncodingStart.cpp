@@ -8,7 +8,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "destination/SameFileRewrite.h"
+#include "sources/SameFileRewrite.h"
 #include "engine/EncodingEngine.h"
 #include "engine/EngineIds.h"
 #include "engine/LiveSource.h"

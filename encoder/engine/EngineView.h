@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "destination/DestinationOwner.h"
+#include "sources/DestinationOwner.h"
 #include "plat/types.h"
 
 class CAudioFile;

@@ -6,7 +6,7 @@
 
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
-#include "destination/DestinationOwner.h"
+#include "sources/DestinationOwner.h"
 #include "engine/EngineIds.h"
 #include "plat/module.h"
 

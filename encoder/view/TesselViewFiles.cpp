@@ -12,7 +12,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "destination/SameFileRewrite.h"
+#include "sources/SameFileRewrite.h"
 #include "dialogs/SourceFormatDlg.h"
 #include "live/LiveInput.h"
 #include "server/ServerStream.h"

@@ -9,7 +9,7 @@
 #include "RunFiles.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "destination/FileExistsDlg.h"
+#include "sources/FileExistsDlg.h"
 #include "plat/message_box.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "codecs/CodecDiscovery.h"
 #include "core/ErrorReport.h"
-#include "destination/FileExistsDlg.h"
+#include "sources/FileExistsDlg.h"
 #include "engine/EngineIds.h"
 #include "plat/fake_wave.h"
 #include "plat/message_box.h"

@@ -16,7 +16,7 @@
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "app/EncoderApp.h"
-#include "destination/FileExistsDlg.h"
+#include "sources/FileExistsDlg.h"
 #include "view/TesselView.h"
 
 class ViewTest : public testing::Test {

@@ -1,4 +1,4 @@
-#include "destination/SameFileRewrite.h"
+#include "sources/SameFileRewrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "destination/FileExistsDlg.h"
+#include "sources/FileExistsDlg.h"
 
 #include <algorithm>
 #include <utility>
