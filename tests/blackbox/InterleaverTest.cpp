@@ -116,7 +116,7 @@ TEST(Int4, InterleaveThenDeinterleaveRoundTrips) {
     const Bytes natural = Pattern(kBlock, 21);
     Bytes stored(kBlock);
     ASSERT_EQ(p->Interleave(natural.data(), stored.data()), CLIPERR_NONE);
-    EXPECT_TRUE(stored == InterleaveByHand(natural));
+    EXPECT_TRUE(stored == Interleave4(natural));
     Bytes back(kBlock);
     std::uint16_t produced = 0;
     ASSERT_EQ(p->Deinterleave(stored.data(), kBlock, back.data(), &produced, nullptr), CLIPERR_NONE);
@@ -127,8 +127,8 @@ TEST(Int4, InterleaveThenDeinterleaveRoundTrips) {
 TEST(Int4, DeinterleavesWholeBlocksOnly) {
     InterleaverPtr p = MakeInt4();
     const Bytes n1 = Pattern(kBlock, 1), n2 = Pattern(kBlock, 2);
-    Bytes src = InterleaveByHand(n1);
-    const Bytes s2 = InterleaveByHand(n2);
+    Bytes src = Interleave4(n1);
+    const Bytes s2 = Interleave4(n2);
     src.insert(src.end(), s2.begin(), s2.end());
     src.resize(5500, 0x11);
 
@@ -150,7 +150,7 @@ TEST(Int4, MissingRowZeroIsConcealedFromNeighbours) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 31);
     Bytes out;
-    ASSERT_EQ(DeinterleaveWithMissingRows(*p, InterleaveByHand(natural), {0}, out), CLIPERR_NONE);
+    ASSERT_EQ(DeinterleaveWithMissingRows(*p, Interleave4(natural), {0}, out), CLIPERR_NONE);
     EXPECT_EQ(Hex(CellOf(out, 0)), Hex(ClearFieldLowBits(&natural[1 * kCell]))); // no cell before cell 0
     for (std::size_t c : {12, 24, 36, 48, 60})
         EXPECT_EQ(Hex(CellOf(out, c)), Hex(ClearFieldLowBits(&natural[(c - 1) * kCell]))) << c;
@@ -178,7 +178,7 @@ TEST(Int4, ConcealedCellOfAllOnes) {
 TEST(Int4, SixMissingRowsAreConcealedSevenFail) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 41);
-    const Bytes stored = InterleaveByHand(natural);
+    const Bytes stored = Interleave4(natural);
     Bytes out;
     ASSERT_EQ(DeinterleaveWithMissingRows(*p, stored, {0, 1, 2, 3, 4, 5}, out), CLIPERR_NONE);
     for (std::size_t c = 0; c < 72; ++c) {
@@ -197,7 +197,7 @@ TEST(Int4, GapTakesTheSourceThatIsLongEnough) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 51);
     Bytes out;
-    ASSERT_EQ(DeinterleaveWithMissingRows(*p, InterleaveByHand(natural), {2, 5, 6, 7}, out), CLIPERR_NONE);
+    ASSERT_EQ(DeinterleaveWithMissingRows(*p, Interleave4(natural), {2, 5, 6, 7}, out), CLIPERR_NONE);
     EXPECT_EQ(Hex(CellOf(out, 2)), Hex(ClearFieldLowBits(&natural[1 * kCell]))); // tie: the cell before
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(Hex(CellOf(out, 5 + i)), Hex(ClearFieldLowBits(&natural[(8 + i) * kCell]))) << i;
@@ -206,7 +206,7 @@ TEST(Int4, GapTakesTheSourceThatIsLongEnough) {
 
 TEST(Int4, TwoInterleaversShareTheEngine) {
     const Bytes natural = Pattern(kBlock, 61);
-    const Bytes stored = InterleaveByHand(natural);
+    const Bytes stored = Interleave4(natural);
     InterleaverPtr first = MakeInt4();
     InterleaverPtr second = MakeInt4();
     InterleaverPtr neverSetUp = Make("Int4");
@@ -234,7 +234,7 @@ TEST(Int4, TwoInterleaversShareTheEngine) {
 TEST(Int4, DeinterleaveWithLossAcrossTheRingEnd) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 71);
-    const Bytes stored = InterleaveByHand(natural);
+    const Bytes stored = Interleave4(natural);
     // A ring of 24 rows; the block's stored rows sit at ring rows 18..23 and 0..5, and again at 6..17.
     Bytes ring(24 * 228, 0);
     for (std::size_t r = 0; r < 12; ++r) {
