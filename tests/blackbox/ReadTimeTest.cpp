@@ -148,20 +148,34 @@ TEST_F(Reading, Version4UninterleavedComesOutAsStored) {
     EXPECT_EQ(r.end, CLIPERR_END);
 }
 
-class NoInterleaver : public Reading, public ::testing::WithParamInterface<const char*> {};
+struct NoInterleaverCase {
+    const char* name;
+    const char* id;
+    std::uint16_t unitBytes;
+    std::size_t dataBytes;
+};
 
-// An id that names no interleaver, on data that is not interleaved: frames in order.
+void PrintTo(const NoInterleaverCase& c, std::ostream* os) { *os << c.name; }
+
+class NoInterleaver : public Reading, public ::testing::WithParamInterface<NoInterleaverCase> {};
+
+// An id that names no interleaver, on data that is not interleaved: frames in order, a unit at a time,
+// seeking by the twelve-unit block.
 TEST_P(NoInterleaver, UninterleavedFileReadsInOrder) {
+    const NoInterleaverCase& c = GetParam();
     V4Fields fields;
-    fields.interleaverId = GetParam();
+    fields.interleaverId = c.id;
     fields.interleaved = 0;
-    fields.unitBytes = 20;
-    const Bytes data = Pattern(500, 4);
-    FilePtr f = OpenV4(fields, 500, data);
+    fields.unitBytes = c.unitBytes;
+    const Bytes data = Pattern(c.dataBytes, 4);
+    FilePtr f = OpenV4(fields, static_cast<std::uint32_t>(c.dataBytes), data);
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetSeekUnit(), 12u * c.unitBytes);
     ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
     ReadResult r = ReadAll(*f, 0);
-    EXPECT_EQ(r.sizes, Repeat({{20, 25}}));
+    std::vector<std::uint32_t> sizes(c.dataBytes / c.unitBytes, c.unitBytes);
+    if (c.dataBytes % c.unitBytes != 0) sizes.push_back(static_cast<std::uint32_t>(c.dataBytes % c.unitBytes));
+    EXPECT_EQ(r.sizes, sizes);
     EXPECT_TRUE(r.bytes == data);
     EXPECT_EQ(r.end, CLIPERR_END);
 
@@ -169,11 +183,24 @@ TEST_P(NoInterleaver, UninterleavedFileReadsInOrder) {
     ASSERT_EQ(f->SeekTime(2, actual), CLIPERR_NONE); // 200 bytes in
     EXPECT_EQ(actual, 2u);
     r = ReadAll(*f, 0);
-    EXPECT_TRUE(r.bytes == Slice(data, 200, 500));
+    EXPECT_TRUE(r.bytes == Slice(data, 200, c.dataBytes));
+    EXPECT_EQ(f->SeekTime(static_cast<std::uint32_t>(c.dataBytes / 250), actual), CLIPERR_NONE); // 4/5 in
 }
 
-// Interleaved data with no interleaver to put it back in order is refused.
-TEST_P(NoInterleaver, InterleavedFileRefusesToRead) {
+INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaver,
+                         ::testing::Values(NoInterleaverCase{"Int0", "Int0", 20, 500},
+                                           NoInterleaverCase{"Int5", "Int5", 20, 500},
+                                           NoInterleaverCase{"int4", "int4", 20, 500},
+                                           NoInterleaverCase{"Xy", "Xy", 20, 500},
+                                           NoInterleaverCase{"Int0In228ByteUnits", "Int0", 228, 5000},
+                                           NoInterleaverCase{"Int5In228ByteUnits", "Int5", 228, 5000},
+                                           NoInterleaverCase{"xyzIn228ByteUnits", "xyz", 228, 5000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class NoInterleaverForInterleavedData : public Reading, public ::testing::WithParamInterface<const char*> {};
+
+// Interleaved data with no interleaver to put it back in order is refused, and so is interleaving.
+TEST_P(NoInterleaverForInterleavedData, RefusesToRead) {
     V4Fields fields;
     fields.interleaverId = GetParam();
     fields.interleaved = 1;
@@ -186,6 +213,19 @@ TEST_P(NoInterleaver, InterleavedFileRefusesToRead) {
     EXPECT_EQ(count, 0u);
     std::uint32_t actual = 0;
     EXPECT_EQ(f->SeekTime(0, actual), CLIPERR_UNSUPPORTED);
+    std::uint8_t out[2736];
+    EXPECT_EQ(f->InterleaveBlock(buffer, out), CLIPERR_UNSUPPORTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaverForInterleavedData, ::testing::Values("Int0", "Int5", "int4", "Xy"));
+
+// An open file keeps its interleaver when asked for one that does not exist.
+TEST_F(Reading, SetInterleaverWithAnUnknownIdOnAnOpenFileReportsNoMemory) {
+    FilePtr f = OpenV4(V4Fields{}, 0, Pattern(2736));
+    ASSERT_NE(f, nullptr);
+    g_clipLastError = 0;
+    EXPECT_EQ(f->SetInterleaver("Int0"), CLIPERR_NOMEMORY);
+    EXPECT_EQ(g_clipLastError, CLIPERR_NOMEMORY);
 }
 
 // "Int3" has a geometry but moves no data, so interleaved data behind it cannot be read.
@@ -245,8 +285,6 @@ TEST_F(Reading, RawDataIsBoundedByTheDataLength) {
     EXPECT_TRUE(Slice(buffer, 0, 2000) == Slice(data, 1000, 3000));
     EXPECT_EQ(f->ReadRawData(buffer.data(), 5000), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaver, ::testing::Values("Int0", "Int5", "int4", "Xy"));
 
 TEST_F(Reading, Version3SeekResumesAtTheGranule) {
     const Bytes data = Pattern(9000, 2);

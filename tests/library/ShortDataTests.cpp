@@ -1,4 +1,4 @@
-// Files that end before their stated data, and version-4 files without an interleaver.
+// Files that end before their stated data.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,47 +61,4 @@ TEST(ShortData, AVersion4FileCutInsideItsFirstUnitEndsAtOnce) {
     ClipError stop = 0;
     EXPECT_TRUE(ReadAll(*file, stop).empty());
     EXPECT_EQ(stop, CLIPERR_END);
-}
-
-TEST(NoInterleaver, AnUninterleavedFileWithoutAKnownInterleaverReadsInOrder) {
-    for (const char* id : {"Int0", "Int5", "xyz"}) {
-        V4Fields fields;
-        fields.interleaverId = id;
-        fields.interleaved = 0;
-        fields.dataLength = 5000;
-        const std::vector<std::uint8_t> data = CountingBytes(5000);
-        auto file = Open(V4File(fields, data));
-        ASSERT_TRUE(file) << id;
-        EXPECT_EQ(file->GetSeekUnit(), 12u * 228u) << id;
-        ClipError stop = 0;
-        EXPECT_EQ(ReadAll(*file, stop), data) << id;
-        EXPECT_EQ(stop, CLIPERR_END) << id;
-        std::uint32_t actual = 0;
-        EXPECT_EQ(file->SeekTime(20, actual), CLIPERR_NONE) << id;
-    }
-}
-
-TEST(NoInterleaver, AnInterleavedFileWithoutAKnownInterleaverRefusesToRead) {
-    V4Fields fields;
-    fields.interleaverId = "Int5";
-    fields.dataLength = 2736;
-    auto file = Open(V4File(fields, CountingBytes(2736)));
-    ASSERT_TRUE(file);
-    std::uint8_t buffer[512];
-    std::uint32_t count = 0, tenths = 0;
-    EXPECT_EQ(file->ReadFrameTimed(buffer, count, tenths), CLIPERR_UNSUPPORTED);
-    EXPECT_EQ(count, 0u);
-    std::uint32_t actual = 0;
-    EXPECT_EQ(file->SeekTime(0, actual), CLIPERR_UNSUPPORTED);
-    std::uint8_t out[2736];
-    EXPECT_EQ(file->InterleaveBlock(buffer, out), CLIPERR_UNSUPPORTED);
-}
-
-TEST(NoInterleaver, SetInterleaverWithAnUnknownIdReportsNoMemoryAsBefore) {
-    V4Fields fields;
-    fields.dataLength = 0;
-    auto file = Open(V4File(fields, CountingBytes(2736)));
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->SetInterleaver("Int0"), CLIPERR_NOMEMORY);
-    EXPECT_EQ(g_clipLastError, CLIPERR_NOMEMORY);
 }
