@@ -60,7 +60,12 @@ Bytes V4Wrap(const Bytes& header, const Bytes& data, bool finished) {
     if (!finished) return b.Get();
     b.Zeros((4 - b.Size() % 4) % 4);
     b.PutU32At(12, static_cast<std::uint32_t>(b.Size() - 16));
-    const auto tableAt = static_cast<std::uint32_t>(b.Size());
+    b.Raw(V4ChunkTable(static_cast<std::uint32_t>(b.Size())));
+    return b.Get();
+}
+
+Bytes V4ChunkTable(std::uint32_t tableAt) {
+    ByteBuilder b;
     b.Raw("QdTC").U32(16).Raw(".qd4").U32(8).Raw("QdTC").U32(tableAt);
     return b.Get();
 }

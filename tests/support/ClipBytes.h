@@ -58,6 +58,8 @@ Bytes V4Header(const V4Fields& f);
 // Magic, version words and the ".qd4" chunk around a header block and data; finished: with the chunk's
 // size, its padding and a two-entry chunk table, else with chunk size 0 and nothing after the data.
 Bytes V4Wrap(const Bytes& header, const Bytes& data, bool finished = true);
+// The two-entry chunk table (the ".qd4" chunk at 8, the table itself at tableAt) that ends a finished file.
+Bytes V4ChunkTable(std::uint32_t tableAt);
 // A finished version-4 file.
 Bytes V4File(const V4Fields& f, const Bytes& data);
 
