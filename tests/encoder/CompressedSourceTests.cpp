@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ClipWriting.h"
 #include "SourceTest.h"
 #include "qdclip/ClipFile.h"
 
@@ -16,7 +17,7 @@ struct Clip {
     std::vector<std::uint8_t> frames;
 };
 
-// The library's write sequence: version 3 for flavor 1, else version 4 with its data chunk and chunk table.
+// Version 3 for flavor 1, else version 4, written through the library.
 void WriteClip(const std::string& path, const Clip& clip) {
     const std::uint16_t version = clip.flavor == 1 ? 3 : 4;
     std::unique_ptr<CClipFile> file(CreateFileForWriting(path.c_str(), version));
@@ -36,23 +37,7 @@ void WriteClip(const std::string& path, const Clip& clip) {
         file->SetInterleaved(0);
         file->SetInterleaver("Int0");
     }
-    ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
-    if (version == 4) {
-        ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
-    ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
-    ASSERT_EQ(file->WriteData(clip.frames.data(), static_cast<std::uint32_t>(clip.frames.size())),
-              static_cast<std::int32_t>(clip.frames.size()));
-    if (version == 4) {
-        ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
-    if (version == 4) {
-        ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->SeekToHeaderStart(), CLIPERR_NONE);
-    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
+    ASSERT_NO_FATAL_FAILURE(WriteWholeClip(*file, clip.frames));
 }
 
 // One second of a voiced sound (a 150 Hz buzz with noise) coded block by block.

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ByteBuilder.h"
+#include "ClipBytes.h"
 #include "TempDir.h"
 #include "qdclip/ClipFile.h"
 #include "qdclip/ClipFile4.h"
@@ -18,9 +18,9 @@ std::unique_ptr<CClipFile> Open(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 TEST(HeaderBounds, AVersion4HeaderShorterThanItsFieldsFailsToOpen) {
-    V4HeaderFields fields;
+    V4Fields fields;
     fields.title = "A title";
-    const ByteBuilder header = V4Header(fields);
+    const Bytes header = V4Header(fields);
     struct Case {
         const char* what;
         std::uint16_t statedLength;
@@ -28,21 +28,21 @@ TEST(HeaderBounds, AVersion4HeaderShorterThanItsFieldsFailsToOpen) {
         {"only the version words", 6},
         {"ends inside the fixed fields", 30},
         {"ends inside the interleaver id", 42},
-        {"ends inside the title", static_cast<std::uint16_t>(header.Size() - 2)},
-        {"ends one byte early", static_cast<std::uint16_t>(header.Size() - 1)},
+        {"ends inside the title", static_cast<std::uint16_t>(header.size() - 2)},
+        {"ends one byte early", static_cast<std::uint16_t>(header.size() - 1)},
     };
     for (const Case& c : cases) {
-        ByteBuilder cut = header;
-        cut.PutU16At(4, c.statedLength);
-        auto file = Open(V4File(cut, {}));
+        V4Fields cut = fields;
+        cut.statedLength = c.statedLength;
+        auto file = Open(V4Wrap(V4Header(cut), {}));
         EXPECT_FALSE(file) << c.what;
         EXPECT_EQ(g_clipLastError, CLIPERR_IO) << c.what;
     }
-    EXPECT_TRUE(Open(V4File(header, {})));
+    EXPECT_TRUE(Open(V4Wrap(header, {})));
 }
 
 TEST(HeaderBounds, AVersion3BlockShorterThanItsFieldsFailsToOpenButMayEndBeforeFlagsOrCodecId) {
-    V3HeaderFields fields;
+    V3Fields fields;
     fields.title = "Title";
     fields.flags = CLIPFLAG_SELECTIVE_RECORD;
     const std::vector<std::uint8_t> whole = V3File(fields, {});
@@ -124,7 +124,7 @@ TEST(ChunkWalk, AChunkSizeThatWouldWrapThePositionEndsTheSearch) {
     ByteBuilder b;
     // A chunk at 8 whose size brings 8 + 8 + size round to 8 again in 32 bits.
     b.U32(0x2E7164FD).U16(4).U16(0).U32(0x41424344).U32(0xFFFFFFF0).Fill(32, 0);
-    auto file = Open(b.Bytes());
+    auto file = Open(b.Get());
     EXPECT_FALSE(file);
     EXPECT_EQ(g_clipLastError, CLIPERR_NOCHUNK);
 }
@@ -153,13 +153,13 @@ TEST(ZeroDivisors, HeaderValuesOfZeroNeverDivideAndReadsEnd) {
         {"all 0", 0, 0, 0},
     };
     for (const Case& c : cases) {
-        V4HeaderFields fields;
+        V4Fields fields;
         fields.granularity = c.granularity;
         fields.bytesPerMinute = c.bytesPerMinute;
         fields.unitBytes = c.unitBytes;
         fields.interleaved = 0;
         fields.dataLength = 3000;
-        auto file = Open(V4File(V4Header(fields), CountingBytes(3000)));
+        auto file = Open(V4File(fields, CountingBytes(3000)));
         ASSERT_TRUE(file) << c.what;
         std::uint32_t actual = 0;
         file->SeekTime(5, actual);
@@ -179,7 +179,7 @@ TEST(ZeroDivisors, HeaderValuesOfZeroNeverDivideAndReadsEnd) {
 }
 
 TEST(ZeroDivisors, HugeRatesAndLengthsStayInRange) {
-    V3HeaderFields fields;
+    V3Fields fields;
     fields.bytesPerMinute = 1;
     fields.dataLength = 0xFFFFFFFF;
     fields.granularity = 0;

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "ByteBuilder.h"
+#include "ClipBytes.h"
 #include "SparseFile.h"
 #include "TempDir.h"
 #include "qdclip/ByteStream.h"
@@ -82,24 +82,23 @@ struct FarClip {
 void PrintTo(const FarClip& c, std::ostream* os) { *os << c.name; }
 
 FarClip Far3() {
-    V3HeaderFields f;
+    V3Fields f;
     f.dataLength = UINT32_MAX; // the most the format counts: the data ends beyond 4 GiB
-    return {"Version3", V3File(f, {}), f.dataLength, 100};
+    return {"Version3", V3File(f, {}), *f.dataLength, 100};
 }
 
 FarClip Far4() {
-    V4HeaderFields f;
+    V4Fields f;
     f.granularity = 38;
     f.bytesPerMinute = 114000;
     f.interleaverId = "Int0";
     f.interleaved = 0;
     f.dataLength = 4000000000u;
-    const ByteBuilder header = V4Header(f);
-    std::vector<std::uint8_t> file = V4File(header, {});
-    file.resize(16 + header.Size()); // no data, no table: the chunk's size is set below
-    const std::uint32_t chunk = static_cast<std::uint32_t>(header.Size() + f.dataLength + 3) & ~3u;
+    const Bytes header = V4Header(f);
+    std::vector<std::uint8_t> file = V4Wrap(header, {}, false); // no data, no table: the chunk's size is set below
+    const std::uint32_t chunk = static_cast<std::uint32_t>(header.size() + *f.dataLength + 3) & ~3u;
     for (int i = 0; i < 4; ++i) file[12 + i] = static_cast<std::uint8_t>(chunk >> (24 - 8 * i));
-    return {"Version4", file, f.dataLength, 190};
+    return {"Version4", file, *f.dataLength, 190};
 }
 
 class FarClipRead : public ::testing::TestWithParam<FarClip> {};
@@ -164,7 +163,7 @@ public:
 };
 
 TEST(FailedSeek, LeavesNothingToReadFromWhereTheStreamStood) {
-    V3HeaderFields f;
+    V3Fields f;
     const std::vector<std::uint8_t> data = CountingBytes(6 * 2880);
     f.dataLength = static_cast<std::uint32_t>(data.size());
     const std::vector<std::uint8_t> file = V3File(f, data);

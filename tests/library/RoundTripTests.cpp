@@ -3,7 +3,8 @@
 
 #include <memory>
 
-#include "ByteBuilder.h"
+#include "ClipBytes.h"
+#include "ClipWriting.h"
 #include "TempDir.h"
 #include "qdclip/ClipFile.h"
 
@@ -33,34 +34,15 @@ void WriteClip(const std::string& path, const RoundTrip& c, const std::vector<st
         ASSERT_EQ(file->SetInterleaver(c.interleaved ? "Int4" : "Int0"),
                   c.interleaved ? CLIPERR_NONE : CLIPERR_NOMEMORY);
     }
-    ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
-    if (c.version == 4) {
-        ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
-    ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
+    // Interleaved data goes to the file in stored order, block by block through the file's interleaver.
+    std::vector<std::uint8_t> stored = data;
     const std::size_t block = c.interleaved ? file->GetSeekUnit() : 1000;
-    std::vector<std::uint8_t> stored(block);
-    for (std::size_t at = 0; at < data.size(); at += block) {
-        const std::size_t n = std::min(block, data.size() - at);
-        const std::uint8_t* piece = data.data() + at;
-        if (c.interleaved) {
-            ASSERT_EQ(n, block);
-            ASSERT_EQ(file->InterleaveBlock(piece, stored.data()), CLIPERR_NONE);
-            piece = stored.data();
-        }
-        ASSERT_EQ(file->WriteData(piece, static_cast<std::uint32_t>(n)), static_cast<std::int32_t>(n));
+    if (c.interleaved) {
+        ASSERT_EQ(data.size() % block, 0u);
+        for (std::size_t at = 0; at < data.size(); at += block)
+            ASSERT_EQ(file->InterleaveBlock(data.data() + at, stored.data() + at), CLIPERR_NONE);
     }
-    if (c.version == 4) {
-        ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
-    EXPECT_EQ(file->GetBytesWritten(), data.size());
-    if (c.version == 4) {
-        ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->SeekToHeaderStart(), CLIPERR_NONE);
-    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
+    ASSERT_NO_FATAL_FAILURE(WriteWholeClip(*file, stored, block));
 }
 
 std::vector<std::uint8_t> ReadAll(CClipFile& file) {

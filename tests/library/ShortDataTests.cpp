@@ -1,9 +1,9 @@
-// Files that end before their stated data, and version-4 files without an interleaver.
+// Files that end before their stated data.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "ByteBuilder.h"
+#include "ClipBytes.h"
 #include "qdclip/ClipFile.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> ReadAll(CClipFile& file, ClipError& stop) {
 } // namespace
 
 TEST(ShortData, AVersion3FileHandsOutOnlyTheBytesItHolds) {
-    V3HeaderFields fields;
+    V3Fields fields;
     fields.dataLength = 5000;
     const std::vector<std::uint8_t> data = CountingBytes(3000); // one whole block and a short one
     auto file = Open(V3File(fields, data));
@@ -39,10 +39,10 @@ TEST(ShortData, AVersion3FileHandsOutOnlyTheBytesItHolds) {
 }
 
 TEST(ShortData, AnInterleavedFileEndsAtItsLastWholeBlock) {
-    V4HeaderFields fields;
+    V4Fields fields;
     fields.dataLength = 3 * 2736;
     std::vector<std::uint8_t> data = CountingBytes(2736 + 1000); // a whole block and part of one
-    auto file = Open(V4File(V4Header(fields), data));
+    auto file = Open(V4File(fields, data));
     ASSERT_TRUE(file);
     ClipError stop = 0;
     const std::vector<std::uint8_t> got = ReadAll(*file, stop);
@@ -51,55 +51,14 @@ TEST(ShortData, AnInterleavedFileEndsAtItsLastWholeBlock) {
 }
 
 TEST(ShortData, AVersion4FileCutInsideItsFirstUnitEndsAtOnce) {
-    V4HeaderFields fields;
+    V4Fields fields;
     fields.interleaved = 0;
     fields.dataLength = 5000;
     ByteBuilder b;
-    b.U32(0x2E7164FD).U16(4).U16(0).U32(0x2E716434).U32(0).Append(V4Header(fields).Bytes());
-    auto file = Open(b.Bytes()); // no data at all
+    b.U32(0x2E7164FD).U16(4).U16(0).U32(0x2E716434).U32(0).Raw(V4Header(fields));
+    auto file = Open(b.Get()); // no data at all
     ASSERT_TRUE(file);
     ClipError stop = 0;
     EXPECT_TRUE(ReadAll(*file, stop).empty());
     EXPECT_EQ(stop, CLIPERR_END);
-}
-
-TEST(NoInterleaver, AnUninterleavedFileWithoutAKnownInterleaverReadsInOrder) {
-    for (const char* id : {"Int0", "Int5", "xyz"}) {
-        V4HeaderFields fields;
-        fields.interleaverId = id;
-        fields.interleaved = 0;
-        fields.dataLength = 5000;
-        const std::vector<std::uint8_t> data = CountingBytes(5000);
-        auto file = Open(V4File(V4Header(fields), data));
-        ASSERT_TRUE(file) << id;
-        EXPECT_EQ(file->GetSeekUnit(), 12u * 228u) << id;
-        ClipError stop = 0;
-        EXPECT_EQ(ReadAll(*file, stop), data) << id;
-        EXPECT_EQ(stop, CLIPERR_END) << id;
-        std::uint32_t actual = 0;
-        EXPECT_EQ(file->SeekTime(20, actual), CLIPERR_NONE) << id;
-    }
-}
-
-TEST(NoInterleaver, AnInterleavedFileWithoutAKnownInterleaverRefusesToRead) {
-    V4HeaderFields fields;
-    fields.interleaverId = "Int5";
-    fields.dataLength = 2736;
-    auto file = Open(V4File(V4Header(fields), CountingBytes(2736)));
-    ASSERT_TRUE(file);
-    std::uint8_t buffer[512];
-    std::uint32_t count = 0, tenths = 0;
-    EXPECT_EQ(file->ReadFrameTimed(buffer, count, tenths), CLIPERR_UNSUPPORTED);
-    EXPECT_EQ(count, 0u);
-    std::uint32_t actual = 0;
-    EXPECT_EQ(file->SeekTime(0, actual), CLIPERR_UNSUPPORTED);
-    std::uint8_t out[2736];
-    EXPECT_EQ(file->InterleaveBlock(buffer, out), CLIPERR_UNSUPPORTED);
-}
-
-TEST(NoInterleaver, SetInterleaverWithAnUnknownIdReportsNoMemoryAsBefore) {
-    auto file = Open(V4File(V4Header(V4HeaderFields{}), CountingBytes(2736)));
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->SetInterleaver("Int0"), CLIPERR_NOMEMORY);
-    EXPECT_EQ(g_clipLastError, CLIPERR_NOMEMORY);
 }

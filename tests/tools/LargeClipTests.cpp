@@ -26,9 +26,7 @@ bool WriteLargeClip(const TempDir& dir, const std::string& name, Bytes header, s
     if (version4) {
         const std::uint64_t table = (size + 3) / 4 * 4;
         Put32At(header, 12, static_cast<std::uint32_t>(table - 16));
-        Bytes entries(24);
-        const std::uint32_t fields[] = {0x51645443, 16, 0x2E716434, 8, 0x51645443, static_cast<std::uint32_t>(table)};
-        for (int i = 0; i < 6; ++i) Put32At(entries, 4 * i, fields[i]);
+        const Bytes entries = V4ChunkTable(static_cast<std::uint32_t>(table));
         pieces.push_back({table, entries});
         size = table + entries.size();
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClipWriting.h"
 #include "Fixtures.h"
 #include "SourceTest.h"
 #include "codecs/CodecDll.h"
@@ -104,23 +105,7 @@ void WriteClip(const std::string& path, const ClipDescription& description, std:
     file->SetBits(16);
     file->SetChannels(1);
     if (version == 4) file->SetInterleaved(0);
-    ASSERT_EQ(file->WriteFileStart(), CLIPERR_NONE);
-    if (version == 4) {
-        ASSERT_EQ(file->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
-    ASSERT_EQ(file->SeekToDataStart(), CLIPERR_NONE);
-    const auto size = static_cast<std::uint32_t>(data.size());
-    ASSERT_EQ(file->WriteData(data.data(), size), static_cast<std::int32_t>(size));
-    if (version == 4) {
-        ASSERT_EQ(file->EndChunk(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->PatchDataLength(), CLIPERR_NONE);
-    if (version == 4) {
-        ASSERT_EQ(file->WriteChunkTable(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file->SeekToHeaderStart(), CLIPERR_NONE);
-    ASSERT_EQ(file->WriteHeader(), CLIPERR_NONE);
+    ASSERT_NO_FATAL_FAILURE(WriteWholeClip(*file, data));
 }
 
 ClipContents ReadClip(const std::string& path) {

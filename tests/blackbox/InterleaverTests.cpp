@@ -47,13 +47,16 @@ Bytes NumberedCells() {
 }
 
 // Deinterleaves one stored block with the stored rows listed as missing.
-ClipError DeinterleaveWithMissingRows(CInterleaver& il, const Bytes& stored, std::vector<int> missing, Bytes& out) {
+ClipError DeinterleaveWithMissingRows(CInterleaver& il, const Bytes& stored, std::vector<int> missing, Bytes& out,
+                                      std::uint16_t* produced = nullptr) {
     std::uint8_t flags[12];
     std::fill(std::begin(flags), std::end(flags), 1);
     for (int r : missing) flags[r] = 0;
     out.assign(kBlock, 0xCC);
-    std::uint16_t produced = 0;
-    return il.Deinterleave(stored.data(), static_cast<std::uint16_t>(kBlock), out.data(), &produced, flags);
+    std::uint16_t count = 0xABCD;
+    const ClipError e = il.Deinterleave(stored.data(), static_cast<std::uint16_t>(kBlock), out.data(), &count, flags);
+    if (produced) *produced = count;
+    return e;
 }
 
 struct IdCase {
@@ -111,24 +114,44 @@ TEST(Int4, PermutationOfCells) {
         ASSERT_TRUE(CellOf(stored, k) == Bytes(kCell, static_cast<std::uint8_t>(NaturalCellOfStored(k)))) << k;
 }
 
-TEST(Int4, InterleaveThenDeinterleaveRoundTrips) {
+struct RoundTripCase {
+    const char* name;
+    std::size_t blocks;
+    std::size_t tail; // bytes of a partial block after the whole ones
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class Int4RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+// Deinterleaving gives back what was interleaved, block by block; a trailing partial block is ignored.
+TEST_P(Int4RoundTrip, DeinterleaveInvertsInterleave) {
+    const RoundTripCase& c = GetParam();
     InterleaverPtr p = MakeInt4();
-    const Bytes natural = Pattern(kBlock, 21);
-    Bytes stored(kBlock);
-    ASSERT_EQ(p->Interleave(natural.data(), stored.data()), CLIPERR_NONE);
-    EXPECT_TRUE(stored == InterleaveByHand(natural));
-    Bytes back(kBlock);
+    const Bytes natural = Pattern(c.blocks * kBlock, 21);
+    Bytes stored(natural.size() + c.tail, 0x11);
+    for (std::size_t at = 0; at < natural.size(); at += kBlock)
+        ASSERT_EQ(p->Interleave(natural.data() + at, stored.data() + at), CLIPERR_NONE);
+    EXPECT_FALSE(Slice(stored, 0, natural.size()) == natural);
+    EXPECT_TRUE(Slice(stored, 0, natural.size()) == Interleave4(natural));
+    Bytes back(stored.size(), 0xEE);
     std::uint16_t produced = 0;
-    ASSERT_EQ(p->Deinterleave(stored.data(), kBlock, back.data(), &produced, nullptr), CLIPERR_NONE);
-    EXPECT_EQ(produced, kBlock);
-    EXPECT_TRUE(back == natural);
+    ASSERT_EQ(p->Deinterleave(stored.data(), static_cast<std::uint16_t>(stored.size()), back.data(), &produced,
+                              nullptr),
+              CLIPERR_NONE);
+    EXPECT_EQ(produced, natural.size());
+    EXPECT_TRUE(Slice(back, 0, natural.size()) == natural);
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, Int4RoundTrip,
+                         ::testing::Values(RoundTripCase{"OneBlock", 1, 0}, RoundTripCase{"TwoBlocksAndATail", 2, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Int4, DeinterleavesWholeBlocksOnly) {
     InterleaverPtr p = MakeInt4();
     const Bytes n1 = Pattern(kBlock, 1), n2 = Pattern(kBlock, 2);
-    Bytes src = InterleaveByHand(n1);
-    const Bytes s2 = InterleaveByHand(n2);
+    Bytes src = Interleave4(n1);
+    const Bytes s2 = Interleave4(n2);
     src.insert(src.end(), s2.begin(), s2.end());
     src.resize(5500, 0x11);
 
@@ -145,22 +168,6 @@ TEST(Int4, DeinterleavesWholeBlocksOnly) {
     EXPECT_TRUE(Bytes(dst.begin() + 5472, dst.end()) == Bytes(6000 - 5472, 0x5A));
 }
 
-// Cells of a missing stored row are taken from their neighbours with bit 0 of every field cleared.
-TEST(Int4, MissingRowZeroIsConcealedFromNeighbours) {
-    InterleaverPtr p = MakeInt4();
-    const Bytes natural = Pattern(kBlock, 31);
-    Bytes out;
-    ASSERT_EQ(DeinterleaveWithMissingRows(*p, InterleaveByHand(natural), {0}, out), CLIPERR_NONE);
-    EXPECT_EQ(Hex(CellOf(out, 0)), Hex(ClearFieldLowBits(&natural[1 * kCell]))); // no cell before cell 0
-    for (std::size_t c : {12, 24, 36, 48, 60})
-        EXPECT_EQ(Hex(CellOf(out, c)), Hex(ClearFieldLowBits(&natural[(c - 1) * kCell]))) << c;
-    for (std::size_t c = 0; c < 72; ++c) {
-        if (c % 12 != 0) {
-            ASSERT_TRUE(CellOf(out, c) == CellOf(natural, c)) << c;
-        }
-    }
-}
-
 TEST(Int4, ConcealedCellOfAllOnes) {
     const Bytes ones(kCell, 0xFF);
     const char* expected =
@@ -174,42 +181,86 @@ TEST(Int4, ConcealedCellOfAllOnes) {
     EXPECT_TRUE(CellOf(out, 1) == ones);
 }
 
-// Six missing rows (36 cells) still pass; each gap of six takes the six cells before it, or after it at cell 0.
-TEST(Int4, SixMissingRowsAreConcealedSevenFail) {
+constexpr int kKept = -1;      // the cell as stored
+constexpr int kUnchecked = -2; // concealed, from cells the case leaves open
+
+struct ConcealCase {
+    const char* name;
+    std::vector<int> missingRows; // stored rows
+    bool conceals;                // false: too much lost, the block fails
+    int (*sourceOf)(int cell);    // the natural cell whose copy, bit 0 of every field cleared, stands in
+};
+
+void PrintTo(const ConcealCase& c, std::ostream* os) { *os << c.name; }
+
+class Int4Concealment : public ::testing::TestWithParam<ConcealCase> {};
+
+// Stored row r holds natural cells r, r + 12, ... r + 60. Cells of a missing row are taken from their
+// neighbours; up to six missing rows are concealed, seven fail and produce nothing.
+TEST_P(Int4Concealment, FillsGapsFromNeighbouringCells) {
+    const ConcealCase& c = GetParam();
     InterleaverPtr p = MakeInt4();
-    const Bytes natural = Pattern(kBlock, 41);
-    const Bytes stored = InterleaveByHand(natural);
+    const Bytes natural = Pattern(kBlock, 31);
     Bytes out;
-    ASSERT_EQ(DeinterleaveWithMissingRows(*p, stored, {0, 1, 2, 3, 4, 5}, out), CLIPERR_NONE);
-    for (std::size_t c = 0; c < 72; ++c) {
-        const bool missing = c % 12 < 6;
-        const std::size_t source = !missing ? c : (c < 12 ? c + 6 : c - 6);
-        const Bytes want = missing ? ClearFieldLowBits(&natural[source * kCell]) : CellOf(natural, c);
-        ASSERT_EQ(Hex(CellOf(out, c)), Hex(want)) << c;
+    std::uint16_t produced = 0;
+    const ClipError e = DeinterleaveWithMissingRows(*p, Interleave4(natural), c.missingRows, out, &produced);
+    if (!c.conceals) {
+        EXPECT_EQ(e, 0xFFFF);
+        EXPECT_EQ(produced, 0);
+        return;
     }
-    EXPECT_EQ(DeinterleaveWithMissingRows(*p, stored, {0, 1, 2, 3, 4, 5, 6}, out), 0xFFFF);
-    EXPECT_EQ(DeinterleaveWithMissingRows(*p, stored, {1, 3, 5, 7, 9, 11, 2}, out), 0xFFFF);
+    ASSERT_EQ(e, CLIPERR_NONE);
+    EXPECT_EQ(produced, kBlock);
+    for (int cell = 0; cell < 72; ++cell) {
+        const int source = c.sourceOf(cell);
+        if (source == kUnchecked) continue;
+        const Bytes want = source == kKept ? CellOf(natural, static_cast<std::size_t>(cell))
+                                           : ClearFieldLowBits(&natural[static_cast<std::size_t>(source) * kCell]);
+        ASSERT_EQ(Hex(CellOf(out, static_cast<std::size_t>(cell))), Hex(want)) << "cell " << cell;
+    }
 }
 
-// Stored rows 2, 5, 6, 7 missing: natural gaps {2} and {5,6,7} (and every 12 cells on).
-// The three-cell gap has only two-cell runs before it, so the three cells after it fill it.
-TEST(Int4, GapTakesTheSourceThatIsLongEnough) {
-    InterleaverPtr p = MakeInt4();
-    const Bytes natural = Pattern(kBlock, 51);
-    Bytes out;
-    ASSERT_EQ(DeinterleaveWithMissingRows(*p, InterleaveByHand(natural), {2, 5, 6, 7}, out), CLIPERR_NONE);
-    EXPECT_EQ(Hex(CellOf(out, 2)), Hex(ClearFieldLowBits(&natural[1 * kCell]))); // tie: the cell before
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(Hex(CellOf(out, 5 + i)), Hex(ClearFieldLowBits(&natural[(8 + i) * kCell]))) << i;
-    for (std::size_t c : {0, 1, 3, 4, 8, 9, 10, 11}) EXPECT_TRUE(CellOf(out, c) == CellOf(natural, c)) << c;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Int4Concealment,
+    ::testing::Values(
+        // No cell before cell 0: it takes cell 1; cells 12 ... 60 take the cell before them.
+        ConcealCase{"RowZero", {0}, true, [](int cell) { return cell % 12 != 0 ? kKept
+                                                                : cell == 0    ? 1
+                                                                               : cell - 1; }},
+        // Each gap of six takes the six cells before it, or after it at cell 0.
+        ConcealCase{"SixRows",
+                    {0, 1, 2, 3, 4, 5},
+                    true,
+                    [](int cell) { return cell % 12 >= 6 ? kKept
+                                          : cell < 12    ? cell + 6
+                                                         : cell - 6; }},
+        ConcealCase{"SevenRows", {0, 1, 2, 3, 4, 5, 6}, false, nullptr},
+        ConcealCase{"SevenScatteredRows", {1, 3, 5, 7, 9, 11, 2}, false, nullptr},
+        // Natural gaps {2} and {5,6,7} (and every 12 cells on). The three-cell gap has only two-cell runs
+        // before it, so the three cells after it fill it; the one-cell gap takes the cell before (a tie).
+        ConcealCase{"GapTakesTheSourceThatIsLongEnough",
+                    {2, 5, 6, 7},
+                    true,
+                    [](int cell) {
+                        if (cell >= 12) return kUnchecked;
+                        if (cell == 2) return 1;
+                        return cell >= 5 && cell <= 7 ? cell + 3 : kKept;
+                    }},
+        // Every other natural cell lost: no run of valid cells is as long as a gap of two, so each gap is
+        // filled cell by cell from the valid cells after it.
+        ConcealCase{"OnlyShortRunsAround",
+                    {1, 3, 5, 7, 9, 11},
+                    true,
+                    [](int cell) { return cell % 2 == 0 ? kKept : kUnchecked; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Int4, TwoInterleaversShareTheEngine) {
     const Bytes natural = Pattern(kBlock, 61);
-    const Bytes stored = InterleaveByHand(natural);
+    const Bytes stored = Interleave4(natural);
     InterleaverPtr first = MakeInt4();
     InterleaverPtr second = MakeInt4();
     InterleaverPtr neverSetUp = Make("Int4");
+    { InterleaverPtr unattached = Make("Int4"); } // made and gone before any attached one goes
     first.reset();
     Bytes out(kBlock);
     ASSERT_EQ(second->Interleave(natural.data(), out.data()), CLIPERR_NONE);
@@ -234,7 +285,7 @@ TEST(Int4, TwoInterleaversShareTheEngine) {
 TEST(Int4, DeinterleaveWithLossAcrossTheRingEnd) {
     InterleaverPtr p = MakeInt4();
     const Bytes natural = Pattern(kBlock, 71);
-    const Bytes stored = InterleaveByHand(natural);
+    const Bytes stored = Interleave4(natural);
     // A ring of 24 rows; the block's stored rows sit at ring rows 18..23 and 0..5, and again at 6..17.
     Bytes ring(24 * 228, 0);
     for (std::size_t r = 0; r < 12; ++r) {
@@ -271,6 +322,25 @@ TEST(Int4, DeinterleaveWithLossAcrossTheRingEnd) {
                                       12, 24, 228),
               1);
     EXPECT_EQ(missing, 12u);
+}
+
+// A lossy read whose rows do not make a whole block in the ring is refused; rows that do are read.
+TEST(Int4, DeinterleaveWithLossRefusesRowsThatDoNotFitItsBlock) {
+    InterleaverPtr p = MakeInt4();
+    Bytes ring(20 * 228), out(20 * 228);
+    std::vector<std::uint8_t> flags(20, 1);
+    std::vector<std::uint16_t> values(20, 0);
+    std::uint32_t missing = 0, total = 0;
+    EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 0, ring.data(), out.data(), &total, flags.data(), values.data(), 13,
+                                      20, 228),
+              1);
+    EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 0, ring.data(), out.data(), &total, flags.data(), values.data(), 12,
+                                      0, 228),
+              1);
+    EXPECT_EQ(p->DeinterleaveWithLoss(20, &missing, 15, ring.data(), out.data(), &total, flags.data(), values.data(),
+                                      12, 20, 228),
+              0);
+    EXPECT_EQ(total, 2736u);
 }
 
 struct LossCase {

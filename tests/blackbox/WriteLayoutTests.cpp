@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClipWriting.h"
 #include "Fixtures.h"
 #include "qdclip/ClipFile.h"
 #include "qdclip/ClipFile3.h"
@@ -24,24 +25,6 @@ void PrintTo(const V4Case& c, std::ostream* os) { *os << c.name; }
 
 class V4WriteLayout : public TempDirTest, public ::testing::WithParamInterface<V4Case> {};
 
-// The encoder's order: start, chunk, header, data, chunk end, length, table, header again.
-void WriteV4(CClipFile& f, const Bytes& data) {
-    ASSERT_EQ(f.WriteFileStart(), CLIPERR_NONE);
-    ASSERT_EQ(f.BeginChunk(kChunkTagQd4), CLIPERR_NONE);
-    ASSERT_EQ(f.WriteHeader(), CLIPERR_NONE);
-    ASSERT_EQ(f.SeekToDataStart(), CLIPERR_NONE);
-    for (std::size_t at = 0; at < data.size(); at += 2736) {
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(2736, data.size() - at));
-        ASSERT_EQ(f.WriteData(data.data() + at, n), static_cast<std::int32_t>(n));
-    }
-    ASSERT_EQ(f.EndChunk(), CLIPERR_NONE);
-    ASSERT_EQ(f.PatchDataLength(), CLIPERR_NONE);
-    EXPECT_EQ(f.GetBytesWritten(), data.size());
-    ASSERT_EQ(f.WriteChunkTable(), CLIPERR_NONE);
-    ASSERT_EQ(f.SeekToHeaderStart(), CLIPERR_NONE);
-    ASSERT_EQ(f.WriteHeader(), CLIPERR_NONE);
-}
-
 TEST_P(V4WriteLayout, MatchesHandBuiltFile) {
     const V4Case& c = GetParam();
     const Bytes data = Pattern(c.dataLength, 7);
@@ -56,7 +39,7 @@ TEST_P(V4WriteLayout, MatchesHandBuiltFile) {
         f->SetInterleaved(1);
         ASSERT_EQ(f->SetInterleaver("Int4"), CLIPERR_NONE);
         ASSERT_EQ(f->SetTitle(c.title.c_str()), CLIPERR_NONE);
-        WriteV4(*f, data);
+        ASSERT_NO_FATAL_FAILURE(WriteWholeClip(*f, data, 2736));
     }
     V4Fields fields;
     fields.title = c.title;
@@ -185,22 +168,7 @@ TEST_P(LongTexts, CutTo255AndFieldsAfterStayReadable) {
         f->SetTitle(title.c_str());
         f->SetAuthor("Bob");
         f->SetStreamTag(tag.c_str());
-        ASSERT_EQ(f->WriteFileStart(), CLIPERR_NONE);
-        if (version == 4) {
-            ASSERT_EQ(f->BeginChunk(kChunkTagQd4), CLIPERR_NONE);
-        }
-        ASSERT_EQ(f->WriteHeader(), CLIPERR_NONE);
-        ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
-        ASSERT_EQ(f->WriteData(data.data(), 40), 40);
-        if (version == 4) {
-            ASSERT_EQ(f->EndChunk(), CLIPERR_NONE);
-        }
-        ASSERT_EQ(f->PatchDataLength(), CLIPERR_NONE);
-        if (version == 4) {
-            ASSERT_EQ(f->WriteChunkTable(), CLIPERR_NONE);
-        }
-        ASSERT_EQ(f->SeekToHeaderStart(), CLIPERR_NONE);
-        ASSERT_EQ(f->WriteHeader(), CLIPERR_NONE);
+        ASSERT_NO_FATAL_FAILURE(WriteWholeClip(*f, data));
     }
     Bytes expected;
     if (version == 4) {
@@ -250,7 +218,7 @@ TEST(SerializedHeader, FreshVersion4) {
     ASSERT_EQ(length, 57);
     V4Fields fields;
     fields.granularity = 0;
-    fields.bytesPerMinute = fields.bytesPerMinute2 = 0;
+    fields.bytesPerMinute = 0;
     fields.interleaved = 0;
     EXPECT_EQ(Hex(Bytes(big.get(), big.get() + length)), Hex(V4Header(fields)));
 

@@ -1,4 +1,4 @@
-// The file stream over numbered file handles.
+// The file stream over numbered file handles: opening, reading to the end, seeking, creating, closing.
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -22,14 +22,26 @@ std::size_t OpenDescriptors() {
 
 class FileStream : public TempDirTest {};
 
-TEST_F(FileStream, MissingFileLeavesNoFile) {
+struct NoFileCase {
+    const char* name;
+    const char* entry; // in the test's directory; "" names the directory itself
+    int errorNumber;
+};
+
+void PrintTo(const NoFileCase& c, std::ostream* os) { *os << c.name; }
+
+class FileStreamWithoutFile : public FileStream, public ::testing::WithParamInterface<NoFileCase> {};
+
+// A failed open leaves a stream with no file: every call fails without touching the error number.
+TEST_P(FileStreamWithoutFile, LeavesNoFile) {
     std::unique_ptr<CByteStream> s(NewFileStream());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetHandle(), 0xFC18); // -1000 before any open
     auto* fs = dynamic_cast<CFileStream*>(s.get());
     ASSERT_NE(fs, nullptr);
-    EXPECT_EQ(s->Open(PathOf("absent").c_str(), QD_O_RDONLY), CLIPERR_OPEN);
-    EXPECT_EQ(fs->GetErrorNumber(), ENOENT);
+    EXPECT_EQ(s->Open(PathOf(GetParam().entry).c_str(), QD_O_RDONLY), CLIPERR_OPEN);
+    EXPECT_EQ(fs->GetErrorNumber(), GetParam().errorNumber);
+    EXPECT_EQ(s->GetHandle(), 0xFC18); // and after a failed one
     std::uint8_t buffer[8];
     EXPECT_EQ(s->Tell(), -1);
     EXPECT_EQ(s->Read(buffer, 8), -1);
@@ -37,27 +49,50 @@ TEST_F(FileStream, MissingFileLeavesNoFile) {
     EXPECT_EQ(s->Seek(0, QD_SEEK_SET), CLIPERR_IO);
     EXPECT_EQ(s->Rewind(), CLIPERR_IO);
     EXPECT_EQ(s->Close(), CLIPERR_IO);
-    EXPECT_EQ(fs->GetErrorNumber(), ENOENT); // calls without a file leave it alone
+    EXPECT_EQ(fs->GetErrorNumber(), GetParam().errorNumber); // calls without a file leave it alone
     EXPECT_EQ(s->GetError(), 0);
     const std::size_t before = OpenDescriptors();
     s.reset();
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST_F(FileStream, ReadSeekTellAndEnd) {
-    const std::string path = MakeFile("ten", Pattern(10));
+INSTANTIATE_TEST_SUITE_P(Entries, FileStreamWithoutFile,
+                         ::testing::Values(NoFileCase{"Missing", "absent", ENOENT},
+                                           NoFileCase{"Directory", "", EISDIR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FileStreamToTheEnd : public FileStream, public ::testing::WithParamInterface<std::size_t> {};
+
+// Reads stop at the end with 0, not a failure; a seek from the end reads the bytes left.
+TEST_P(FileStreamToTheEnd, ReadsThenZeroAndSeeksFromTheEnd) {
+    const std::size_t size = GetParam();
+    const Bytes content = Pattern(size);
+    const std::string path = MakeFile("file", content);
     CFileStream s;
     ASSERT_EQ(s.Open(path.c_str(), QD_O_RDONLY), CLIPERR_NONE);
     std::uint8_t buffer[16];
-    EXPECT_EQ(s.Read(buffer, 16), 10);
-    EXPECT_EQ(s.Read(buffer, 16), 0); // the end is 0, not a failure
-    EXPECT_EQ(s.Tell(), 10);
+    EXPECT_EQ(s.Read(buffer, 16), static_cast<std::int32_t>(size));
+    EXPECT_EQ(s.Read(buffer, 16), 0);
+    EXPECT_EQ(s.Tell(), static_cast<std::int64_t>(size));
+    ASSERT_EQ(s.Seek(-2, QD_SEEK_END), CLIPERR_NONE);
+    EXPECT_EQ(s.Tell(), static_cast<std::int64_t>(size - 2));
+    EXPECT_EQ(s.Read(buffer, 16), 2);
+    EXPECT_TRUE(Bytes(buffer, buffer + 2) == Slice(content, size - 2, size));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FileStreamToTheEnd, ::testing::Values(3, 10));
+
+TEST_F(FileStream, SeeksTellsAndRefusesWritesWhenReadOnly) {
+    const std::string path = MakeFile("ten", Pattern(10));
+    CFileStream s;
+    ASSERT_EQ(s.Open(path.c_str(), QD_O_RDONLY), CLIPERR_NONE);
     ASSERT_EQ(s.Seek(-3, QD_SEEK_END), CLIPERR_NONE);
     EXPECT_EQ(s.Tell(), 7);
     ASSERT_EQ(s.Seek(-2, QD_SEEK_CUR), CLIPERR_NONE);
     EXPECT_EQ(s.Tell(), 5);
     ASSERT_EQ(s.Rewind(), CLIPERR_NONE);
     EXPECT_EQ(s.Tell(), 0);
+    std::uint8_t buffer[16];
     EXPECT_EQ(s.Read(buffer, 4), 4);
     const Bytes ten = Pattern(10);
     EXPECT_TRUE(Bytes(buffer, buffer + 4) == Bytes(ten.begin(), ten.begin() + 4));
@@ -68,8 +103,12 @@ TEST_F(FileStream, ReadSeekTellAndEnd) {
     EXPECT_EQ(s.GetErrorNumber(), 0); // cleared by a call that succeeded
 }
 
-TEST_F(FileStream, CreatingOpenMakesReadWriteFile) {
+class CreatingOpen : public FileStream, public ::testing::WithParamInterface<bool> {};
+
+// A creating open makes a read-write file for its owner, or empties the file that is there.
+TEST_P(CreatingOpen, MakesAReadWriteFileOfWhatIsWritten) {
     const std::string path = PathOf("new");
+    if (GetParam()) MakeFile("new", Pattern(100));
     {
         CFileStream s;
         ASSERT_EQ(s.Open(path.c_str(), QD_O_RDWR | QD_O_CREAT | QD_O_TRUNC), CLIPERR_NONE);
@@ -83,7 +122,11 @@ TEST_F(FileStream, CreatingOpenMakesReadWriteFile) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & (S_IRUSR | S_IWUSR), static_cast<mode_t>(S_IRUSR | S_IWUSR));
     EXPECT_EQ(st.st_size, 4);
+    EXPECT_TRUE(ReadFileBytes(path) == (Bytes{'a', 'b', 'c', 'd'}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, CreatingOpen, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Existing" : "New"); });
 
 TEST_F(FileStream, CreateTruncates) {
     const std::string path = MakeFile("old", Pattern(100));

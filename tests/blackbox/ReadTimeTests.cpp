@@ -52,20 +52,6 @@ std::vector<std::uint32_t> Repeat(std::initializer_list<std::pair<std::uint32_t,
     return out;
 }
 
-Bytes Slice(const Bytes& b, std::size_t from, std::size_t n) {
-    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + n));
-}
-
-// Natural data of whole "Int4" blocks and the same data in stored order.
-Bytes StoredOrder(const Bytes& natural) {
-    Bytes stored;
-    for (std::size_t at = 0; at < natural.size(); at += 2736) {
-        const Bytes block = InterleaveByHand(Slice(natural, at, 2736));
-        stored.insert(stored.end(), block.begin(), block.end());
-    }
-    return stored;
-}
-
 class Reading : public TempDirTest {
 protected:
     FilePtr Open(const Bytes& file) {
@@ -133,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Caps, Version3Caps,
 
 TEST_F(Reading, Version4InterleavedComesOutInPlayingOrder) {
     const Bytes natural = Pattern(2 * 2736, 5);
-    FilePtr f = OpenV4(V4Fields{}, 2 * 2736, StoredOrder(natural));
+    FilePtr f = OpenV4(V4Fields{}, 2 * 2736, Interleave4(natural));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
     ReadResult r = ReadAll(*f, 0);
@@ -162,20 +148,34 @@ TEST_F(Reading, Version4UninterleavedComesOutAsStored) {
     EXPECT_EQ(r.end, CLIPERR_END);
 }
 
-class NoInterleaver : public Reading, public ::testing::WithParamInterface<const char*> {};
+struct NoInterleaverCase {
+    const char* name;
+    const char* id;
+    std::uint16_t unitBytes;
+    std::size_t dataBytes;
+};
 
-// An id that names no interleaver, on data that is not interleaved: frames in order.
+void PrintTo(const NoInterleaverCase& c, std::ostream* os) { *os << c.name; }
+
+class NoInterleaver : public Reading, public ::testing::WithParamInterface<NoInterleaverCase> {};
+
+// An id that names no interleaver, on data that is not interleaved: frames in order, a unit at a time,
+// seeking by the twelve-unit block.
 TEST_P(NoInterleaver, UninterleavedFileReadsInOrder) {
+    const NoInterleaverCase& c = GetParam();
     V4Fields fields;
-    fields.interleaverId = GetParam();
+    fields.interleaverId = c.id;
     fields.interleaved = 0;
-    fields.unitBytes = 20;
-    const Bytes data = Pattern(500, 4);
-    FilePtr f = OpenV4(fields, 500, data);
+    fields.unitBytes = c.unitBytes;
+    const Bytes data = Pattern(c.dataBytes, 4);
+    FilePtr f = OpenV4(fields, static_cast<std::uint32_t>(c.dataBytes), data);
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetSeekUnit(), 12u * c.unitBytes);
     ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
     ReadResult r = ReadAll(*f, 0);
-    EXPECT_EQ(r.sizes, Repeat({{20, 25}}));
+    std::vector<std::uint32_t> sizes(c.dataBytes / c.unitBytes, c.unitBytes);
+    if (c.dataBytes % c.unitBytes != 0) sizes.push_back(static_cast<std::uint32_t>(c.dataBytes % c.unitBytes));
+    EXPECT_EQ(r.sizes, sizes);
     EXPECT_TRUE(r.bytes == data);
     EXPECT_EQ(r.end, CLIPERR_END);
 
@@ -183,11 +183,24 @@ TEST_P(NoInterleaver, UninterleavedFileReadsInOrder) {
     ASSERT_EQ(f->SeekTime(2, actual), CLIPERR_NONE); // 200 bytes in
     EXPECT_EQ(actual, 2u);
     r = ReadAll(*f, 0);
-    EXPECT_TRUE(r.bytes == Slice(data, 200, 300));
+    EXPECT_TRUE(r.bytes == Slice(data, 200, c.dataBytes));
+    EXPECT_EQ(f->SeekTime(static_cast<std::uint32_t>(c.dataBytes / 250), actual), CLIPERR_NONE); // 4/5 in
 }
 
-// Interleaved data with no interleaver to put it back in order is refused.
-TEST_P(NoInterleaver, InterleavedFileRefusesToRead) {
+INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaver,
+                         ::testing::Values(NoInterleaverCase{"Int0", "Int0", 20, 500},
+                                           NoInterleaverCase{"Int5", "Int5", 20, 500},
+                                           NoInterleaverCase{"int4", "int4", 20, 500},
+                                           NoInterleaverCase{"Xy", "Xy", 20, 500},
+                                           NoInterleaverCase{"Int0In228ByteUnits", "Int0", 228, 5000},
+                                           NoInterleaverCase{"Int5In228ByteUnits", "Int5", 228, 5000},
+                                           NoInterleaverCase{"xyzIn228ByteUnits", "xyz", 228, 5000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class NoInterleaverForInterleavedData : public Reading, public ::testing::WithParamInterface<const char*> {};
+
+// Interleaved data with no interleaver to put it back in order is refused, and so is interleaving.
+TEST_P(NoInterleaverForInterleavedData, RefusesToRead) {
     V4Fields fields;
     fields.interleaverId = GetParam();
     fields.interleaved = 1;
@@ -200,6 +213,19 @@ TEST_P(NoInterleaver, InterleavedFileRefusesToRead) {
     EXPECT_EQ(count, 0u);
     std::uint32_t actual = 0;
     EXPECT_EQ(f->SeekTime(0, actual), CLIPERR_UNSUPPORTED);
+    std::uint8_t out[2736];
+    EXPECT_EQ(f->InterleaveBlock(buffer, out), CLIPERR_UNSUPPORTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaverForInterleavedData, ::testing::Values("Int0", "Int5", "int4", "Xy"));
+
+// An open file keeps its interleaver when asked for one that does not exist.
+TEST_F(Reading, SetInterleaverWithAnUnknownIdOnAnOpenFileReportsNoMemory) {
+    FilePtr f = OpenV4(V4Fields{}, 0, Pattern(2736));
+    ASSERT_NE(f, nullptr);
+    g_clipLastError = 0;
+    EXPECT_EQ(f->SetInterleaver("Int0"), CLIPERR_NOMEMORY);
+    EXPECT_EQ(g_clipLastError, CLIPERR_NOMEMORY);
 }
 
 // "Int3" has a geometry but moves no data, so interleaved data behind it cannot be read.
@@ -220,7 +246,7 @@ TEST_F(Reading, Int3InterleavedFileRefusesToRead) {
 // A trailing part of a block is never de-interleaved: it ends the data.
 TEST_F(Reading, Version4InterleavedPartialLastBlockEnds) {
     const Bytes natural = Pattern(2736, 14);
-    Bytes stored = InterleaveByHand(natural);
+    Bytes stored = Interleave4(natural);
     const Bytes tail = Pattern(264, 15);
     stored.insert(stored.end(), tail.begin(), tail.end());
     FilePtr f = OpenV4(V4Fields{}, 3000, stored);
@@ -256,11 +282,9 @@ TEST_F(Reading, RawDataIsBoundedByTheDataLength) {
     ASSERT_EQ(f->ReadRawData(buffer.data(), 1000), 1000);
     EXPECT_TRUE(Slice(buffer, 0, 1000) == Slice(data, 0, 1000));
     ASSERT_EQ(f->ReadRawData(buffer.data(), 5000), 2000);
-    EXPECT_TRUE(Slice(buffer, 0, 2000) == Slice(data, 1000, 2000));
+    EXPECT_TRUE(Slice(buffer, 0, 2000) == Slice(data, 1000, 3000));
     EXPECT_EQ(f->ReadRawData(buffer.data(), 5000), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaver, ::testing::Values("Int0", "Int5", "int4", "Xy"));
 
 TEST_F(Reading, Version3SeekResumesAtTheGranule) {
     const Bytes data = Pattern(9000, 2);
@@ -274,20 +298,20 @@ TEST_F(Reading, Version3SeekResumesAtTheGranule) {
     EXPECT_EQ(r.sizes, Repeat({{240, 6}, {60, 1}})); // one block of min(2880, 1500) bytes
     ASSERT_FALSE(r.tenths.empty());
     EXPECT_EQ(r.tenths[0], 77u); // the next byte is at 7740
-    EXPECT_TRUE(r.bytes == Slice(data, 7500, 1500));
+    EXPECT_TRUE(r.bytes == Slice(data, 7500, 9000));
     EXPECT_EQ(r.end, CLIPERR_END);
 }
 
 TEST_F(Reading, Version4InterleavedSeekGoesToTheBlock) {
     const Bytes natural = Pattern(4 * 2736, 8);
-    FilePtr f = OpenV4(V4Fields{}, 4 * 2736, StoredOrder(natural));
+    FilePtr f = OpenV4(V4Fields{}, 4 * 2736, Interleave4(natural));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->GetDuration(), 109u);
     std::uint32_t actual = 0;
     ASSERT_EQ(f->SeekTime(75, actual), CLIPERR_NONE); // 7480 bytes, rounded down to 5472
     EXPECT_EQ(actual, 54u);
     const ReadResult r = ReadAll(*f, 0);
-    EXPECT_TRUE(r.bytes == Slice(natural, 5472, 5472));
+    EXPECT_TRUE(r.bytes == Slice(natural, 5472, 10944));
     ASSERT_FALSE(r.tenths.empty());
     EXPECT_EQ(r.tenths[0], (5472u + 228u) / 100);
     EXPECT_EQ(r.end, CLIPERR_END);
@@ -303,7 +327,7 @@ TEST_F(Reading, Version4UninterleavedSeekGoesToTheGranule) {
     ASSERT_EQ(f->SeekTime(75, actual), CLIPERR_NONE);
     EXPECT_EQ(actual, 74u);
     const ReadResult r = ReadAll(*f, 0);
-    EXPECT_TRUE(r.bytes == Slice(data, 7480, 10944 - 7480));
+    EXPECT_TRUE(r.bytes == Slice(data, 7480, 10944));
 }
 
 TEST_F(Reading, SeekAtOrBeyondTheDurationEnds) {
@@ -426,7 +450,7 @@ TEST_F(Reading, ZeroDivisorsInFiles) {
     }
     // Rate 0: duration 0, every seek is at the end.
     V4Fields fields;
-    fields.bytesPerMinute = fields.bytesPerMinute2 = 0;
+    fields.bytesPerMinute = 0;
     FilePtr v4 = OpenV4(fields, 2736, Pattern(2736));
     ASSERT_NE(v4, nullptr);
     EXPECT_EQ(v4->GetDuration(), 0u);
@@ -471,7 +495,7 @@ TEST_F(Reading, Version4InterleavedFileShorterThanItsDataLength) {
     const Bytes natural = Pattern(2736, 13);
     ByteBuilder b;
     b.U32(0x2E7164FD).U16(4).U16(0).Raw(".qd4").U32(57 + 2 * 2736).Raw(V4Header(fields));
-    b.Raw(InterleaveByHand(natural)).Raw(Bytes(1000, 0x55));
+    b.Raw(Interleave4(natural)).Raw(Bytes(1000, 0x55));
     FilePtr f = Open(b.Get());
     ASSERT_NE(f, nullptr);
     for (std::uint32_t cap : {0u, 100u}) {

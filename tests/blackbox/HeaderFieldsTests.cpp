@@ -182,7 +182,7 @@ TEST(SetInterleaver, Int4Interleaved) {
     const Bytes natural = Pattern(2736, 91);
     Bytes stored(2736);
     ASSERT_EQ(f.InterleaveBlock(natural.data(), stored.data()), CLIPERR_NONE);
-    EXPECT_TRUE(stored == InterleaveByHand(natural));
+    EXPECT_TRUE(stored == Interleave4(natural));
 }
 
 TEST(SetInterleaver, Int4UninterleavedKeepsTheGeometryGiven) {
