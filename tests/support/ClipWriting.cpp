@@ -18,14 +18,6 @@ void WriteWholeClip(CClipFile& file, const std::vector<std::uint8_t>& data, std:
         const auto n = static_cast<std::uint32_t>(std::min(piece, data.size() - at));
         ASSERT_EQ(file.WriteData(data.data() + at, n), static_cast<std::int32_t>(n)) << "at " << at;
     }
-    if (chunked) {
-        ASSERT_EQ(file.EndChunk(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file.PatchDataLength(), CLIPERR_NONE);
+    ASSERT_EQ(file.FinishWriting(), CLIPERR_NONE);
     EXPECT_EQ(file.GetBytesWritten(), data.size());
-    if (chunked) {
-        ASSERT_EQ(file.WriteChunkTable(), CLIPERR_NONE);
-    }
-    ASSERT_EQ(file.SeekToHeaderStart(), CLIPERR_NONE);
-    ASSERT_EQ(file.WriteHeader(), CLIPERR_NONE);
 }
