@@ -6,7 +6,6 @@
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
-#include "sources/SameFileRewrite.h"
 #include "engine/EncodingEngine.h"
 #include "engine/EngineIds.h"
 #include "engine/LiveSource.h"
@@ -15,6 +14,7 @@
 #include "engine/SignalPanel.h"
 #include "player/DispatchPendingMessages.h"
 #include "sources/AudioFile.h"
+#include "sources/SameFileRewrite.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "sources/SameFileRewrite.h"
 #include "engine/EncodingEngine.h"
 #include "engine/EngineIds.h"
 #include "engine/LiveSource.h"
 #include "engine/RunFrame.h"
 #include "engine/SignalPanel.h"
 #include "sources/AudioFile.h"
+#include "sources/SameFileRewrite.h"
 
 CEncodingEngine* g_pEncodingView = nullptr;
 plat::BOOL g_inEncodingTimer = plat::FALSE;

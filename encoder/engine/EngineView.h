@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "sources/DestinationOwner.h"
 #include "plat/types.h"
+#include "sources/DestinationOwner.h"
 
 class CAudioFile;
 class CProgressField;

@@ -6,9 +6,9 @@
 
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
-#include "sources/DestinationOwner.h"
 #include "engine/EngineIds.h"
 #include "plat/module.h"
+#include "sources/DestinationOwner.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "sources/DestinationOwner.h"
-#include "sources/FileExistsDlg.h"
-#include "sources/SameFileRewrite.h"
 #include "plat/message_box.h"
 #include "qdclip/ClipFile.h"
 #include "sources/AudioFile.h"
+#include "sources/DestinationOwner.h"
+#include "sources/FileExistsDlg.h"
+#include "sources/SameFileRewrite.h"
 
 namespace {
 

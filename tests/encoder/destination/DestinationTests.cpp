@@ -9,8 +9,8 @@
 #include "RunFiles.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "sources/FileExistsDlg.h"
 #include "plat/message_box.h"
+#include "sources/FileExistsDlg.h"
 
 namespace {
 

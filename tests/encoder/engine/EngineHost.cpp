@@ -5,13 +5,13 @@
 
 #include "codecs/CodecDiscovery.h"
 #include "core/ErrorReport.h"
-#include "sources/FileExistsDlg.h"
 #include "engine/EngineIds.h"
 #include "plat/fake_wave.h"
 #include "plat/message_box.h"
 #include "plat/message_queue.h"
 #include "plat/wave.h"
 #include "player/DispatchPendingMessages.h"
+#include "sources/FileExistsDlg.h"
 
 namespace {
 
