@@ -554,7 +554,8 @@ Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables
     return total;
 }
 
-// "Allison 3.476 / 2.443 / 1.708, ..., mean ...": the perceptual score clean and at each loss rate.
+// "Allison 3.480 / 2.453 / 1.727, Menardi ..., mean ...": the perceptual score clean and at each loss
+// rate, per speaker and, for more than one, over the speakers.
 std::string PerceptualSummary(const Validation& v) {
     auto scores = [&](auto score) {
         std::string text;
@@ -570,6 +571,7 @@ std::string PerceptualSummary(const Validation& v) {
     for (size_t s = 0; s < speakers.size(); ++s) {
         text += speakers[s] + " " + scores([&](const SpeakerScores& p) { return p.Mean(s); }) + ", ";
     }
+    if (speakers.size() < 2) return text.substr(0, text.size() - 2);
     return text + "mean " + scores([](const SpeakerScores& p) { return p.MeanOverSpeakers(); });
 }
 
