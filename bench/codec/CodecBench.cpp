@@ -1,7 +1,7 @@
 // codec_bench: our codec plug-in beside Speex narrow band at 8 kbit/s, GSM 06.10 and G.711 mu-law on
-// the same speech in one run. Prints a Markdown report: the perceptual quality score, segmental SNR
-// and log-spectral distance of the decoded speech against the input (delay-aligned), clean and with
-// 5 % and 10 % of frames lost,
+// the same speech in one run. Prints a Markdown report: the perceptual quality score (per speaker of
+// the recorded speech and over all files), segmental SNR and log-spectral distance of the decoded
+// speech against the input (delay-aligned), clean and with 5 % and 10 % of frames lost,
 // encoder and decoder speed as multiples of real time on one core, allocations in the frame
 // loops, and our codec at the 11025, 22050 and 44100 Hz inputs that sox makes from the same speech.
 #include <sys/stat.h>
@@ -22,6 +22,7 @@
 #include "MuLawCodec.h"
 #include "PerceptualQuality.h"
 #include "PluginCodec.h"
+#include "SpeakerScores.h"
 #include "SpeechCorpus.h"
 #include "SpeechQuality.h"
 #include "SpeexCodec.h"
@@ -209,8 +210,11 @@ Alignment BestAlignment(const std::vector<std::vector<int16_t>>& reference,
 struct Quality {
     SegmentalSnrResult snr, lsd;
     qdcodec::PerceptualMean perceptual; // with its own alignment
-    void AddPerceptual(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded) {
-        perceptual.Add(qdcodec::PerceptualQuality(reference, decoded, {0, kMaxDelay, {}}));
+    // The file's score.
+    double AddPerceptual(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded) {
+        const qdcodec::PerceptualResult r = qdcodec::PerceptualQuality(reference, decoded, {0, kMaxDelay, {}});
+        perceptual.Add(r);
+        return r.score;
     }
     void Add(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay) {
         const SegmentalSnrResult s = qdcodec::SegmentalSnr(reference, decoded, delay);
@@ -231,6 +235,7 @@ struct CodecResult {
     Quality raw[kLossCount];
     Quality highPassed[kLossCount]; // against the input through our codec's fixed high-pass filter
     bool hasHighPassed = false;
+    qdcodec::SpeakerScores perceptualBySpeaker[kLossCount]; // when the speakers are known
     Timing encode, decode;
 };
 
@@ -241,9 +246,10 @@ double Seconds(const std::vector<std::vector<int16_t>>& signals) {
 }
 
 // Codes every signal and measures it against `reference` (the same speech at the codec's output rate).
+// `speakers`, when not empty, names each signal's speaker.
 CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<int16_t>>& input,
                     const std::vector<std::vector<int16_t>>& reference, bool highPassed, int lossRates,
-                    const Options& opt) {
+                    const std::vector<std::string>& speakers, const Options& opt) {
     CodecResult result;
     result.name = codec.Name();
     result.concealment = codec.Concealment();
@@ -277,7 +283,8 @@ CodecResult Measure(BenchCodec& codec, int rate, const std::vector<std::vector<i
                        : DecodeOne(codec, coded[f], qdcodec::FrameLosses(coded[f].count, f, l, opt.seed, kLossRates[l]),
                                    nullptr, nullptr);
             result.raw[l].Add(reference[f], FractionalShift(decoded, result.delay.fraction), result.delay.delay);
-            result.raw[l].AddPerceptual(reference[f], decoded);
+            const double score = result.raw[l].AddPerceptual(reference[f], decoded);
+            if (!speakers.empty()) result.perceptualBySpeaker[l].Add(speakers[f], score);
             if (highPassed) {
                 result.highPassed[l].Add(hp[f], FractionalShift(decoded, result.delayHighPassed.fraction),
                                          result.delayHighPassed.delay);
@@ -326,6 +333,25 @@ void PrintPerceptualTable(const std::vector<CodecResult>& results, int lossRates
             const qdcodec::PerceptualMean& p = r.raw[l].perceptual;
             std::printf(" %s / %s |", l < lossRates ? Fixed(p.symmetric / std::max(p.files, 1)).c_str() : "",
                         l < lossRates ? Fixed(p.asymmetric / std::max(p.files, 1)).c_str() : "");
+        }
+        std::printf("\n");
+    }
+}
+
+// The perceptual score per speaker and its mean over the speakers, at every loss rate.
+void PrintSpeakerTable(const std::vector<CodecResult>& results) {
+    const std::vector<std::string>& speakers = results[0].perceptualBySpeaker[0].Speakers();
+    std::printf("| codec | bit/s |");
+    for (const std::string& name : speakers) std::printf(" %s 0 %% | 5 %% | 10 %% |", name.c_str());
+    std::printf(" mean over speakers 0 %% | 5 %% | 10 %% |\n|---|---|");
+    for (size_t i = 0; i <= speakers.size(); ++i) std::printf("---|---|---|");
+    std::printf("\n");
+    for (const CodecResult& r : results) {
+        std::printf("| %s | %d |", r.name.c_str(), r.bitRate);
+        for (size_t i = 0; i <= speakers.size(); ++i) {
+            for (const qdcodec::SpeakerScores& p : r.perceptualBySpeaker) {
+                std::printf(" %s |", Fixed(i < speakers.size() ? p.Mean(i) : p.MeanOverSpeakers(), 3).c_str());
+            }
         }
         std::printf("\n");
     }
@@ -398,15 +424,15 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
 }
 
 std::vector<CodecResult> PeerResults(BenchCodec& ours, const std::vector<std::vector<int16_t>>& speech,
-                                     const Options& opt) {
+                                     const std::vector<std::string>& speakers, const Options& opt) {
     std::vector<CodecResult> results;
-    results.push_back(Measure(ours, 8000, speech, speech, true, kLossCount, opt));
+    results.push_back(Measure(ours, 8000, speech, speech, true, kLossCount, speakers, opt));
     if (!opt.peers) return results;
     SpeexCodec speexPlain(false), speexEnhanced(true);
     GsmCodec gsm;
     MuLawCodec muLaw;
     for (BenchCodec* codec : std::initializer_list<BenchCodec*>{&speexPlain, &speexEnhanced, &gsm, &muLaw}) {
-        results.push_back(Measure(*codec, 8000, speech, speech, true, kLossCount, opt));
+        results.push_back(Measure(*codec, 8000, speech, speech, true, kLossCount, speakers, opt));
     }
     return results;
 }
@@ -432,7 +458,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::vector<int16_t>> speech;
-    for (const auto& f : corpus.validation) speech.push_back(f.samples);
+    std::vector<std::string> speakers;
+    for (const auto& f : corpus.validation) {
+        speech.push_back(f.samples);
+        speakers.push_back(f.speaker);
+    }
     if (speech.empty()) {
         std::fprintf(stderr, "codec_bench: no validation speech under %s\n", opt.corpus.sounds.c_str());
         return 1;
@@ -440,7 +470,10 @@ int main(int argc, char** argv) {
     const double seconds = Seconds(speech);
 
     std::printf("## Validation speech: %zu held-aside prompts (%.1f min), 8000 Hz\n\n", speech.size(), seconds / 60.0);
-    const std::vector<CodecResult> results = PeerResults(ours, speech, opt);
+    const std::vector<CodecResult> results = PeerResults(ours, speech, speakers, opt);
+    std::printf("Perceptual score per speaker\n\n");
+    PrintSpeakerTable(results);
+    std::printf("\nAll prompts\n\n");
     PrintPerceptualTable(results, kLossCount);
     std::printf("\n");
     PrintQualityTable(results, kLossCount);
@@ -484,7 +517,7 @@ int main(int argc, char** argv) {
                 soxOk = Sox(originals[f], out, std::to_string(rate)) && ReadSamples(out, input[f]);
             }
             if (!soxOk) break;
-            const CodecResult r = Measure(ours, rate, input, reference8018, true, 1, opt);
+            const CodecResult r = Measure(ours, rate, input, reference8018, true, 1, {}, opt);
             std::printf("| %d | speech at 8018.18 Hz | %.1f | %s | %s | %s | %.0f |\n", rate, r.delay.Total(),
                         Fixed(r.raw[0].snr.Mean()).c_str(), Fixed(r.raw[0].lsd.Mean()).c_str(),
                         Fixed(r.highPassed[0].snr.Mean()).c_str(), seconds / r.encode.seconds);
@@ -509,7 +542,7 @@ int main(int argc, char** argv) {
         if (soxOk && !extra.empty()) {
             std::printf("\n## Further speech: %zu files of %s (%.1f min), 8000 Hz\n\n", extra.size(), opt.extra.c_str(),
                         Seconds(extra) / 60.0);
-            const std::vector<CodecResult> more = PeerResults(ours, extra, opt);
+            const std::vector<CodecResult> more = PeerResults(ours, extra, {}, opt);
             PrintPerceptualTable(more, kLossCount);
             std::printf("\n");
             PrintQualityTable(more, kLossCount);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds codec_bench in a Release tree and runs it on one core: the held-aside en/es prompts, then
-# further speech that the tables never saw (espeak-ng voices in six other languages).
+# Builds codec_bench in a Release tree and runs it on one core: the held-aside prompts of both
+# speakers, then further speech that the tables never saw (espeak-ng voices in six other languages).
 # Usage: bench/codec/run_codec_bench.sh [build-dir] > report.md   (build output and errors on stderr)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)

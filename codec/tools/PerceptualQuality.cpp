@@ -135,18 +135,41 @@ double Correlation(const std::vector<double>& reference, const std::vector<doubl
     return e > 0.0 ? c / std::sqrt(e) : -1e300;
 }
 
-// The delay of the largest normalised correlation of the waveforms, their DC removed.
+// The waveform within the handset's band: DC removed, then two second-order high-pass sections at
+// 300 Hz and two low-pass sections at 3400 Hz.
+std::vector<double> HandsetBand(const std::vector<int16_t>& x) {
+    std::vector<double> y(x.begin(), x.end());
+    double mean = 0.0;
+    for (double v : y) mean += v;
+    if (!y.empty()) mean /= static_cast<double>(y.size());
+    for (double& v : y) v -= mean;
+    auto section = [&y](double hz, bool highPass) {
+        const double w = 2.0 * M_PI * hz / 8000.0, c = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
+        const double a0 = 1.0 + alpha, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+        const double b0 = (highPass ? 1.0 + c : 1.0 - c) / (2.0 * a0), b1 = (highPass ? -2.0 : 2.0) * b0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (double& v : y) {
+            const double out = b0 * (v + x2) + b1 * x1 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = out;
+            v = out;
+        }
+    };
+    section(300.0, true);
+    section(300.0, true);
+    section(3400.0, false);
+    section(3400.0, false);
+    return y;
+}
+
+// The delay of the largest normalised correlation of the waveforms within the handset's band. The
+// band below it carries a voice's fundamental, whose phase a codec's high-pass filter turns by
+// much of a period: in the full band the correlation can peak a pitch period away from the delay.
 int FindDelay(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int minDelay, int maxDelay) {
     if (minDelay >= maxDelay) return minDelay;
-    auto centred = [](const std::vector<int16_t>& x) {
-        std::vector<double> y(x.begin(), x.end());
-        double mean = 0.0;
-        for (double v : y) mean += v;
-        if (!y.empty()) mean /= static_cast<double>(y.size());
-        for (double& v : y) v -= mean;
-        return y;
-    };
-    const std::vector<double> r = centred(reference), y = centred(decoded);
+    const std::vector<double> r = HandsetBand(reference), y = HandsetBand(decoded);
     int best = minDelay;
     double bestScore = -1e300;
     for (int d = minDelay; d <= maxDelay; ++d) {

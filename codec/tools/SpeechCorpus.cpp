@@ -78,7 +78,7 @@ bool LoadSpeechCorpus(const CorpusOptions& options, SpeechCorpus& corpus, std::s
                              wavError.empty() ? "not 8000 Hz" : wavError.c_str());
                 continue;
             }
-            SpeechFile file{label, std::move(signal.samples)};
+            SpeechFile file{label, language->speaker, std::move(signal.samples)};
             (i % static_cast<size_t>(options.holdEvery) == 0 ? corpus.validation : corpus.training)
                 .push_back(std::move(file));
             ++loaded;

@@ -1,5 +1,6 @@
 // The natural speech that trains the codec's tables and measures the codec: the 8 kHz prompts of
-// one directory per language, split into training and validation files by one fixed rule.
+// one directory per language, each directory one speaker's, split into training and validation
+// files by one fixed rule.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 namespace qdcodec {
 
 struct SpeechFile {
-    std::string name; // language and path within its directory, e.g. "en/digits/1.wav"
+    std::string name;    // language and path within its directory, e.g. "en/digits/1.wav"
+    std::string speaker; // whose voice, e.g. "Allison"
     std::vector<int16_t> samples;
 };
 

@@ -30,6 +30,7 @@
 #include "ExcitationTables.h"
 #include "FrameDecoder_FIX.h"
 #include "PerceptualQuality.h"
+#include "SpeakerScores.h"
 #include "SpeechCorpus.h"
 #include "SpeechEncoder_FLP.h"
 #include "SpeechQuality.h"
@@ -57,6 +58,7 @@ struct Options {
     std::string out;
     std::string start;    // tables to start from instead of the seeded random ones
     std::string evaluate; // tables to measure only
+    std::string against;  // tables to compare the result with, file by file
 };
 
 // Small deterministic generator (xorshift), the same on every platform.
@@ -479,14 +481,16 @@ void InitialTables(ExcitationTables& tables, Random& rng) {
     }
 }
 
-constexpr double kValidationLoss = 0.05; // of the frames, drawn as the benchmark draws them
-constexpr int kDecodeBlock = 12;         // frames per decoder call, as the encoder program passes them
+// The frame losses of the validation, drawn as the benchmark draws them (the same rate indices).
+constexpr double kValidationLosses[] = {0.0, 0.05, 0.10};
+constexpr int kValidationLossCount = 3;
+constexpr int kDecodeBlock = 12; // frames per decoder call, as the encoder program passes them
 
 // Round trip of the validation files through the float encoder and the integer decoder.
 struct Validation {
     SegmentalSnrResult snr; // against the high-passed input
     SegmentalSnrResult lsd; // against the input
-    PerceptualMean perceptual, perceptualLossy;
+    SpeakerScores perceptual[kValidationLossCount];
 };
 
 // Decodes in blocks with the frames that `lost` marks missing, concealed by the decoder.
@@ -512,7 +516,11 @@ std::vector<int16_t> DecodeWithLosses(FrameDecoder& decoder, const std::vector<u
 Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables& tables, int threads) {
     auto decoderTables = std::make_unique<DecoderTables>();
     DeriveDecoderTables(tables, *decoderTables);
-    std::vector<Validation> results(files.size());
+    struct FileResult {
+        SegmentalSnrResult snr, lsd;
+        double perceptual[kValidationLossCount] = {};
+    };
+    std::vector<FileResult> results(files.size());
     ForEachFile(files.size(), threads, [&](size_t i, int) {
         auto encoder = std::make_unique<SpeechEncoder>();
         encoder->Init(8000, tables);
@@ -526,22 +534,71 @@ Validation Validate(const std::vector<SpeechFile>& files, const ExcitationTables
         }
         results[i].snr = SegmentalSnr(HighPassReference(files[i].samples), decoded);
         results[i].lsd = LogSpectralDistance(files[i].samples, decoded);
-        results[i].perceptual.Add(PerceptualQuality(files[i].samples, decoded));
-        decoder.Reset();
+        results[i].perceptual[0] = PerceptualQuality(files[i].samples, decoded).score;
         const int count = static_cast<int>(frames.size() / kFrameBytes);
-        const auto lossy = DecodeWithLosses(decoder, frames, FrameLosses(count, i, 1, 1, kValidationLoss));
-        results[i].perceptualLossy.Add(PerceptualQuality(files[i].samples, lossy));
+        for (int l = 1; l < kValidationLossCount; ++l) {
+            decoder.Reset();
+            const auto lossy = DecodeWithLosses(decoder, frames, FrameLosses(count, i, l, 1, kValidationLosses[l]));
+            results[i].perceptual[l] = PerceptualQuality(files[i].samples, lossy).score;
+        }
     });
     Validation total;
-    for (const auto& r : results) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const FileResult& r = results[i];
         total.snr.sumDb += r.snr.sumDb;
         total.snr.segments += r.snr.segments;
         total.lsd.sumDb += r.lsd.sumDb;
         total.lsd.segments += r.lsd.segments;
-        total.perceptual.Add(r.perceptual);
-        total.perceptualLossy.Add(r.perceptualLossy);
+        for (int l = 0; l < kValidationLossCount; ++l) total.perceptual[l].Add(files[i].speaker, r.perceptual[l]);
     }
     return total;
+}
+
+// "Allison 3.480 / 2.453 / 1.727, Menardi ..., mean ...": the perceptual score clean and at each loss
+// rate, per speaker and, for more than one, over the speakers.
+std::string PerceptualSummary(const Validation& v) {
+    auto scores = [&](auto score) {
+        std::string text;
+        for (int l = 0; l < kValidationLossCount; ++l) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%s%.3f", l ? " / " : "", score(v.perceptual[l]));
+            text += buf;
+        }
+        return text;
+    };
+    std::string text;
+    const std::vector<std::string>& speakers = v.perceptual[0].Speakers();
+    for (size_t s = 0; s < speakers.size(); ++s) {
+        text += speakers[s] + " " + scores([&](const SpeakerScores& p) { return p.Mean(s); }) + ", ";
+    }
+    if (speakers.size() < 2) return text.substr(0, text.size() - 2);
+    return text + "mean " + scores([](const SpeakerScores& p) { return p.MeanOverSpeakers(); });
+}
+
+// Per speaker and loss rate, how far `ours` leads `theirs` (the same files), with that lead's noise.
+// Ours beat theirs when they lead clean on every speaker beyond the noise and trail at no loss rate
+// beyond it.
+void PrintComparison(const Validation& ours, const Validation& theirs, const std::string& theirName) {
+    std::printf("against %s: perceptual score, these tables less those (spread over resamples of the "
+                "speaker's files; first half of the files less second half)\n",
+                theirName.c_str());
+    static const char* const kSigns[] = {"worse", "within the noise", "better"};
+    bool beat = true;
+    const std::vector<std::string>& speakers = ours.perceptual[0].Speakers();
+    for (size_t s = 0; s < speakers.size(); ++s) {
+        for (int l = 0; l < kValidationLossCount; ++l) {
+            const ScoreDifference d = CompareScores(ours.perceptual[l].Scores(s), theirs.perceptual[l].Scores(s));
+            std::printf("  %-10s %3.0f %% loss  %+.3f (%.3f; %+.3f)  %s\n", speakers[s].c_str(),
+                        kValidationLosses[l] * 100.0, d.mean, d.spread, d.halves, kSigns[d.Sign() + 1]);
+            if (l == 0 ? d.Sign() <= 0 : d.Sign() < 0) beat = false;
+        }
+    }
+    std::printf("  mean over speakers");
+    for (int l = 0; l < kValidationLossCount; ++l) {
+        std::printf("%s%+.3f", l ? " / " : " ",
+                    ours.perceptual[l].MeanOverSpeakers() - theirs.perceptual[l].MeanOverSpeakers());
+    }
+    std::printf("\n  these tables beat those on every speaker: %s\n", beat ? "yes" : "no");
 }
 
 std::string FormatFloat(float v) {
@@ -615,6 +672,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             opt.start = value();
         else if (arg == "--evaluate")
             opt.evaluate = value();
+        else if (arg == "--against")
+            opt.against = value();
         else
             return false;
     }
@@ -627,11 +686,14 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
 int main(int argc, char** argv) {
     Options opt;
     if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(stderr,
-                     "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es] [--hold-every 10]\n"
-                     "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
-                     "               [--code-emphasis 0] [--zero-mean] [--limit N] [--seed 1] [--start TABLES.cpp]\n"
-                     "       qdtrain --evaluate TABLES.cpp [--sounds DIR] [--languages en,es] [--threads 8]\n");
+        std::fprintf(
+            stderr,
+            "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es,it] [--hold-every 10]\n"
+            "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
+            "               [--code-emphasis 0] [--zero-mean] [--limit N] [--seed 1] [--start TABLES.cpp]\n"
+            "               [--against TABLES.cpp]\n"
+            "       qdtrain --evaluate TABLES.cpp [--against TABLES.cpp] [--sounds DIR] [--languages en,es,it]\n"
+            "               [--threads 8]\n");
         return 2;
     }
     std::string command = "qdtrain";
@@ -664,15 +726,26 @@ int main(int argc, char** argv) {
     auto report = [&](const char* stage, int iteration) {
         const Validation v = Validate(corpus.validation, *tables, opt.threads);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("iteration %d %-8s validation segSNR %.2f dB, LSD %.2f dB (%d segments), perceptual %.3f, "
-                    "%.3f at 5 %% loss  [%.0f s]\n",
-                    iteration, stage, v.snr.Mean(), v.lsd.Mean(), v.snr.segments, v.perceptual.Score(),
-                    v.perceptualLossy.Score(), seconds);
+        std::printf("iteration %d %-8s validation segSNR %.2f dB, LSD %.2f dB (%d segments), perceptual clean / "
+                    "5 %% / 10 %% loss %s  [%.0f s]\n",
+                    iteration, stage, v.snr.Mean(), v.lsd.Mean(), v.snr.segments, PerceptualSummary(v).c_str(),
+                    seconds);
         std::fflush(stdout);
         return v;
     };
-    report("initial", 0);
-    if (!opt.evaluate.empty()) return 0;
+    // The comparison with --against, after the last report.
+    auto compare = [&](const Validation& ours) {
+        if (opt.against.empty()) return true;
+        auto theirs = std::make_unique<ExcitationTables>();
+        if (!ReadTablesSource(opt.against, *theirs, error)) {
+            std::fprintf(stderr, "qdtrain: %s\n", error.c_str());
+            return false;
+        }
+        PrintComparison(ours, Validate(corpus.validation, *theirs, opt.threads), opt.against);
+        return true;
+    };
+    const Validation initial = report("initial", 0);
+    if (!opt.evaluate.empty()) return compare(initial) ? 0 : 1;
 
     // Untrained basis vectors make poor gain statistics: the first gains come from the initial grid.
     for (int it = 1; it <= opt.iterations; ++it) {
@@ -703,22 +776,17 @@ int main(int argc, char** argv) {
     const Validation final = report("final", opt.iterations);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char summary[320];
-    std::snprintf(
-        summary, sizeof summary,
-        "%zu training files (%s), every %d-th file per language held aside; validation:\n"
-        "// segmental SNR %.2f dB against the high-passed input, log-spectral distance %.2f dB,\n"
-        "// perceptual quality %.3f clean, %.3f at 5 %% frame loss",
-        corpus.training.size(),
-        [&] {
-            static std::string langs;
-            for (const auto& l : opt.corpus.languages) langs += (langs.empty() ? "" : ",") + l;
-            return langs.c_str();
-        }(),
-        opt.corpus.holdEvery, final.snr.Mean(), final.lsd.Mean(), final.perceptual.Score(),
-        final.perceptualLossy.Score());
+    std::string languages;
+    for (const auto& l : opt.corpus.languages) languages += (languages.empty() ? "" : ",") + l;
+    char figures[320];
+    std::snprintf(figures, sizeof figures,
+                  "%zu training files (%s), every %d-th file per language held aside; validation:\n"
+                  "// segmental SNR %.2f dB against the high-passed input, log-spectral distance %.2f dB,\n"
+                  "// perceptual quality clean / 5 %% / 10 %% frame loss:\n// ",
+                  corpus.training.size(), languages.c_str(), opt.corpus.holdEvery, final.snr.Mean(), final.lsd.Mean());
     std::ofstream out(opt.out, std::ios::binary);
-    out << TablesSource(*tables, command, summary);
+    out << TablesSource(*tables, command, figures + PerceptualSummary(final));
     std::printf("wrote %s in %.0f s\n", opt.out.c_str(), seconds);
+    if (!compare(final)) return 1;
     return out ? 0 : 1;
 }

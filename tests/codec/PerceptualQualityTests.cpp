@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PerceptualQuality.h"
+#include "SpeechQuality.h"
 #include "SyntheticSpeech.h"
 
 namespace {
@@ -46,6 +47,16 @@ TEST(PerceptualQuality, UnchangedDelayedOrRescaledSpeechIsTransparent) {
 
     // A fixed delay passed in is used as it is.
     EXPECT_EQ(PerceptualQuality(speech, Delayed(speech, 66), {66, 66, {}}).delay, 66);
+}
+
+// Our codec's fixed high-pass filter turns the phase of the voice's fundamental, below the handset's
+// band, by much of a period: the delay must still be the filter's, not a pitch period off, and the
+// speech through it close to transparent.
+TEST(PerceptualQuality, HighPassedSpeechIsLinedUpWithinAFewSamples) {
+    const auto speech = Speech();
+    const auto r = PerceptualQuality(speech, Delayed(qdcodec::HighPassReference(speech), 66));
+    EXPECT_NEAR(r.delay, 66, 3);
+    EXPECT_GT(r.score, kPerceptualTop - 0.1);
 }
 
 TEST(PerceptualQuality, ScoreFallsWithTheNoiseAdded) {

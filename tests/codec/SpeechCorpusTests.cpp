@@ -25,19 +25,23 @@ std::vector<std::string> Names(const std::vector<SpeechFile>& files) {
     return names;
 }
 
-// The installed prompts are what trained the committed tables: the default options must find them and
-// split them exactly as the tables were made (files sorted per language, every tenth held aside).
-TEST(SpeechCorpus, FindsTheInstalledPromptsAndSplitsThemAsTheTablesWereMade) {
+// The installed prompts are what trains the tables: the default options must find every speaker's
+// and split them exactly as the tables are made (files sorted per language, every tenth held aside).
+TEST(SpeechCorpus, FindsTheInstalledPromptsOfEverySpeakerAndSplitsThemPerLanguage) {
     SpeechCorpus corpus;
     std::string error;
     ASSERT_TRUE(qdcodec::LoadSpeechCorpus(CorpusOptions{}, corpus, error)) << error;
-    ASSERT_EQ(corpus.validation.size(), 108u);
-    ASSERT_EQ(corpus.training.size(), 967u);
+    ASSERT_EQ(corpus.validation.size(), 163u);
+    ASSERT_EQ(corpus.training.size(), 1457u);
     EXPECT_EQ(corpus.validation[0].name, "en/activated.wav");
     EXPECT_EQ(corpus.validation[1].name, "en/ascending-2tone.wav");
     EXPECT_EQ(corpus.validation[56].name, "es/agent-alreadyon.wav");
+    EXPECT_EQ(corpus.validation[108].name, "it/agent-alreadyon.wav");
+    EXPECT_EQ(corpus.validation[107].speaker, "Allison");
+    EXPECT_EQ(corpus.validation[108].speaker, "Menardi");
     EXPECT_EQ(corpus.training.front().name, "en/added.wav");
-    EXPECT_EQ(corpus.training.back().name, "es/vm-youhaveno.wav");
+    EXPECT_EQ(corpus.training[966].name, "es/vm-youhaveno.wav");
+    EXPECT_EQ(corpus.training.back().name, "it/vm-youhave.wav");
 }
 
 class SpeechCorpusFixture : public testing::Test {
@@ -68,13 +72,17 @@ TEST_F(SpeechCorpusFixture, SortsSkipsSilenceAndKeepsTheSkippedFilesPlace) {
     Prompt(0, "d.wav", 6);
     Prompt(1, "z.wav", 7);
     Prompt(1, "y.wav", 8);
+    Prompt(2, "m.wav", 9);
 
     SpeechCorpus corpus;
     std::string error;
     ASSERT_TRUE(qdcodec::LoadSpeechCorpus(Options(), corpus, error)) << error;
-    EXPECT_EQ(Names(corpus.validation), (std::vector<std::string>{"en/a.wav", "en/digits/1.wav", "es/y.wav"}));
+    EXPECT_EQ(Names(corpus.validation),
+              (std::vector<std::string>{"en/a.wav", "en/digits/1.wav", "es/y.wav", "it/m.wav"}));
     EXPECT_EQ(Names(corpus.training), (std::vector<std::string>{"en/b.wav", "en/d.wav", "es/z.wav"}));
     EXPECT_EQ(corpus.training[1].samples.size(), 6u);
+    EXPECT_EQ(corpus.validation[2].speaker, "Allison");
+    EXPECT_EQ(corpus.validation[3].speaker, "Menardi");
 }
 
 TEST_F(SpeechCorpusFixture, MissingOrEmptyLanguageIsAnErrorNamingItsDirectory) {
@@ -103,6 +111,7 @@ TEST_F(SpeechCorpusFixture, MissingOrEmptyLanguageIsAnErrorNamingItsDirectory) {
 TEST_F(SpeechCorpusFixture, EnvironmentMovesTheRoot) {
     Prompt(0, "a.wav", 1);
     Prompt(1, "a.wav", 1);
+    Prompt(2, "a.wav", 1);
     ScopedEnv root("QD_SPEECH_DIR", dir.Path());
     EXPECT_EQ(qdcodec::SpeechRoot(), dir.Path());
 
@@ -111,7 +120,7 @@ TEST_F(SpeechCorpusFixture, EnvironmentMovesTheRoot) {
     SpeechCorpus corpus;
     std::string error;
     ASSERT_TRUE(qdcodec::LoadSpeechCorpus(options, corpus, error)) << error;
-    EXPECT_EQ(Names(corpus.validation), (std::vector<std::string>{"en/a.wav", "es/a.wav"}));
+    EXPECT_EQ(Names(corpus.validation), (std::vector<std::string>{"en/a.wav", "es/a.wav", "it/a.wav"}));
 }
 
 } // namespace
