@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Fixtures.h"
@@ -148,18 +146,7 @@ TEST_F(BatchEnd, SighupEndsARunWithAFinishedFileUnlessTheProgramStartedWithItIgn
         if (ignored) options.ignoredSignals = {SIGHUP};
         BackgroundProcess program(QD_ENCODER_PROGRAM, {"long.wav"}, options);
         // The new file grows under a temporary name beside its destination until the run ends.
-        const auto coding = [&] {
-            std::error_code error;
-            for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(), error)) {
-                if (entry.path().filename().string().starts_with("tmpenc") && entry.file_size(error) > 4000)
-                    return true;
-            }
-            return false;
-        };
-        const auto start = std::chrono::steady_clock::now();
-        while (!coding() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        WaitForNewFileIn(m_dir.Path(), 4000);
         program.Signal(SIGHUP);
         const ProcessResult run = program.Wait();
         EXPECT_EQ(run.status, ignored ? 0 : 1) << "ignored " << ignored << ": " << run.err;

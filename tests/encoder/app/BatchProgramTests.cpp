@@ -76,23 +76,8 @@ protected:
     std::string Destination() const { return m_dir.File("talk.qd"); }
     // The new file a run is writing under its temporary name, once it holds more than bytes; empty when none
     // does within the time limit.
-    std::string WaitForNewFile(std::uintmax_t bytes) const {
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-            const std::string found = NewFile();
-            std::error_code error;
-            if (!found.empty() && std::filesystem::file_size(found, error) > bytes) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return {};
-    }
-    std::string NewFile() const {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(), error)) {
-            if (entry.path().filename().string().rfind("tmpenc", 0) == 0) return entry.path().string();
-        }
-        return {};
-    }
+    std::string WaitForNewFile(std::uintmax_t bytes) const { return WaitForNewFileIn(m_dir.Path(), bytes); }
+    std::string NewFile() const { return NewFileIn(m_dir.Path()); }
     // The new file holds the source coded by the delivered codec with the description given.
     void ExpectCodedSpeech(const ClipDescription& description) {
         const ClipContents clip = ReadClip(Destination());

@@ -2,8 +2,11 @@
 // directory of its own (without one Qt writes a warning to standard error) and the fake audio device.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScopedEnv.h"
@@ -25,4 +28,25 @@ inline std::vector<std::string> ProgramLibraries() {
         files.push_back(bin + "/" + name);
     }
     return files;
+}
+
+// The new file a run in directory is writing under its temporary name beside its destination; empty when none.
+inline std::string NewFileIn(const std::string& directory) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (entry.path().filename().string().starts_with("tmpenc")) return entry.path().string();
+    }
+    return {};
+}
+
+// That new file once it holds more than bytes; empty when none does within a minute.
+inline std::string WaitForNewFileIn(const std::string& directory, std::uintmax_t bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        const std::string found = NewFileIn(directory);
+        std::error_code error;
+        if (!found.empty() && std::filesystem::file_size(found, error) > bytes) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
 }
