@@ -10,6 +10,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
 #include "settings/Settings.h"
 
@@ -106,4 +107,11 @@ void CEncoderApp::OnHelp() {
 void CEncoderApp::OnAppAbout() {
     CAboutDlg dialog(m_frame.get());
     dialog.DoModal();
+}
+
+FileExistsPresenter CEncoderApp::FileExistsWindow() const {
+    // The encoding view asks it, inside the main window: the window is the question's owner.
+    FileExistsWindowOptions options;
+    options.parentWidget = [this](CDestinationOwner*) -> QWidget* { return MainFrame(); };
+    return MakeFileExistsWindowPresenter(std::move(options));
 }

@@ -11,6 +11,7 @@
 #include "app/TerminationSignals.h"
 #include "app/TesselDoc.h"
 #include "batch/CommandLine.h"
+#include "sources/FileExistsDlg.h"
 #include "ui/commands/CommandTarget.h"
 
 class CSettings;
@@ -42,6 +43,8 @@ public:
     // The help commands: the page in the desktop's browser, or a box naming the page where none opens it.
     void OnHelp();
     void OnAppAbout();
+    // The presenter the program installs for the file-exists question: its window, owned by the main window.
+    FileExistsPresenter FileExistsWindow() const;
 
     // The text `encoder --help` prints.
     static std::string Usage();

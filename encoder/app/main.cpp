@@ -8,9 +8,7 @@
 #include "app/EncoderApp.h"
 #include "app/ProgramIdentity.h"
 #include "batch/CommandLine.h"
-#include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
-#include "sources/DestinationOwner.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/dialogs/TemplateDialog.h"
 #include "ui/files/QtFileDialogPresenter.h"
@@ -52,10 +50,8 @@ int main(int argc, char** argv) {
     boxes.linePrefix = "encoder: ";
     plat::SetMessageBoxPresenter(MakeQtMessageBoxPresenter(boxes));
     SetFileDialogPresenter(MakeQtFileDialogPresenter());
-    FileExistsWindowOptions exists;
-    exists.parentWidget = [](CDestinationOwner* owner) { return dynamic_cast<QWidget*>(owner); };
-    SetFileExistsPresenter(MakeFileExistsWindowPresenter(exists));
     CEncoderApp app;
+    SetFileExistsPresenter(app.FileExistsWindow());
     if (!app.InitInstance(QApplication::arguments())) return 1;
     const int status = QApplication::exec();
     return app.ExitStatus(status);

@@ -1,19 +1,23 @@
 // Whole interactive runs driven by command ids: each kind of source into a new file, a stop in the middle, an
-// existing destination, and the view destroyed while it runs.
+// existing destination (its question, from the menu, in the program's window over the main window), and the view
+// destroyed while it runs.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
+#include "MenuItems.h"
 #include "RunFiles.h"
 #include "Screenshot.h"
 #include "ViewFixture.h"
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
+#include "dialogs/FileExistsWnd.h"
 #include "plat/fake_wave.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/dialogs/TemplateDialog.h"
@@ -156,6 +160,34 @@ TEST_F(ViewRun, AnExistingCompressedDestinationIsReplacedOnlyWhenTheQuestionSays
     EXPECT_EQ(m_existsAsked, 2);
     EXPECT_EQ(ReadClip(destination).title, "Second");
     ExpectCodedFrom(destination, other, kRate);
+}
+
+TEST_F(ViewRun, TheFileExistsQuestionOpensOwnedByTheMainWindow) {
+    const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
+    Start();
+    EnterPath(1010, m_dir.Write("talk.wav", Wave16(speech, kRate)));
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<std::uint8_t> first = m_dir.Read("talk.qd");
+
+    // The program's own presenter: the real window, answered with its Cancel button.
+    SetFileExistsPresenter(m_app->FileExistsWindow());
+    QWidget* owner = nullptr;
+    bool asked = false;
+    AnswerNextDialog([&](QWidget& dialog) {
+        auto* window = dynamic_cast<CFileExistsWnd*>(&dialog);
+        asked = window != nullptr;
+        if (window == nullptr) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            return;
+        }
+        owner = window->parentWidget();
+        SaveScreenshot(*window, "file-exists-question");
+        QTest::mouseClick(window->Controls().Get<QPushButton>(2), Qt::LeftButton);
+    });
+    ASSERT_TRUE(ChooseMenuItem(Frame(), QStringLiteral("En&code"), QStringLiteral("&Start Encoding")));
+    ASSERT_TRUE(DispatchUntil([&] { return asked && !Frame().IsEncoding() && !View().Engine().IsEncoding(); }));
+    EXPECT_EQ(owner, &Frame());
+    EXPECT_EQ(m_dir.Read("talk.qd"), first);
 }
 
 TEST_F(ViewRun, ALiveRunRecordsUntilStoppedIntoAFinishedFile) {

@@ -7,7 +7,8 @@
 #include <numeric>
 
 #include "FifoWait.h"
-#include "Fixtures.h"
+#include "FileBytes.h"
+#include "TempDir.h"
 #include "plat/mmio.h"
 
 namespace {
