@@ -233,13 +233,19 @@ int CompareCommand(const Args& args) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--help") return Help();
-    if (argc < 2) return Usage();
+    if (argc < 2) {
+        std::fprintf(stderr, "qdcodec: no command: encode, decode or compare\n");
+        return Usage();
+    }
+    const std::string command = argv[1];
+    if (command != "encode" && command != "decode" && command != "compare") {
+        std::fprintf(stderr, "qdcodec: unknown command '%s'\n", command.c_str());
+        return Usage();
+    }
     Args args;
     if (!ParseArgs(argc, argv, args)) return Usage();
     if (args.help) return Help();
-    const std::string command = argv[1];
     if (command == "encode") return EncodeCommand(args);
     if (command == "decode") return DecodeCommand(args);
-    if (command == "compare") return CompareCommand(args);
-    return Usage();
+    return CompareCommand(args);
 }
