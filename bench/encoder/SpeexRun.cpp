@@ -27,10 +27,10 @@ double SpeexEncodeFile(const std::string& wavPath, const std::string& outPath) {
     speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &quality);
     SpeexBits bits;
     speex_bits_init(&bits);
-    // To 8000 Hz at the resampler's quality for voice calls, as a Speex sender would.
+    // To 8000 Hz at quality 1: from 44100 Hz about 90 taps per output, 3.4 kHz cut-off, the cost of the
+    // filter this run had before; the voice-call quality (3) takes twice as long as the encoder here.
     int error = 0;
-    SpeexResamplerState* resampler =
-        rate == 8000 ? nullptr : speex_resampler_init(1, rate, 8000, SPEEX_RESAMPLER_QUALITY_VOIP, &error);
+    SpeexResamplerState* resampler = rate == 8000 ? nullptr : speex_resampler_init(1, rate, 8000, 1, &error);
 
     std::vector<std::int16_t> block(4096);
     std::vector<std::int16_t> narrow;
