@@ -401,6 +401,9 @@ int ParseOptions(int argc, char** argv, Options& opt) {
     opt.plugin = DefaultPluginPath(argv[0]);
     for (int o, index = 0; (o = getopt_long(argc, argv, "", kOptions, &index)) != -1;) {
         bool valid = true;
+        auto number = [&](auto& value) {
+            return qdcodec::ReadOptionNumber("codec_bench", kOptions[index].name, optarg, value);
+        };
         switch (o) {
         case kPlugin:
             opt.plugin = optarg;
@@ -409,20 +412,20 @@ int ParseOptions(int argc, char** argv, Options& opt) {
             opt.corpus.sounds = optarg;
             break;
         case kHoldEvery:
-            valid = qdcodec::ParseOptionValue(optarg, opt.corpus.holdEvery);
+            valid = number(opt.corpus.holdEvery);
             break;
         case kLimit:
-            valid = qdcodec::ParseOptionValue(optarg, opt.corpus.limit);
+            valid = number(opt.corpus.limit);
             break;
         case kExtra:
             opt.extra = optarg;
             break;
         case kRepeats:
-            valid = qdcodec::ParseOptionValue(optarg, opt.repeats);
+            valid = number(opt.repeats);
             opt.repeats = std::max(1, opt.repeats);
             break;
         case kSeed:
-            valid = qdcodec::ParseOptionValue(optarg, opt.seed);
+            valid = number(opt.seed);
             break;
         case kPeers:
             opt.peers = std::string(optarg) != "no";
@@ -444,10 +447,7 @@ int ParseOptions(int argc, char** argv, Options& opt) {
         default:
             return usage(); // getopt has said why
         }
-        if (!valid) {
-            std::fprintf(stderr, "codec_bench: --%s takes a number, not '%s'\n", kOptions[index].name, optarg);
-            return usage();
-        }
+        if (!valid) return usage();
     }
     if (optind < argc) {
         std::fprintf(stderr, "codec_bench: unexpected argument '%s'\n", argv[optind]);

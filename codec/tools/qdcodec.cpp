@@ -98,24 +98,27 @@ bool ParseArgs(int argc, char** argv, Args& args) {
     const int count = static_cast<int>(rest.size()) - 1;
     for (int opt, index = 0; (opt = getopt_long(count, rest.data(), "", kOptions, &index)) != -1;) {
         bool valid = true;
+        auto number = [&](auto& value) {
+            return qdcodec::ReadOptionNumber("qdcodec", kOptions[index].name, optarg, value);
+        };
         switch (opt) {
         case kPlugin:
             args.plugin = optarg;
             break;
         case kRate:
-            valid = qdcodec::ParseOptionValue(optarg, args.rate);
+            valid = number(args.rate);
             break;
         case kLoss:
-            valid = qdcodec::ParseOptionValue(optarg, args.lossPercent);
+            valid = number(args.lossPercent);
             break;
         case kSeed:
-            valid = qdcodec::ParseOptionValue(optarg, args.seed);
+            valid = number(args.seed);
             break;
         case kBlock:
-            valid = qdcodec::ParseOptionValue(optarg, args.block);
+            valid = number(args.block);
             break;
         case kDelay:
-            valid = qdcodec::ParseOptionValue(optarg, args.delay);
+            valid = number(args.delay);
             break;
         case kHelp:
             args.help = true;
@@ -123,10 +126,7 @@ bool ParseArgs(int argc, char** argv, Args& args) {
         default:
             return false; // getopt has said why
         }
-        if (!valid) {
-            std::fprintf(stderr, "qdcodec: --%s takes a number, not '%s'\n", kOptions[index].name, optarg);
-            return false;
-        }
+        if (!valid) return false;
     }
     for (int i = optind; i < count; ++i) args.files.emplace_back(rest[i]);
     if (args.block < 1 || args.block > kMaxBlockFrames) {

@@ -709,6 +709,7 @@ int ParseOptions(int argc, char** argv, Options& opt) {
     };
     for (int o, index = 0; (o = getopt_long(argc, argv, "", kOptions, &index)) != -1;) {
         bool valid = true;
+        auto number = [&](auto& value) { return ReadOptionNumber("qdtrain", kOptions[index].name, optarg, value); };
         switch (o) {
         case kSounds:
             opt.corpus.sounds = optarg;
@@ -720,31 +721,31 @@ int ParseOptions(int argc, char** argv, Options& opt) {
             break;
         }
         case kHoldEvery:
-            valid = ParseOptionValue(optarg, opt.corpus.holdEvery);
+            valid = number(opt.corpus.holdEvery);
             break;
         case kIterations:
-            valid = ParseOptionValue(optarg, opt.iterations);
+            valid = number(opt.iterations);
             break;
         case kLloydIterations:
-            valid = ParseOptionValue(optarg, opt.lloydIterations);
+            valid = number(opt.lloydIterations);
             break;
         case kThreads:
-            valid = ParseOptionValue(optarg, opt.threads);
+            valid = number(opt.threads);
             break;
         case kLimit:
-            valid = ParseOptionValue(optarg, opt.corpus.limit);
+            valid = number(opt.corpus.limit);
             break;
         case kLevelWeighting:
-            valid = ParseOptionValue(optarg, opt.levelWeighting);
+            valid = number(opt.levelWeighting);
             break;
         case kCodeEmphasis:
-            valid = ParseOptionValue(optarg, opt.codeEmphasis);
+            valid = number(opt.codeEmphasis);
             break;
         case kZeroMean:
             opt.zeroMean = true;
             break;
         case kSeed:
-            valid = ParseOptionValue(optarg, opt.seed);
+            valid = number(opt.seed);
             break;
         case kOut:
             opt.out = optarg;
@@ -765,10 +766,7 @@ int ParseOptions(int argc, char** argv, Options& opt) {
         default:
             return usage(); // getopt has said why
         }
-        if (!valid) {
-            std::fprintf(stderr, "qdtrain: --%s takes a number, not '%s'\n", kOptions[index].name, optarg);
-            return usage();
-        }
+        if (!valid) return usage();
     }
     if (optind < argc) {
         std::fprintf(stderr, "qdtrain: unexpected argument '%s'\n", argv[optind]);
