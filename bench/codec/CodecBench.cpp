@@ -3,9 +3,8 @@
 // the recorded speech and over all files), segmental SNR and log-spectral distance of the decoded
 // speech against the input (delay-aligned), clean and with 5 % and 10 % of frames lost,
 // encoder and decoder speed as multiples of real time on one core, allocations in the frame
-// loops, and our codec at the 11025, 22050 and 44100 Hz inputs that sox makes from the same speech.
-#include <sys/stat.h>
-#include <unistd.h>
+// loops, and our codec at 11025, 22050 and 44100 Hz inputs resampled from the same speech.
+#include <getopt.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +19,10 @@
 #include "AllocationCounter.h"
 #include "GsmCodec.h"
 #include "MuLawCodec.h"
+#include "OptionValue.h"
 #include "PerceptualQuality.h"
 #include "PluginCodec.h"
+#include "Resample.h"
 #include "SpeakerScores.h"
 #include "SpeechCorpus.h"
 #include "SpeechQuality.h"
@@ -371,56 +372,92 @@ void PrintSpeedTable(const std::vector<CodecResult>& results, double audioSecond
     }
 }
 
-// Runs sox; false when it fails.
-bool Sox(const std::string& in, const std::string& out, const std::string& rate) {
-    const std::string command = "sox -q -D '" + in + "' -b 16 '" + out + "' rate -v " + rate;
-    return std::system(command.c_str()) == 0;
-}
-
-bool ReadSamples(const std::string& path, std::vector<int16_t>& samples) {
-    qdcodec::PcmSignal signal;
-    std::string error;
-    if (!qdcodec::ReadWav(path, signal, error)) {
-        std::fprintf(stderr, "codec_bench: %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    samples = std::move(signal.samples);
-    return true;
-}
-
 std::string DefaultPluginPath(const char* argv0) {
     std::error_code ec;
     const fs::path exe = fs::canonical("/proc/self/exe", ec);
     return (ec ? fs::path(argv0).parent_path() : exe.parent_path()).append("qd3214_4.so").string();
 }
 
-bool ParseOptions(int argc, char** argv, Options& opt) {
+constexpr char kUsage[] = "usage: codec_bench [--plugin PATH] [--sounds DIR] [--hold-every 10] [--limit N]\n"
+                          "                   [--extra DIR] [--repeats 3] [--seed 1] [--peers yes|no]\n";
+
+// -1 when the run goes ahead, else the exit status: 0 after --help, 2 for a usage error (with a message).
+int ParseOptions(int argc, char** argv, Options& opt) {
+    enum { kPlugin = 1, kSounds, kHoldEvery, kLimit, kExtra, kRepeats, kSeed, kPeers, kHelp };
+    static const option kOptions[] = {{"plugin", required_argument, nullptr, kPlugin},
+                                      {"sounds", required_argument, nullptr, kSounds},
+                                      {"hold-every", required_argument, nullptr, kHoldEvery},
+                                      {"limit", required_argument, nullptr, kLimit},
+                                      {"extra", required_argument, nullptr, kExtra},
+                                      {"repeats", required_argument, nullptr, kRepeats},
+                                      {"seed", required_argument, nullptr, kSeed},
+                                      {"peers", required_argument, nullptr, kPeers},
+                                      {"help", no_argument, nullptr, kHelp},
+                                      {nullptr, 0, nullptr, 0}};
+    auto usage = [] {
+        std::fputs(kUsage, stderr);
+        return 2;
+    };
     opt.plugin = DefaultPluginPath(argv[0]);
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!value) return false;
-        ++i;
-        if (arg == "--plugin")
-            opt.plugin = value;
-        else if (arg == "--sounds")
-            opt.corpus.sounds = value;
-        else if (arg == "--hold-every")
-            opt.corpus.holdEvery = std::atoi(value);
-        else if (arg == "--limit")
-            opt.corpus.limit = std::atoi(value);
-        else if (arg == "--extra")
-            opt.extra = value;
-        else if (arg == "--repeats")
-            opt.repeats = std::max(1, std::atoi(value));
-        else if (arg == "--seed")
-            opt.seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
-        else if (arg == "--peers")
-            opt.peers = std::string(value) != "no";
-        else
-            return false;
+    for (int o, index = 0; (o = getopt_long(argc, argv, "", kOptions, &index)) != -1;) {
+        bool valid = true;
+        auto number = [&](auto& value) {
+            return qdcodec::ReadOptionNumber("codec_bench", kOptions[index].name, optarg, value);
+        };
+        switch (o) {
+        case kPlugin:
+            opt.plugin = optarg;
+            break;
+        case kSounds:
+            opt.corpus.sounds = optarg;
+            break;
+        case kHoldEvery:
+            valid = number(opt.corpus.holdEvery);
+            break;
+        case kLimit:
+            valid = number(opt.corpus.limit);
+            break;
+        case kExtra:
+            opt.extra = optarg;
+            break;
+        case kRepeats:
+            valid = number(opt.repeats);
+            opt.repeats = std::max(1, opt.repeats);
+            break;
+        case kSeed:
+            valid = number(opt.seed);
+            break;
+        case kPeers:
+            opt.peers = std::string(optarg) != "no";
+            break;
+        case kHelp:
+            std::fputs(kUsage, stdout);
+            std::fputs("\n"
+                       "  --plugin PATH     our codec plug-in (default: qd3214_4.so beside codec_bench)\n"
+                       "  --sounds DIR      the root of the recorded speech\n"
+                       "  --hold-every N    every N-th prompt per language is validation speech, measured here\n"
+                       "  --limit N         prompts per language (0: all)\n"
+                       "  --extra DIR       further speech: the mono 16-bit WAV files of DIR, at any rate\n"
+                       "  --repeats N       timed passes, the fastest counts\n"
+                       "  --seed N          the seed of the lost frames\n"
+                       "  --peers yes|no    no: our codec only, at 8000 Hz\n"
+                       "  --help            this text\n",
+                       stdout);
+            return 0;
+        default:
+            return usage(); // getopt has said why
+        }
+        if (!valid) return usage();
     }
-    return opt.corpus.holdEvery >= 2;
+    if (optind < argc) {
+        std::fprintf(stderr, "codec_bench: unexpected argument '%s'\n", argv[optind]);
+        return usage();
+    }
+    if (opt.corpus.holdEvery < 2) {
+        std::fprintf(stderr, "codec_bench: --hold-every takes 2 or more\n");
+        return usage();
+    }
+    return -1;
 }
 
 std::vector<CodecResult> PeerResults(BenchCodec& ours, const std::vector<std::vector<int16_t>>& speech,
@@ -441,11 +478,7 @@ std::vector<CodecResult> PeerResults(BenchCodec& ours, const std::vector<std::ve
 
 int main(int argc, char** argv) {
     Options opt;
-    if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(stderr, "usage: codec_bench [--plugin PATH] [--sounds DIR] [--hold-every 10] [--limit N]\n"
-                             "                   [--extra DIR] [--repeats 3] [--seed 1] [--peers yes|no]\n");
-        return 2;
-    }
+    if (const int status = ParseOptions(argc, argv, opt); status >= 0) return status;
     PluginCodec ours;
     std::string error;
     if (!ours.Load(opt.plugin, error)) {
@@ -483,27 +516,13 @@ int main(int argc, char** argv) {
     PrintSpeedTable(results, seconds);
     std::fflush(stdout);
 
-    // The higher input rates, made with sox from the same speech. At all three the codec takes
-    // 1760 samples at 88200 Hz per frame and keeps every eleventh: its output is 8018.18 Hz speech
-    // read as 8000 Hz, so the reference is the speech resampled to 8018.18 Hz.
-    char dirTemplate[] = "/tmp/codec_bench.XXXXXX";
-    const char* work = mkdtemp(dirTemplate);
-    if (!work) return 1;
-    bool soxOk = true;
+    // The higher input rates, made from the same speech. At all three the codec takes 1760 samples at
+    // 88200 Hz per frame and keeps every eleventh: its output is 8018.18 Hz speech read as 8000 Hz, so
+    // the reference is the speech resampled to 8018.18 Hz.
     if (opt.peers) {
-        std::vector<std::string> originals;
-        for (size_t f = 0; f < corpus.validation.size(); ++f) {
-            const std::string path = std::string(work) + "/" + std::to_string(f) + ".wav";
-            qdcodec::PcmSignal signal{8000, corpus.validation[f].samples};
-            qdcodec::WriteWav(path, signal);
-            originals.push_back(path);
-        }
-        std::vector<std::vector<int16_t>> reference8018(speech.size());
-        for (size_t f = 0; f < originals.size() && soxOk; ++f) {
-            const std::string out = originals[f] + ".8018.wav";
-            soxOk = Sox(originals[f], out, "8018.181818") && ReadSamples(out, reference8018[f]);
-        }
-        std::printf("\n## Our codec at every input rate (the same speech, made with sox), no losses\n\n");
+        std::vector<std::vector<int16_t>> reference8018;
+        for (const auto& s : speech) reference8018.push_back(Resample(s, 8000, 88200, 11));
+        std::printf("\n## Our codec at every input rate (the same speech, resampled by libspeexdsp), no losses\n\n");
         std::printf("| input rate | reference | delay | segSNR | LSD | segSNR against the high-passed reference "
                     "| encoder (x real time) |\n");
         std::printf("|---|---|---|---|---|---|---|\n");
@@ -511,19 +530,14 @@ int main(int argc, char** argv) {
                     Fixed(results[0].raw[0].snr.Mean()).c_str(), Fixed(results[0].raw[0].lsd.Mean()).c_str(),
                     Fixed(results[0].highPassed[0].snr.Mean()).c_str(), seconds / results[0].encode.seconds);
         for (int rate : {11025, 22050, 44100}) {
-            std::vector<std::vector<int16_t>> input(originals.size());
-            for (size_t f = 0; f < originals.size() && soxOk; ++f) {
-                const std::string out = originals[f] + "." + std::to_string(rate) + ".wav";
-                soxOk = Sox(originals[f], out, std::to_string(rate)) && ReadSamples(out, input[f]);
-            }
-            if (!soxOk) break;
+            std::vector<std::vector<int16_t>> input;
+            for (const auto& s : speech) input.push_back(Resample(s, 8000, static_cast<uint32_t>(rate)));
             const CodecResult r = Measure(ours, rate, input, reference8018, true, 1, {}, opt);
             std::printf("| %d | speech at 8018.18 Hz | %.1f | %s | %s | %s | %.0f |\n", rate, r.delay.Total(),
                         Fixed(r.raw[0].snr.Mean()).c_str(), Fixed(r.raw[0].lsd.Mean()).c_str(),
                         Fixed(r.highPassed[0].snr.Mean()).c_str(), seconds / r.encode.seconds);
             std::fflush(stdout);
         }
-        if (!soxOk) std::printf("\n(sox failed: no figures for the higher rates)\n");
     }
 
     if (!opt.extra.empty()) {
@@ -533,13 +547,17 @@ int main(int argc, char** argv) {
             if (entry.path().extension() == ".wav") names.push_back(entry.path().string());
         }
         std::sort(names.begin(), names.end());
-        for (size_t f = 0; f < names.size() && soxOk; ++f) {
-            const std::string out = std::string(work) + "/extra" + std::to_string(f) + ".wav";
-            std::vector<int16_t> samples;
-            soxOk = Sox(names[f], out, "8000") && ReadSamples(out, samples);
-            extra.push_back(std::move(samples));
+        for (const std::string& name : names) {
+            qdcodec::PcmSignal signal;
+            if (!qdcodec::ReadWav(name, signal, error)) {
+                std::fprintf(stderr, "codec_bench: %s: %s\n", name.c_str(), error.c_str());
+                return 1;
+            }
+            extra.push_back(signal.sampleRate == 8000
+                                ? std::move(signal.samples)
+                                : Resample(signal.samples, static_cast<uint32_t>(signal.sampleRate), 8000));
         }
-        if (soxOk && !extra.empty()) {
+        if (!extra.empty()) {
             std::printf("\n## Further speech: %zu files of %s (%.1f min), 8000 Hz\n\n", extra.size(), opt.extra.c_str(),
                         Seconds(extra) / 60.0);
             const std::vector<CodecResult> more = PeerResults(ours, extra, {}, opt);
@@ -548,6 +566,5 @@ int main(int argc, char** argv) {
             PrintQualityTable(more, kLossCount);
         }
     }
-    fs::remove_all(work);
     return 0;
 }

@@ -1,5 +1,5 @@
-// The peer of the benchmark: a WAV file read in blocks, brought to 8000 Hz when it has another rate, and
-// coded by the Speex narrow-band encoder at 8 kbit/s into a file.
+// The peer of the benchmark: a mono WAV file read in blocks (libsndfile), brought to 8000 Hz when it has
+// another rate (libspeexdsp), and coded by the Speex narrow-band encoder at 8 kbit/s into a file.
 #pragma once
 
 #include <string>

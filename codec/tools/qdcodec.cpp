@@ -4,7 +4,8 @@
 //   qdcodec encode [--plugin PATH] [--rate HZ] INPUT(.wav|raw) FRAMES
 //   qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT(.wav|raw)
 //   qdcodec compare [--delay SAMPLES] REFERENCE DECODED
-#include <dlfcn.h>
+//   qdcodec --help
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "qdcodec/CodecInterface.h"
 
+#include "OptionValue.h"
 #include "PluginExports.h"
 #include "SpeechQuality.h"
 #include "WavFile.h"
@@ -44,13 +46,29 @@ std::string DefaultPluginPath() {
     return dir.substr(0, dir.rfind('/') + 1) + "qd3214_4.so";
 }
 
+constexpr char kUsage[] =
+    "usage: qdcodec encode [--plugin PATH] [--rate HZ] INPUT FRAMES\n"
+    "       qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT\n"
+    "       qdcodec compare [--delay SAMPLES] REFERENCE DECODED\n"
+    "INPUT, OUTPUT, REFERENCE and DECODED are WAV when named *.wav, else raw 16-bit samples.\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qdcodec encode [--plugin PATH] [--rate HZ] INPUT FRAMES\n"
-                 "       qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT\n"
-                 "       qdcodec compare [--delay SAMPLES] REFERENCE DECODED\n"
-                 "INPUT, OUTPUT, REFERENCE and DECODED are WAV when named *.wav, else raw 16-bit samples.\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::fputs(kUsage, stdout);
+    std::fputs("\n"
+               "  --plugin PATH     the codec plug-in (default: qd3214_4.so beside qdcodec)\n"
+               "  --rate HZ         the input's sample rate, in place of the WAV file's (raw input: 8000)\n"
+               "  --loss PERCENT    frames marked lost at random when decoding (default 0)\n"
+               "  --seed N          the seed of the losses (default 1)\n"
+               "  --block FRAMES    frames per decode call, 1 to 32 (default 12)\n"
+               "  --delay SAMPLES   the decoded file's delay against the reference (default 66)\n"
+               "  --help            this text\n",
+               stdout);
+    return 0;
 }
 
 struct Args {
@@ -60,31 +78,66 @@ struct Args {
     unsigned seed = 1;
     int block = 12;
     int delay = qdcodec::kCodecDelay8k;
+    bool help = false;
     std::vector<std::string> files;
 };
 
+// The options and files after the command word; false, with a message, for a usage error.
 bool ParseArgs(int argc, char** argv, Args& args) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--plugin" && hasValue)
-            args.plugin = argv[++i];
-        else if (arg == "--rate" && hasValue)
-            args.rate = std::atoi(argv[++i]);
-        else if (arg == "--loss" && hasValue)
-            args.lossPercent = std::atof(argv[++i]);
-        else if (arg == "--seed" && hasValue)
-            args.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        else if (arg == "--block" && hasValue)
-            args.block = std::atoi(argv[++i]);
-        else if (arg == "--delay" && hasValue)
-            args.delay = std::atoi(argv[++i]);
-        else if (arg.rfind("--", 0) == 0)
-            return false;
-        else
-            args.files.push_back(arg);
+    enum { kPlugin = 1, kRate, kLoss, kSeed, kBlock, kDelay, kHelp };
+    static const option kOptions[] = {
+        {"plugin", required_argument, nullptr, kPlugin}, {"rate", required_argument, nullptr, kRate},
+        {"loss", required_argument, nullptr, kLoss},     {"seed", required_argument, nullptr, kSeed},
+        {"block", required_argument, nullptr, kBlock},   {"delay", required_argument, nullptr, kDelay},
+        {"help", no_argument, nullptr, kHelp},           {nullptr, 0, nullptr, 0}};
+    // getopt reads from argv[1] and names argv[0] in its messages: the program, without the command.
+    std::vector<char*> rest{argv[0]};
+    rest.insert(rest.end(), argv + std::min(argc, 2), argv + argc);
+    rest.push_back(nullptr);
+    optind = 0;
+    const int count = static_cast<int>(rest.size()) - 1;
+    for (int opt, index = 0; (opt = getopt_long(count, rest.data(), "", kOptions, &index)) != -1;) {
+        bool valid = true;
+        auto number = [&](auto& value) {
+            return qdcodec::ReadOptionNumber("qdcodec", kOptions[index].name, optarg, value);
+        };
+        switch (opt) {
+        case kPlugin:
+            args.plugin = optarg;
+            break;
+        case kRate:
+            valid = number(args.rate);
+            break;
+        case kLoss:
+            valid = number(args.lossPercent);
+            break;
+        case kSeed:
+            valid = number(args.seed);
+            break;
+        case kBlock:
+            valid = number(args.block);
+            break;
+        case kDelay:
+            valid = number(args.delay);
+            break;
+        case kHelp:
+            args.help = true;
+            return true;
+        default:
+            return false; // getopt has said why
+        }
+        if (!valid) return false;
     }
-    return args.files.size() == 2 && args.block >= 1 && args.block <= kMaxBlockFrames;
+    for (int i = optind; i < count; ++i) args.files.emplace_back(rest[i]);
+    if (args.block < 1 || args.block > kMaxBlockFrames) {
+        std::fprintf(stderr, "qdcodec: --block takes 1 to %d frames\n", kMaxBlockFrames);
+        return false;
+    }
+    if (args.files.size() != 2) {
+        std::fprintf(stderr, "qdcodec: two files expected, %zu given\n", args.files.size());
+        return false;
+    }
+    return true;
 }
 
 int EncodeCommand(const Args& args) {
@@ -179,12 +232,20 @@ int CompareCommand(const Args& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (argc >= 2 && std::string(argv[1]) == "--help") return Help();
+    if (argc < 2) {
+        std::fprintf(stderr, "qdcodec: no command: encode, decode or compare\n");
+        return Usage();
+    }
+    const std::string command = argv[1];
+    if (command != "encode" && command != "decode" && command != "compare") {
+        std::fprintf(stderr, "qdcodec: unknown command '%s'\n", command.c_str());
+        return Usage();
+    }
     Args args;
     if (!ParseArgs(argc, argv, args)) return Usage();
-    const std::string command = argv[1];
+    if (args.help) return Help();
     if (command == "encode") return EncodeCommand(args);
     if (command == "decode") return DecodeCommand(args);
-    if (command == "compare") return CompareCommand(args);
-    return Usage();
+    return CompareCommand(args);
 }

@@ -11,6 +11,8 @@
 // the input's upper band; with --zero-mean their means are removed first, since the high-passed
 // target leaves them free and the decoded low band is too strong already. Deterministic for a
 // given command line: fixed file order, fixed thread partition, a seeded generator of our own.
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -29,13 +31,13 @@
 #include "ExcitationSearch_FLP.h"
 #include "ExcitationTables.h"
 #include "FrameDecoder_FIX.h"
+#include "OptionValue.h"
 #include "PerceptualQuality.h"
 #include "SpeakerScores.h"
 #include "SpeechCorpus.h"
 #include "SpeechEncoder_FLP.h"
 #include "SpeechQuality.h"
 #include "TablesSource.h"
-#include "WavFile.h"
 
 namespace fs = std::filesystem;
 using namespace qdcodec;
@@ -638,66 +640,157 @@ std::string TablesSource(const ExcitationTables& t, const std::string& command, 
     return os.str();
 }
 
-bool ParseOptions(int argc, char** argv, Options& opt) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--sounds")
-            opt.corpus.sounds = value();
-        else if (arg == "--languages") {
+constexpr char kUsage[] =
+    "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es,it] [--hold-every 10]\n"
+    "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
+    "               [--code-emphasis 0] [--zero-mean] [--limit N] [--seed 1] [--start TABLES.cpp]\n"
+    "               [--against TABLES.cpp]\n"
+    "       qdtrain --evaluate TABLES.cpp [--against TABLES.cpp] [--sounds DIR] [--languages en,es,it]\n"
+    "               [--threads 8]\n";
+
+constexpr char kHelp[] = "\n"
+                         "  --out FILE.cpp           where the trained tables are written\n"
+                         "  --evaluate TABLES.cpp    measure these tables on the validation files, no training\n"
+                         "  --start TABLES.cpp       train from these tables instead of seeded random ones\n"
+                         "  --against TABLES.cpp     compare the result with these tables, file by file\n"
+                         "  --sounds DIR             the root of the recorded speech\n"
+                         "  --languages LIST         the languages trained and measured, comma-separated\n"
+                         "  --hold-every N           every N-th file per language is held aside for validation\n"
+                         "  --limit N                files per language, for quick trials (0: all)\n"
+                         "  --iterations N           training iterations\n"
+                         "  --lloyd-iterations N     gain training steps per iteration\n"
+                         "  --level-weighting W      subframe errors weighed by (energy + E)^-W\n"
+                         "  --code-emphasis MU       the last basis vectors tilted by 1 - MU z^-1\n"
+                         "  --zero-mean              the last basis vectors lose their mean first\n"
+                         "  --seed N                 the random start and the gain restarts\n"
+                         "  --threads N              worker threads (part of the result)\n"
+                         "  --help                   this text\n";
+
+// -1 when the run goes ahead, else the exit status: 0 after --help, 2 for a usage error (with a message).
+int ParseOptions(int argc, char** argv, Options& opt) {
+    enum {
+        kSounds = 1,
+        kLanguages,
+        kHoldEvery,
+        kIterations,
+        kLloydIterations,
+        kThreads,
+        kLimit,
+        kLevelWeighting,
+        kCodeEmphasis,
+        kZeroMean,
+        kSeed,
+        kOut,
+        kStart,
+        kEvaluate,
+        kAgainst,
+        kHelpOption
+    };
+    static const option kOptions[] = {{"sounds", required_argument, nullptr, kSounds},
+                                      {"languages", required_argument, nullptr, kLanguages},
+                                      {"hold-every", required_argument, nullptr, kHoldEvery},
+                                      {"iterations", required_argument, nullptr, kIterations},
+                                      {"lloyd-iterations", required_argument, nullptr, kLloydIterations},
+                                      {"threads", required_argument, nullptr, kThreads},
+                                      {"limit", required_argument, nullptr, kLimit},
+                                      {"level-weighting", required_argument, nullptr, kLevelWeighting},
+                                      {"code-emphasis", required_argument, nullptr, kCodeEmphasis},
+                                      {"zero-mean", no_argument, nullptr, kZeroMean},
+                                      {"seed", required_argument, nullptr, kSeed},
+                                      {"out", required_argument, nullptr, kOut},
+                                      {"start", required_argument, nullptr, kStart},
+                                      {"evaluate", required_argument, nullptr, kEvaluate},
+                                      {"against", required_argument, nullptr, kAgainst},
+                                      {"help", no_argument, nullptr, kHelpOption},
+                                      {nullptr, 0, nullptr, 0}};
+    auto usage = [] {
+        std::fputs(kUsage, stderr);
+        return 2;
+    };
+    for (int o, index = 0; (o = getopt_long(argc, argv, "", kOptions, &index)) != -1;) {
+        bool valid = true;
+        auto number = [&](auto& value) { return ReadOptionNumber("qdtrain", kOptions[index].name, optarg, value); };
+        switch (o) {
+        case kSounds:
+            opt.corpus.sounds = optarg;
+            break;
+        case kLanguages: {
             opt.corpus.languages.clear();
-            std::stringstream ss(value());
+            std::stringstream ss(optarg);
             for (std::string l; std::getline(ss, l, ',');) opt.corpus.languages.push_back(l);
-        } else if (arg == "--hold-every")
-            opt.corpus.holdEvery = std::stoi(value());
-        else if (arg == "--iterations")
-            opt.iterations = std::stoi(value());
-        else if (arg == "--lloyd-iterations")
-            opt.lloydIterations = std::stoi(value());
-        else if (arg == "--threads")
-            opt.threads = std::stoi(value());
-        else if (arg == "--limit")
-            opt.corpus.limit = std::stoi(value());
-        else if (arg == "--level-weighting")
-            opt.levelWeighting = std::stod(value());
-        else if (arg == "--code-emphasis")
-            opt.codeEmphasis = std::stod(value());
-        else if (arg == "--zero-mean")
+            break;
+        }
+        case kHoldEvery:
+            valid = number(opt.corpus.holdEvery);
+            break;
+        case kIterations:
+            valid = number(opt.iterations);
+            break;
+        case kLloydIterations:
+            valid = number(opt.lloydIterations);
+            break;
+        case kThreads:
+            valid = number(opt.threads);
+            break;
+        case kLimit:
+            valid = number(opt.corpus.limit);
+            break;
+        case kLevelWeighting:
+            valid = number(opt.levelWeighting);
+            break;
+        case kCodeEmphasis:
+            valid = number(opt.codeEmphasis);
+            break;
+        case kZeroMean:
             opt.zeroMean = true;
-        else if (arg == "--seed")
-            opt.seed = static_cast<uint32_t>(std::stoul(value()));
-        else if (arg == "--out")
-            opt.out = value();
-        else if (arg == "--start")
-            opt.start = value();
-        else if (arg == "--evaluate")
-            opt.evaluate = value();
-        else if (arg == "--against")
-            opt.against = value();
-        else
-            return false;
+            break;
+        case kSeed:
+            valid = number(opt.seed);
+            break;
+        case kOut:
+            opt.out = optarg;
+            break;
+        case kStart:
+            opt.start = optarg;
+            break;
+        case kEvaluate:
+            opt.evaluate = optarg;
+            break;
+        case kAgainst:
+            opt.against = optarg;
+            break;
+        case kHelpOption:
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        default:
+            return usage(); // getopt has said why
+        }
+        if (!valid) return usage();
     }
-    return (!opt.out.empty() || !opt.evaluate.empty()) && opt.corpus.holdEvery >= 2 && opt.threads >= 1 &&
-           opt.iterations >= 0;
+    if (optind < argc) {
+        std::fprintf(stderr, "qdtrain: unexpected argument '%s'\n", argv[optind]);
+        return usage();
+    }
+    if (opt.out.empty() && opt.evaluate.empty()) {
+        std::fprintf(stderr, "qdtrain: --out or --evaluate is needed\n");
+        return usage();
+    }
+    if (opt.corpus.holdEvery < 2 || opt.threads < 1 || opt.iterations < 0) {
+        std::fprintf(stderr, "qdtrain: --hold-every takes 2 or more, --threads 1 or more, --iterations 0 or more\n");
+        return usage();
+    }
+    return -1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(
-            stderr,
-            "usage: qdtrain --out FILE.cpp [--sounds DIR] [--languages en,es,it] [--hold-every 10]\n"
-            "               [--iterations 6] [--lloyd-iterations 10] [--level-weighting 0.5] [--threads 8]\n"
-            "               [--code-emphasis 0] [--zero-mean] [--limit N] [--seed 1] [--start TABLES.cpp]\n"
-            "               [--against TABLES.cpp]\n"
-            "       qdtrain --evaluate TABLES.cpp [--against TABLES.cpp] [--sounds DIR] [--languages en,es,it]\n"
-            "               [--threads 8]\n");
-        return 2;
-    }
+    // As given, before getopt reorders argv: the generated file records it.
     std::string command = "qdtrain";
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+    Options opt;
+    if (const int status = ParseOptions(argc, argv, opt); status >= 0) return status;
 
     const auto started = std::chrono::steady_clock::now();
     SpeechCorpus corpus;

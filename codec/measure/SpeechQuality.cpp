@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 #include "HighPassFilter_FLP.h"
+#include "PowerSpectrum.h"
 
 namespace qdcodec {
 
@@ -29,42 +29,15 @@ SegmentalSnrResult SegmentalSnr(const std::vector<int16_t>& reference, const std
     return result;
 }
 
-namespace {
-
-constexpr int kLsdFrame = 256;
-constexpr int kLsdHop = 128;
-
-// Power spectrum of one frame: bins 0 to kLsdFrame / 2 of a radix-2 FFT.
-void PowerSpectrum(const double* frame, double* power) {
-    std::complex<double> x[kLsdFrame];
-    for (int n = 0, r = 0; n < kLsdFrame; ++n) {
-        x[r] = frame[n]; // bit-reversed order
-        for (int bit = kLsdFrame >> 1; (r ^= bit) < bit; bit >>= 1) {}
-    }
-    for (int len = 2; len <= kLsdFrame; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / len);
-        for (int start = 0; start < kLsdFrame; start += len) {
-            std::complex<double> w = 1.0;
-            for (int k = 0; k < len / 2; ++k, w *= step) {
-                const std::complex<double> a = x[start + k], b = w * x[start + k + len / 2];
-                x[start + k] = a + b;
-                x[start + k + len / 2] = a - b;
-            }
-        }
-    }
-    for (int k = 0; k <= kLsdFrame / 2; ++k) power[k] = std::norm(x[k]);
-}
-
-} // namespace
-
 SegmentalSnrResult LogSpectralDistance(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
                                        int delay) {
     constexpr double kMinMeanSquare = 100.0 * 100.0;
     constexpr double kFloor = 1e-5; // -50 dB
-    double window[kLsdFrame];
-    for (int n = 0; n < kLsdFrame; ++n) window[n] = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / kLsdFrame);
+    constexpr int kLsdFrame = kSpectrumFrame;
+    constexpr int kLsdHop = 128;
+    const auto& window = HannWindow();
     SegmentalSnrResult result;
-    double r[kLsdFrame], d[kLsdFrame], pr[kLsdFrame / 2 + 1], pd[kLsdFrame / 2 + 1];
+    double r[kLsdFrame], d[kLsdFrame], pr[kSpectrumBins], pd[kSpectrumBins];
     for (size_t start = 0; start + kLsdFrame <= reference.size(); start += kLsdHop) {
         double energy = 0.0;
         for (int n = 0; n < kLsdFrame; ++n) {

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
+
+#include "PowerSpectrum.h"
 
 namespace qdcodec {
 namespace {
 
-constexpr int kFrame = 256; // 32 ms
+constexpr int kFrame = kSpectrumFrame; // 32 ms
 constexpr int kHop = 128;
-constexpr int kBins = kFrame / 2 + 1;
+constexpr int kBins = kSpectrumBins;
 constexpr double kBinHz = 8000.0 / kFrame;
 constexpr int kFirstBin = 3;  // 94 Hz
 constexpr int kLastBin = 124; // 3875 Hz
@@ -56,7 +57,6 @@ double ReceiveGainDb(double hz) {
 }
 
 struct Model {
-    double window[kFrame];
     double receive[kBins]; // power gain
     int bandOfBin[kBins];  // -1 outside the bands
     int bands = 0;
@@ -66,7 +66,6 @@ struct Model {
     bool speechBin[kBins];       // 300 to 3400 Hz, for the level
 
     Model() {
-        for (int n = 0; n < kFrame; ++n) window[n] = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / kFrame);
         const double zFirst = Bark(kFirstBin * kBinHz);
         int lastBand = -1;
         double lowHz = 0.0;
@@ -96,26 +95,6 @@ struct Model {
 const Model& TheModel() {
     static const Model model;
     return model;
-}
-
-void PowerSpectrum(const double* frame, double* power) {
-    std::complex<double> x[kFrame];
-    for (int n = 0, r = 0; n < kFrame; ++n) {
-        x[r] = frame[n]; // bit-reversed order
-        for (int bit = kFrame >> 1; (r ^= bit) < bit; bit >>= 1) {}
-    }
-    for (int len = 2; len <= kFrame; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / len);
-        for (int start = 0; start < kFrame; start += len) {
-            std::complex<double> w = 1.0;
-            for (int k = 0; k < len / 2; ++k, w *= step) {
-                const std::complex<double> a = x[start + k], b = w * x[start + k + len / 2];
-                x[start + k] = a + b;
-                x[start + k + len / 2] = a - b;
-            }
-        }
-    }
-    for (int k = 0; k < kBins; ++k) power[k] = std::norm(x[k]);
 }
 
 double Sample(const std::vector<int16_t>& x, long n) {
@@ -192,6 +171,7 @@ struct Spectra {
 // Band powers of both signals at one listening level, through the receive filter.
 Spectra BandSpectra(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int delay) {
     const Model& m = TheModel();
+    const std::array<double, kFrame>& window = HannWindow();
     Spectra s;
     const size_t frames = reference.size() >= kFrame ? (reference.size() - kFrame) / kHop + 1 : 0;
     std::vector<std::array<double, kBins>> pr(frames), pd(frames);
@@ -201,8 +181,8 @@ Spectra BandSpectra(const std::vector<int16_t>& reference, const std::vector<int
     for (size_t t = 0; t < frames; ++t) {
         const long start = static_cast<long>(t * kHop);
         for (int n = 0; n < kFrame; ++n) {
-            xr[n] = Sample(reference, start + n) * m.window[n];
-            xd[n] = Sample(decoded, start + n + delay) * m.window[n];
+            xr[n] = Sample(reference, start + n) * window[n];
+            xd[n] = Sample(decoded, start + n + delay) * window[n];
         }
         PowerSpectrum(xr, pr[t].data());
         PowerSpectrum(xd, pd[t].data());

@@ -1,4 +1,4 @@
-// Mono 16-bit PCM speech files for the codec's tools: WAV (RIFF, PCM) or headerless raw samples.
+// Mono 16-bit PCM speech files for the codec's tools: WAV (through libsndfile) or headerless raw samples.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@ struct PcmSignal {
 
 // Reads a mono 16-bit PCM WAV file. False with `error` set otherwise.
 bool ReadWav(const std::string& path, PcmSignal& signal, std::string& error);
-
-// Parses WAV bytes already in memory.
-bool ParseWav(const std::vector<uint8_t>& bytes, PcmSignal& signal, std::string& error);
 
 bool WriteWav(const std::string& path, const PcmSignal& signal);
 

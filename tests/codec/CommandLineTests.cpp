@@ -1,0 +1,112 @@
+// The command lines of the codec's driver and trainer: each usage error is told and ends with status 2
+// before any work, --help lists every option, and options reach the command wherever they stand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProcessRun.h"
+#include "SyntheticSpeech.h"
+#include "TempDir.h"
+#include "WavFile.h"
+
+namespace {
+
+struct BadLine {
+    const char* why;
+    std::vector<std::string> args;
+};
+
+// Status 2, a line that says why before the usage, and nothing on standard output. They run in a directory
+// of their own, where a program that took a line for a run would leave its files.
+void ExpectUsageErrors(const std::string& program, const std::vector<BadLine>& lines) {
+    TempDir dir;
+    for (const BadLine& line : lines) {
+        ProcessOptions options;
+        options.argv0 = program.substr(program.rfind('/') + 1);
+        options.directory = dir.Path();
+        const ProcessResult r = RunProcess(program, line.args, options);
+        EXPECT_EQ(r.status, 2) << line.why << "\n" << r.err;
+        const size_t usage = r.err.find("usage: ");
+        EXPECT_NE(usage, std::string::npos) << line.why << "\n" << r.err;
+        EXPECT_GT(usage, 0u) << line.why << ": no reason given\n" << r.err;
+        EXPECT_EQ(r.out, "") << line.why;
+    }
+}
+
+void ExpectHelpListsEveryOption(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& options) {
+    const ProcessResult r = RunProcess(program, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& option : options) {
+        EXPECT_NE(r.out.find("  " + option + " "), std::string::npos) << option << " missing from\n" << r.out;
+    }
+}
+
+TEST(QdcodecCommandLine, UsageErrorsEndWithStatus2) {
+    ExpectUsageErrors(QDCODEC_PROGRAM, {
+                                           {"no command", {}},
+                                           {"unknown command", {"transcode", "a", "b"}},
+                                           {"unknown option", {"encode", "--bitrate", "8000", "a", "b"}},
+                                           {"missing value", {"encode", "a", "b", "--rate"}},
+                                           {"value not a number", {"encode", "--rate", "8k", "a", "b"}},
+                                           {"value partly a number", {"decode", "--loss", "5%", "a", "b"}},
+                                           {"block too long", {"decode", "--block", "33", "a", "b"}},
+                                           {"one file", {"compare", "a"}},
+                                           {"three files", {"compare", "a", "b", "c"}},
+                                       });
+}
+
+TEST(QdcodecCommandLine, HelpListsEveryOption) {
+    const std::vector<std::string> options = {"--plugin", "--rate", "--loss", "--seed", "--block", "--delay", "--help"};
+    ExpectHelpListsEveryOption(QDCODEC_PROGRAM, {"--help"}, options);
+    ExpectHelpListsEveryOption(QDCODEC_PROGRAM, {"decode", "--help"}, options);
+}
+
+// Options before, between and after the files, in both spellings, reach the command: the lost frames
+// of --loss show in the decoded speech.
+TEST(QdcodecCommandLine, OptionsReachTheCommandWhereverTheyStand) {
+    TempDir dir;
+    ASSERT_TRUE(qdcodec::WriteWav(dir.File("in.wav"), {8000, qdcodec::test::VowelSequence()}));
+    const std::string plugin = QD_DELIVERED_CODEC;
+    ASSERT_EQ(
+        RunProcess(QDCODEC_PROGRAM, {"encode", dir.File("in.wav"), "--plugin", plugin, dir.File("frames")}).status, 0);
+    ASSERT_EQ(
+        RunProcess(QDCODEC_PROGRAM, {"decode", "--plugin=" + plugin, dir.File("frames"), dir.File("clean.wav")}).status,
+        0);
+    ASSERT_EQ(RunProcess(QDCODEC_PROGRAM, {"decode", dir.File("frames"), "--loss", "50", "--seed=3", "--block", "5",
+                                           dir.File("lossy.wav"), "--plugin", plugin})
+                  .status,
+              0);
+    const ProcessResult clean = RunProcess(QDCODEC_PROGRAM, {"compare", dir.File("in.wav"), dir.File("clean.wav")});
+    const ProcessResult lossy =
+        RunProcess(QDCODEC_PROGRAM, {"compare", "--delay", "66", dir.File("in.wav"), dir.File("lossy.wav")});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(lossy.status, 0) << lossy.err;
+    const double cleanSnr = std::stod(clean.out.substr(clean.out.find("SNR ") + 4));
+    const double lossySnr = std::stod(lossy.out.substr(lossy.out.find("SNR ") + 4));
+    EXPECT_GT(cleanSnr, lossySnr + 2.0) << clean.out << lossy.out;
+}
+
+TEST(QdtrainCommandLine, UsageErrorsEndWithStatus2BeforeAnyTraining) {
+    ExpectUsageErrors(QDTRAIN_PROGRAM, {
+                                           {"neither --out nor --evaluate", {}},
+                                           {"unknown option", {"--out", "t.cpp", "--rounds", "3"}},
+                                           {"missing value", {"--out", "t.cpp", "--iterations"}},
+                                           {"value not a number", {"--out", "t.cpp", "--iterations", "many"}},
+                                           {"weight not a number", {"--out", "t.cpp", "--level-weighting", "half"}},
+                                           {"stray argument", {"--out", "t.cpp", "extra"}},
+                                           {"no threads", {"--evaluate", "t.cpp", "--threads", "0"}},
+                                           {"nothing held aside", {"--out", "t.cpp", "--hold-every", "1"}},
+                                       });
+}
+
+TEST(QdtrainCommandLine, HelpListsEveryOption) {
+    ExpectHelpListsEveryOption(QDTRAIN_PROGRAM, {"--help"},
+                               {"--out", "--evaluate", "--start", "--against", "--sounds", "--languages",
+                                "--hold-every", "--limit", "--iterations", "--lloyd-iterations", "--level-weighting",
+                                "--code-emphasis", "--zero-mean", "--seed", "--threads", "--help"});
+}
+
+} // namespace
