@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace qdcodec {
 namespace {
@@ -89,6 +90,95 @@ typedef float F8 __attribute__((vector_size(32)));
             q2[j][n] = row[1][j];
         }
     }
+}
+
+// The eight partial sums of two vectors added as Sum8 adds them, both at once.
+[[gnu::always_inline]] inline void Sum8Pair(const F8& u, const F8& v, float& su, float& sv) {
+    const F8 halves = __builtin_shufflevector(u, v, 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(u, v, 4, 5, 6, 7, 12, 13, 14, 15); // s0..s3 of u, of v
+    const F8 pairs = halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3, 6, 7, 6, 7);
+    const F8 sums = pairs + __builtin_shufflevector(pairs, pairs, 1, 1, 1, 1, 5, 5, 5, 5);
+    su = sums[0];
+    sv = sums[4];
+}
+
+constexpr int kRegisters = N / kLanes;
+constexpr int kPaddedImpulse = kImpulseLength - 2 + N + kLanes; // room for every load below
+static_assert(N % kLanes == 0 && kRegisters == 5 && kImpulseLength - 1 == 2 * kLanes + 4);
+
+// Lanes 8 - R .. 15 - R of (before, at): at R samples later, with before's last R first.
+template <int R>
+[[gnu::always_inline]] inline void Later(F8& out, const F8& before, const F8& at) {
+    out = __builtin_shufflevector(before, at, 8 - R, 9 - R, 10 - R, 11 - R, 12 - R, 13 - R, 14 - R, 15 - R);
+}
+
+// The pitch search's filtered candidate, with the target and h[0..23] beside it.
+struct PitchCandidate {
+    F8 y[kRegisters];
+    F8 t[kRegisters];
+    F8 h[3];
+
+    // The next lag's candidate: one sample later, h e added to samples 0..19.
+    [[gnu::always_inline]] void Advance(float next) {
+        const F8 nv = F8{} + next;
+        // Lane 0 of each register from lane 7 of the one before; the new first sample is 0 + h[0] e.
+        for (int k = kRegisters - 1; k > 0; --k) Later<1>(y[k], y[k - 1], y[k]);
+        Later<1>(y[0], F8{}, y[0]);
+        y[0] += h[0] * nv;
+        y[1] += h[1] * nv;
+        // Samples 16..19 only: the later ones keep their values bit for bit.
+        const F8 updated = y[2] + h[2] * nv;
+        y[2] = __builtin_shufflevector(updated, y[2], 0, 1, 2, 3, 12, 13, 14, 15);
+    }
+};
+
+struct LagChoice {
+    int lag = 0;
+    float c = 0.0f;
+    float g = 1.0f;
+
+    [[gnu::always_inline]] void Consider(int candidate, const F8& cs, const F8& gs) {
+        float cc, gg;
+        Sum8Pair(cs, gs, cc, gg);
+        if (cc > 0.0f && cc * cc * g > c * c * gg) {
+            lag = candidate;
+            c = cc;
+            g = gg;
+        }
+    }
+};
+
+// Register k of a lag-L candidate repeated: y[n] + y[n - L] where n >= L, y[n] before (the added
+// zeros change no sum).
+template <int L, int K>
+[[gnu::always_inline]] inline void AddRepeated(const PitchCandidate& y, F8& cs, F8& gs) {
+    constexpr int q = L / kLanes;
+    F8 z = y.y[K], earlier;
+    if constexpr (K == q) {
+        Later<L % kLanes>(earlier, F8{}, y.y[0]);
+        z += earlier;
+    } else if constexpr (K > q) {
+        Later<L % kLanes>(earlier, y.y[K - q - 1], y.y[K - q]);
+        z += earlier;
+    }
+    cs += y.t[K] * z;
+    gs += z * z;
+}
+
+// The lags shorter than a subframe, each with its own shifts.
+template <int L>
+[[gnu::always_inline]] inline void ShortLag(PitchCandidate& y, const float* e, LagChoice& best) {
+    F8 cs{}, gs{};
+    [&]<int... K>(std::integer_sequence<int, K...>) [[gnu::always_inline]] { (AddRepeated<L, K>(y, cs, gs), ...); }
+    (std::make_integer_sequence<int, kRegisters>{});
+    best.Consider(L, cs, gs);
+    y.Advance(e[-(L + 1)]);
+}
+
+template <int... I>
+[[gnu::always_inline]] inline void ShortLags(PitchCandidate& y, const float* e, LagChoice& best,
+                                             std::integer_sequence<int, I...>) {
+    (ShortLag<kMinLag + I>(y, e, best), ...);
 }
 
 // x = sum of +-v_j with the signs of codeword c.
@@ -270,83 +360,46 @@ void ExcitationSearch::Init(const ExcitationTables& tables) {
 }
 
 QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const {
-    float h[kImpulseLength];
+    // h at hPadded[kImpulseLength - 2 + i], zeros around it.
+    alignas(32) float hPadded[kPaddedImpulse] = {};
+    float* h = hPadded + kImpulseLength - 2;
     h[0] = 1.0f;
     for (int n = 1; n < kImpulseLength; ++n) {
         float sum = 0.0f;
         for (int i = 1; i <= std::min(n, kLpcOrder); ++i) sum -= aw[i - 1] * h[n - i];
         h[n] = sum;
     }
-    auto e = [this](int m) { return history_[kExcitationHistory + m]; }; // e(-1) is the newest
+    const float* e = history_.data() + kExcitationHistory; // e[-1] is the newest
 
     // The filtered candidate of lag L, in five eight-lane registers. The next lag's is this one
     // shifted one sample later with h e(-L-1) added to its first 20 samples; held in registers, the
     // shift costs no store and reload per lag.
-    alignas(32) float first[N];
-    for (int n = 0; n < N; ++n) {
-        float sum = 0.0f;
-        for (int j = std::max(0, n - (kImpulseLength - 1)); j <= std::min(n, kMinLag - 1); ++j) {
-            sum += e(j - kMinLag) * h[n - j];
-        }
-        first[n] = sum;
-    }
-
-    constexpr int kRegisters = N / kLanes;
-    static_assert(N % kLanes == 0 && kRegisters == 5 && kImpulseLength - 1 == 2 * kLanes + 4);
-    alignas(32) float hPadded[3 * kLanes] = {}; // h[0..19], then zeros
-    std::copy(h, h + kImpulseLength - 1, hPadded);
-    F8 y[kRegisters], tv[kRegisters], hv[3];
+    PitchCandidate y;
+    // The first lag's sample n sums e(j - 20) h[n - j] over j in ascending order, eight samples at
+    // once; the products of h's zero padding add nothing, as a sum that starts at +0 never is -0.
     for (int k = 0; k < kRegisters; ++k) {
-        Load8(y[k], first + kLanes * k);
-        Load8(tv[k], t + kLanes * k);
+        F8 sum{}, hs;
+        for (int j = 0; j < kMinLag; ++j) {
+            Load8(hs, h + kLanes * k - j);
+            sum += hs * e[j - kMinLag];
+        }
+        y.y[k] = sum;
+        Load8(y.t[k], t + kLanes * k);
     }
-    for (int k = 0; k < 3; ++k) Load8(hv[k], hPadded + kLanes * k);
-    const F8 zero{};
+    for (int k = 0; k < 3; ++k) Load8(y.h[k], h + kLanes * k);
 
-    int bestLag = 0;
-    float bestC = 0.0f;
-    float bestG = 1.0f;
-    for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+    LagChoice best;
+    ShortLags(y, e, best, std::make_integer_sequence<int, N - kMinLag>{});
+    for (int lag = N; lag <= kMaxLag; ++lag) {
         F8 cs{}, gs{};
-        if (lag < N) {
-            alignas(32) float candidate[N], repeated[N];
-            for (int k = 0; k < kRegisters; ++k) std::memcpy(candidate + kLanes * k, &y[k], sizeof y[k]);
-            std::copy(candidate, candidate + lag, repeated);
-            for (int n = lag; n < N; ++n) repeated[n] = candidate[n] + candidate[n - lag];
-            F8 z;
-            for (int k = 0; k < kRegisters; ++k) {
-                Load8(z, repeated + kLanes * k);
-                cs += tv[k] * z;
-                gs += z * z;
-            }
-        } else {
-            for (int k = 0; k < kRegisters; ++k) {
-                cs += tv[k] * y[k];
-                gs += y[k] * y[k];
-            }
+        for (int k = 0; k < kRegisters; ++k) {
+            cs += y.t[k] * y.y[k];
+            gs += y.y[k] * y.y[k];
         }
-        const float c = Sum8(cs);
-        const float g = Sum8(gs);
-        if (c > 0.0f && c * c * bestG > bestC * bestC * g) {
-            bestLag = lag;
-            bestC = c;
-            bestG = g;
-        }
-        if (lag < kMaxLag) {
-            const float next = e(-(lag + 1));
-            const F8 nv = {next, next, next, next, next, next, next, next};
-            // Lane 0 of each register from lane 7 of the one before; the new first sample is 0 + h[0] e.
-            for (int k = kRegisters - 1; k > 0; --k)
-                y[k] = __builtin_shufflevector(y[k - 1], y[k], 7, 8, 9, 10, 11, 12, 13, 14);
-            y[0] = __builtin_shufflevector(zero, y[0], 7, 8, 9, 10, 11, 12, 13, 14);
-            y[0] += hv[0] * nv;
-            y[1] += hv[1] * nv;
-            // Samples 16..19 only: the later ones keep their values bit for bit.
-            const F8 updated = y[2] + hv[2] * nv;
-            y[2] = __builtin_shufflevector(updated, y[2], 0, 1, 2, 3, 12, 13, 14, 15);
-        }
+        best.Consider(lag, cs, gs);
+        if (lag < kMaxLag) y.Advance(e[-(lag + 1)]);
     }
-    return bestLag;
+    return best.lag;
 }
 
 void ExcitationSearch::AdaptiveVector(int lag, float* b) const {
