@@ -39,6 +39,16 @@ typedef float F8 __attribute__((vector_size(32)));
     return (s0 + s2) + (s1 + s3);
 }
 
+// The eight partial sums of two vectors added as Sum8 adds them, both at once.
+[[gnu::always_inline]] inline void Sum8Pair(const F8& u, const F8& v, float& su, float& sv) {
+    const F8 halves = __builtin_shufflevector(u, v, 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(u, v, 4, 5, 6, 7, 12, 13, 14, 15); // s0..s3 of u, of v
+    const F8 pairs = halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3, 6, 7, 6, 7);
+    const F8 sums = pairs + __builtin_shufflevector(pairs, pairs, 1, 1, 1, 1, 5, 5, 5, 5);
+    su = sums[0];
+    sv = sums[4];
+}
+
 // Sum of 40 products in eight running partial sums (single precision), so that it vectorises.
 [[gnu::always_inline]] inline float Dot(const float* x, const float* y) {
     F8 sum{}, a, b;
@@ -48,6 +58,21 @@ typedef float F8 __attribute__((vector_size(32)));
         sum += a * b;
     }
     return Sum8(sum);
+}
+
+// Dot(x, y) and Dot(u, v), their sums reduced together.
+[[gnu::always_inline]] inline void DotPair(const float* x, const float* y, const float* u, const float* v, float& xy,
+                                           float& uv) {
+    F8 s1{}, s2{}, a, b;
+    for (int n = 0; n < N; n += kLanes) {
+        Load8(a, x + n);
+        Load8(b, y + n);
+        s1 += a * b;
+        Load8(a, u + n);
+        Load8(b, v + n);
+        s2 += a * b;
+    }
+    Sum8Pair(s1, s2, xy, uv);
 }
 
 // The hot searches are built twice, for eight-lane units and for the baseline, and the loader
@@ -90,16 +115,6 @@ typedef float F8 __attribute__((vector_size(32)));
             q2[j][n] = row[1][j];
         }
     }
-}
-
-// The eight partial sums of two vectors added as Sum8 adds them, both at once.
-[[gnu::always_inline]] inline void Sum8Pair(const F8& u, const F8& v, float& su, float& sv) {
-    const F8 halves = __builtin_shufflevector(u, v, 0, 1, 2, 3, 8, 9, 10, 11) +
-                      __builtin_shufflevector(u, v, 4, 5, 6, 7, 12, 13, 14, 15); // s0..s3 of u, of v
-    const F8 pairs = halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3, 6, 7, 6, 7);
-    const F8 sums = pairs + __builtin_shufflevector(pairs, pairs, 1, 1, 1, 1, 5, 5, 5, 5);
-    su = sums[0];
-    sv = sums[4];
 }
 
 constexpr int kRegisters = N / kLanes;
@@ -210,16 +225,6 @@ GainColumns ColumnsOf(const GainTable& table) {
     return columns;
 }
 
-GrayWalk BuildGrayWalk() {
-    GrayWalk walk{};
-    for (int i = 1; i <= 63; ++i) {
-        int bit = 0;
-        while (!(i >> bit & 1)) ++bit;
-        walk[i - 1] = {static_cast<uint8_t>(i ^ (i >> 1)), static_cast<uint8_t>(bit)};
-    }
-    return walk;
-}
-
 QD_WIDE_LANES void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem) {
     // buf[10 + n] is y[n] and buf[9 - i] the memory's y[-1 - i]: no shifting per sample.
     float buf[kLpcOrder + N];
@@ -238,29 +243,43 @@ QD_WIDE_LANES void FilterAllPole(const float* x, const LpcVector& aw, float* y, 
     }
 }
 
-// Row m: +1 in lane u when bit u of m is clear, -1 when it is set (lane 7 zero).
-struct SignRows {
-    float row[kCodewords][kLanes];
-    constexpr SignRows() : row{} {
-        for (int m = 0; m < kCodewords; ++m) {
-            for (int u = 0; u < kBasisVectors; ++u) row[m][u] = (m >> u & 1) ? -1.0f : 1.0f;
+// The Gray walk eight steps at a time, lane s for step 8 i + s (lane 7 of the last group idle): the
+// bit b each step changes and lane u of its sign row: -1 where bit u of (code ^ -bitSet) & 127 is
+// set, +1 where it is clear, lane 7 zero.
+struct WalkLanes {
+    static constexpr int kGroups = 8;
+    GrayWalk steps;
+    float c[kWalkSteps];                        // the sign the step adds r[b] with
+    int32_t bit[kGroups][kLanes];               // idle lane: 0
+    float sign[kGroups][kBasisVectors][kLanes]; // idle lane: 0
+    constexpr WalkLanes() : steps(BuildGrayWalk()), c{}, bit{}, sign{} {
+        for (int s = 0; s < kWalkSteps; ++s) {
+            const int code = steps[s].code;
+            const int b = steps[s].bit;
+            const int bitSet = code >> b & 1;
+            c[s] = bitSet ? 1.0f : -1.0f;
+            const int m = (code ^ -bitSet) & (kCodewords - 1);
+            bit[s / kLanes][s % kLanes] = b;
+            for (int u = 0; u < kBasisVectors; ++u) sign[s / kLanes][u][s % kLanes] = (m >> u & 1) ? -1.0f : 1.0f;
         }
     }
 };
-constexpr SignRows kSignRows;
+constexpr WalkLanes kWalk;
 
-QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk) {
-    static constexpr float kSign[2] = {1.0f, -1.0f};
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q) {
     float r[kBasisVectors];
     // d[b][u] = 4 q_u.q_b, the lanes a step on bit b adds with their signs; d[b][b] and lane 7 zero.
-    alignas(16) float d[kBasisVectors][kLanes] = {};
+    alignas(32) float d[kBasisVectors][kLanes] = {};
     float c = 0.0f;
     float g = 0.0f;
     for (int j = 0; j < kBasisVectors; ++j) {
-        const float tq = Dot(t, q[j].data());
+        float tq, qq;
+        DotPair(t, q[j].data(), q[j].data(), q[j].data(), tq, qq);
         r[j] = 2.0f * tq;
         c -= tq;
-        g += Dot(q[j].data(), q[j].data());
+        g += qq;
     }
     for (int i = 0; i < kBasisVectors; ++i) {
         for (int j = i + 1; j < kBasisVectors; ++j) {
@@ -270,24 +289,32 @@ QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q, const GrayWa
         }
     }
 
+    // Every step's change of G, Sum8 of its signs times d[b], summed eight steps side by side
+    // before the walk: lane u of d[b] is lane b of d[u]. The walk's chains through c and g are
+    // then one addition per step.
+    alignas(32) float change[WalkLanes::kGroups * kLanes];
+    for (int i = 0; i < WalkLanes::kGroups; ++i) {
+        I8 bits;
+        std::memcpy(&bits, kWalk.bit[i], sizeof bits);
+        F8 p[kLanes], row, sign;
+        for (int u = 0; u < kBasisVectors; ++u) {
+            Load8(row, d[u]);
+            Load8(sign, kWalk.sign[i][u]);
+            p[u] = sign * __builtin_shuffle(row, bits);
+        }
+        p[7] = F8{}; // a zero sign times a zero lane
+        const F8 sum = ((p[0] + p[4]) + (p[2] + p[6])) + ((p[1] + p[5]) + (p[3] + p[7]));
+        std::memcpy(change + kLanes * i, &sum, sizeof sum);
+    }
+
     int best = 0;
     float bestC = c;
     float bestG = g;
-    for (const GrayStep& step : walk) {
-        const int code = step.code;
-        const int b = step.bit;
-        const int bitSet = code >> b & 1;
-        c += kSign[bitSet ^ 1] * r[b];
-        // Bit u of differ: vector u's sign differs from vector b's. The change of G is summed
-        // apart, so that the walk's chain through g is one addition per step.
-        const float* sign = kSignRows.row[(code ^ -bitSet) & (kCodewords - 1)];
-        F8 signs, steps;
-        Load8(signs, sign);
-        Load8(steps, d[b]);
-        const F8 change = signs * steps;
-        g += Sum8(change);
+    for (int s = 0; s < kWalkSteps; ++s) {
+        c += kWalk.c[s] * r[kWalk.steps[s].bit];
+        g += change[s];
         if (c * c * bestG > bestC * bestC * g) {
-            best = code;
+            best = kWalk.steps[s].code;
             bestC = c;
             bestG = g;
         }
@@ -352,7 +379,6 @@ void ExcitationSearch::Init(const ExcitationTables& tables) {
     }
     gainTable_ = BuildGainTable(tables.gains);
     gainColumns_ = ColumnsOf(gainTable_);
-    walk_ = BuildGrayWalk();
     history_.fill(0.0f);
     inverseMem_.fill(0.0f);
     weightMem_.fill(0.0f);
@@ -447,7 +473,7 @@ QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const S
     FilterBases(basisLanes_, filter.aw, filtered, filtered2);
     q = filtered;
     if (lag > 0) OrthogonalizeBasis(bf, q);
-    const int c1 = SearchCodebook(t, q, walk_);
+    const int c1 = SearchCodebook(t, q);
     float x1[N], x1o[N];
     CodewordVector(tables_->basis[0], c1, x1);
     SignedSum(q, c1, x1o);
@@ -457,7 +483,7 @@ QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const S
     q = filtered2;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     OrthogonalizeBasis(x1o, q);
-    const int c2 = SearchCodebook(t, q, walk_);
+    const int c2 = SearchCodebook(t, q);
     float x2[N];
     CodewordVector(tables_->basis[1], c2, x2);
     float* x2f = trace.code2Filtered.data();
