@@ -12,22 +12,10 @@ constexpr int N = kSubframeSamples;
 constexpr float kStartGainScore = -50.0f;
 constexpr int kLanes = 8; // partial sums and side-by-side vectors, for the vector units
 
-// Four single-precision lanes; plain per-lane arithmetic, so the sums round as the scalar ones.
-typedef float F4 __attribute__((vector_size(16)));
-
-inline F4 Load4(const float* p) {
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void Store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
-
-inline F4 Splat(float x) { return F4{x, x, x, x}; }
-
 // Eight lanes: one vector where the processor has eight-lane units, two of four elsewhere. The
 // lanes round alike either way, so both builds of a search give the same frames.
 typedef float F8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
 
 // Eight-lane values pass by reference only: passed by value their calling convention would
 // depend on the build.
@@ -79,7 +67,9 @@ typedef float F8 __attribute__((vector_size(32)));
 // picks the one the processor runs. The subframe search and everything it calls are built alike:
 // baseline code called from eight-lane code runs slowly on the registers' stale upper halves.
 // Clang does not resolve clones of member functions, so its builds (the fuzz targets) take the baseline.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// QD_BASELINE_LANES builds the baseline alone, to compare its frames with those of the wide build.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&               \
+    !defined(QD_BASELINE_LANES)
 #define QD_WIDE_LANES [[gnu::target_clones("avx2", "default")]]
 #else
 #define QD_WIDE_LANES
@@ -266,8 +256,6 @@ struct WalkLanes {
 };
 constexpr WalkLanes kWalk;
 
-typedef int32_t I8 __attribute__((vector_size(32)));
-
 QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q) {
     float r[kBasisVectors];
     // d[b][u] = 4 q_u.q_b, the lanes a step on bit b adds with their signs; d[b][b] and lane 7 zero.
@@ -343,26 +331,31 @@ QD_WIDE_LANES int SearchGainTable(const GainColumns& table, bool lagPresent, flo
                                g1 * g2 * r.x12, gb * gb * r.bb, g1 * g1 * r.x11, g2 * g2 * r.x22};
     if (!lagPresent) terms[0] = terms[3] = terms[4] = terms[6] = 0.0f;
 
-    int best = 0;
-    float bestScore = kStartGainScore;
-    // Eight rows side by side; each row's score is still summed term by term.
+    // Eight rows side by side, each row's score still summed term by term. Each lane keeps the
+    // first of its best rows, the lanes then give the best score's first row: the row order's first
+    // best, as one row after another would.
     static_assert(kGainRows % kLanes == 0);
-    F4 t[kGainTerms];
-    for (int i = 0; i < kGainTerms; ++i) t[i] = Splat(terms[i]);
+    F8 t[kGainTerms];
+    for (int i = 0; i < kGainTerms; ++i) t[i] = F8{} + terms[i];
+    F8 bestScores = F8{} + kStartGainScore;
+    I8 bestRows{}, rows = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int row = 0; row < kGainRows; row += kLanes) {
-        F4 lo{}, hi{};
+        F8 score{}, column;
         for (int i = 0; i < kGainTerms; ++i) {
-            lo += t[i] * Load4(&table[i][row]);
-            hi += t[i] * Load4(&table[i][row + 4]);
+            Load8(column, &table[i][row]);
+            score += t[i] * column;
         }
-        float score[kLanes];
-        Store4(score, lo);
-        Store4(score + 4, hi);
-        for (int j = 0; j < kLanes; ++j) {
-            if (score[j] > bestScore) {
-                bestScore = score[j];
-                best = row + j;
-            }
+        const I8 better = score > bestScores;
+        bestScores = better ? score : bestScores;
+        bestRows = better ? rows : bestRows;
+        rows += kLanes;
+    }
+    int best = bestRows[0];
+    float bestScore = bestScores[0];
+    for (int j = 1; j < kLanes; ++j) {
+        if (bestScores[j] > bestScore || (bestScores[j] == bestScore && bestRows[j] < best)) {
+            bestScore = bestScores[j];
+            best = bestRows[j];
         }
     }
     return best;
