@@ -145,7 +145,8 @@ struct LagChoice {
     [[gnu::always_inline]] void Consider(int candidate, const F8& cs, const F8& gs) {
         float cc, gg;
         Sum8Pair(cs, gs, cc, gg);
-        if (cc > 0.0f && cc * cc * g > c * c * gg) {
+        // One branch, seldom taken: the sign of a lag's correlation is a poor guess.
+        if ((cc > 0.0f) & (cc * cc * g > c * c * gg)) {
             lag = candidate;
             c = cc;
             g = gg;
