@@ -15,6 +15,7 @@ constexpr int kLanes = 8; // partial sums and side-by-side vectors, for the vect
 // Eight lanes: one vector where the processor has eight-lane units, two of four elsewhere. The
 // lanes round alike either way, so both builds of a search give the same frames.
 typedef float F8 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16))); // the four subframes of a frame
 typedef int32_t I8 __attribute__((vector_size(32)));
 
 // Eight-lane values pass by reference only: passed by value their calling convention would
@@ -216,6 +217,23 @@ GainColumns ColumnsOf(const GainTable& table) {
     return columns;
 }
 
+void PitchImpulseResponses(const SubframeFilters& filters, PitchImpulses& h) {
+    // Each sample sums its taps newest first, one long chain; the four subframes' chains run side
+    // by side, a lane each.
+    F4 aw[kLpcOrder], y[kImpulseLength];
+    for (int i = 0; i < kLpcOrder; ++i)
+        aw[i] = F4{filters[0].aw[i], filters[1].aw[i], filters[2].aw[i], filters[3].aw[i]};
+    y[0] = F4{} + 1.0f;
+    for (int n = 1; n < kImpulseLength; ++n) {
+        F4 sum{};
+        for (int i = 1; i <= std::min(n, kLpcOrder); ++i) sum -= aw[i - 1] * y[n - i];
+        y[n] = sum;
+    }
+    for (int s = 0; s < kSubframes; ++s) {
+        for (int n = 0; n < kImpulseLength; ++n) h[s][n] = y[n][s];
+    }
+}
+
 QD_WIDE_LANES void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem) {
     // buf[10 + n] is y[n] and buf[9 - i] the memory's y[-1 - i]: no shifting per sample.
     float buf[kLpcOrder + N];
@@ -379,16 +397,11 @@ void ExcitationSearch::Init(const ExcitationTables& tables) {
     synthMem_.fill(0.0f);
 }
 
-QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const {
+QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const PitchImpulse& impulse) const {
     // h at hPadded[kImpulseLength - 2 + i], zeros around it.
     alignas(32) float hPadded[kPaddedImpulse] = {};
     float* h = hPadded + kImpulseLength - 2;
-    h[0] = 1.0f;
-    for (int n = 1; n < kImpulseLength; ++n) {
-        float sum = 0.0f;
-        for (int i = 1; i <= std::min(n, kLpcOrder); ++i) sum -= aw[i - 1] * h[n - i];
-        h[n] = sum;
-    }
+    std::copy(impulse.begin(), impulse.end(), h);
     const float* e = history_.data() + kExcitationHistory; // e[-1] is the newest
 
     // The filtered candidate of lag L, in five eight-lane registers. The next lag's is this one
@@ -427,7 +440,7 @@ void ExcitationSearch::AdaptiveVector(int lag, float* b) const {
 }
 
 QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter& filter,
-                                                    ParamWriter& params) {
+                                                    const PitchImpulse& h, ParamWriter& params) {
     // Weighted speech: A(z) then 1/Aw(z), then the target without the ringing of earlier subframes.
     float input[kLpcOrder + N]; // the memory's last inputs, oldest first, then the subframe
     for (int i = 0; i < kLpcOrder; ++i) input[kLpcOrder - 1 - i] = inverseMem_[i];
@@ -453,7 +466,7 @@ QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const S
     float* t = trace.target.data();
     for (int n = 0; n < N; ++n) t[n] = weighted[n] - ringing[n];
 
-    const int lag = SearchPitchLag(t, filter.aw);
+    const int lag = SearchPitchLag(t, h);
     float b[N] = {};
     float* bf = trace.pitchFiltered.data();
     if (lag > 0) {

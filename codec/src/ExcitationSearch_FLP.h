@@ -46,6 +46,12 @@ constexpr GrayWalk BuildGrayWalk() {
     return walk;
 }
 
+// The first kImpulseLength samples of the impulse response of 1/Aw(z), as the pitch lag search
+// sums them, for the four subframes of a frame.
+using PitchImpulse = std::array<float, kImpulseLength>;
+using PitchImpulses = std::array<PitchImpulse, kSubframes>;
+void PitchImpulseResponses(const SubframeFilters& filters, PitchImpulses& h);
+
 // y = x through 1/Aw(z); mem[i] holds y[n-1-i] on entry and is updated (nullptr: zero state).
 void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem);
 
@@ -92,11 +98,12 @@ public:
     // Binds the tables, builds the gain table, zeroes history and memories.
     void Init(const ExcitationTables& tables);
 
-    // Codes 40 speech samples with the subframe's filters; appends lag, code 1, code 2, gain.
-    void SearchSubframe(const float* speech, const SubframeFilter& filter, ParamWriter& params);
+    // Codes 40 speech samples with the subframe's filters (h: the subframe's PitchImpulseResponses);
+    // appends lag, code 1, code 2, gain.
+    void SearchSubframe(const float* speech, const SubframeFilter& filter, const PitchImpulse& h, ParamWriter& params);
 
-    // Result the chosen lag (20..146) or 0; t the target, aw the weighting filter.
-    int SearchPitchLag(const float* t, const LpcVector& aw) const;
+    // Result the chosen lag (20..146) or 0; t the target, h from PitchImpulseResponses.
+    int SearchPitchLag(const float* t, const PitchImpulse& h) const;
 
     void SetObserver(SubframeObserver* observer) { observer_ = observer; }
     const float* ExcitationHistory() const { return history_.data(); }
