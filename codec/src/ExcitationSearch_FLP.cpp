@@ -64,14 +64,20 @@ typedef int32_t I8 __attribute__((vector_size(32)));
     Sum8Pair(s1, s2, xy, uv);
 }
 
-// The hot searches are built twice, for eight-lane units and for the baseline, and the loader
-// picks the one the processor runs. The subframe search and everything it calls are built alike:
-// baseline code called from eight-lane code runs slowly on the registers' stale upper halves.
-// Clang does not resolve clones of member functions, so its builds (the fuzz targets) take the baseline.
-// QD_BASELINE_LANES builds the baseline alone, to compare its frames with those of the wide build.
+// The hot searches are built for several vector units (AVX-512, eight-lane units, the baseline),
+// and the loader picks the one the processor runs; the codec's sources are built without fused
+// multiply-adds, so every build rounds alike. The subframe search and everything it calls are
+// built alike: baseline code called from eight-lane code runs slowly on the registers' stale
+// upper halves. Clang does not resolve clones of member functions, so its builds (the fuzz
+// targets) take the baseline. To compare the frames of each build on one processor,
+// QD_LANE_CLONES names the builds made (e.g. "avx2", "default") and QD_BASELINE_LANES makes the
+// baseline alone.
+#ifndef QD_LANE_CLONES
+#define QD_LANE_CLONES "arch=x86-64-v4", "avx2", "default"
+#endif
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&               \
     !defined(QD_BASELINE_LANES)
-#define QD_WIDE_LANES [[gnu::target_clones("avx2", "default")]]
+#define QD_WIDE_LANES [[gnu::target_clones(QD_LANE_CLONES)]]
 #else
 #define QD_WIDE_LANES
 #endif
