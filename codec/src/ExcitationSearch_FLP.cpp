@@ -258,6 +258,25 @@ QD_WIDE_LANES void FilterAllPole(const float* x, const LpcVector& aw, float* y, 
     }
 }
 
+// FilterAllPole of x (memory mem, updated) and of zeros from the memory ringMem (left as it is),
+// the two recursions a lane each: each alone waits on its newest output at every sample.
+QD_WIDE_LANES void FilterAllPoleWithRinging(const float* x, const LpcVector& aw, float* y, float* mem,
+                                            const float* ringMem, float* ringing) {
+    F4 buf[kLpcOrder + N];
+    for (int i = 0; i < kLpcOrder; ++i) buf[kLpcOrder - 1 - i] = F4{mem[i], ringMem[i], 0.0f, 0.0f};
+    F4 a[kLpcOrder];
+    for (int i = 0; i < kLpcOrder; ++i) a[i] = F4{} + aw[i];
+    for (int n = 0; n < N; ++n) {
+        F4 sum = {x[n], 0.0f, 0.0f, 0.0f};
+        const F4* past = buf + kLpcOrder + n - 1;
+        for (int i = kLpcOrder - 1; i >= 0; --i) sum -= a[i] * past[-i];
+        buf[kLpcOrder + n] = sum;
+        y[n] = sum[0];
+        ringing[n] = sum[1];
+    }
+    for (int i = 0; i < kLpcOrder; ++i) mem[i] = buf[kLpcOrder + N - 1 - i][0];
+}
+
 // The Gray walk eight steps at a time, lane s for step 8 i + s (lane 7 of the last group idle): the
 // bit b each step changes and lane u of its sign row: -1 where bit u of (code ^ -bitSet) & 127 is
 // set, +1 where it is clear, lane 7 zero.
@@ -460,13 +479,9 @@ QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const S
     }
     for (int i = 0; i < kLpcOrder; ++i) inverseMem_[i] = speech[N - 1 - i];
 
-    float weighted[N];
-    FilterAllPole(residual, filter.aw, weighted, weightMem_.data());
-    float ringing[N];
-    const float zeros[N] = {};
-    float ringMem[kLpcOrder];
-    std::copy(synthMem_.begin(), synthMem_.end(), ringMem);
-    FilterAllPole(zeros, filter.aw, ringing, ringMem);
+    // The weighted speech and the ringing (the synthesis filter's memory with no input) side by side.
+    float weighted[N], ringing[N];
+    FilterAllPoleWithRinging(residual, filter.aw, weighted, weightMem_.data(), synthMem_.data(), ringing);
 
     SubframeTrace trace;
     float* t = trace.target.data();
