@@ -434,10 +434,12 @@ QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const PitchIm
     // shift costs no store and reload per lag.
     PitchCandidate y;
     // The first lag's sample n sums e(j - 20) h[n - j] over j in ascending order, eight samples at
-    // once; the products of h's zero padding add nothing, as a sum that starts at +0 never is -0.
+    // once, over the j that reach h[0..20] in some lane; the products of h's zero padding add
+    // nothing, as a sum that starts at +0 never is -0.
     for (int k = 0; k < kRegisters; ++k) {
         F8 sum{}, hs;
-        for (int j = 0; j < kMinLag; ++j) {
+        const int last = std::min(kLanes * k + kLanes - 1, kMinLag - 1);
+        for (int j = std::max(0, kLanes * k - (kImpulseLength - 1)); j <= last; ++j) {
             Load8(hs, h + kLanes * k - j);
             sum += hs * e[j - kMinLag];
         }
