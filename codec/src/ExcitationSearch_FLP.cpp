@@ -178,12 +178,17 @@ template <int L, int K>
     gs += z * z;
 }
 
+template <int L, int... K>
+[[gnu::always_inline]] inline void AddRepeatedRegisters(const PitchCandidate& y, F8& cs, F8& gs,
+                                                        std::integer_sequence<int, K...>) {
+    (AddRepeated<L, K>(y, cs, gs), ...);
+}
+
 // The lags shorter than a subframe, each with its own shifts.
 template <int L>
 [[gnu::always_inline]] inline void ShortLag(PitchCandidate& y, const float* e, LagChoice& best) {
     F8 cs{}, gs{};
-    [&]<int... K>(std::integer_sequence<int, K...>) [[gnu::always_inline]] { (AddRepeated<L, K>(y, cs, gs), ...); }
-    (std::make_integer_sequence<int, kRegisters>{});
+    AddRepeatedRegisters<L>(y, cs, gs, std::make_integer_sequence<int, kRegisters>{});
     best.Consider(L, cs, gs);
     y.Advance(e[-(L + 1)]);
 }
@@ -279,26 +284,34 @@ QD_WIDE_LANES void FilterAllPoleWithRinging(const float* x, const LpcVector& aw,
 
 // The Gray walk eight steps at a time, lane s for step 8 i + s (lane 7 of the last group idle): the
 // bit b each step changes and lane u of its sign row: -1 where bit u of (code ^ -bitSet) & 127 is
-// set, +1 where it is clear, lane 7 zero.
+// set, +1 where it is clear, lane 7 zero. Steps 8 i .. 8 i + 6 change bits 0 1 0 2 0 1 0 in every
+// group; only the last step's bit differs from group to group.
 struct WalkLanes {
     static constexpr int kGroups = 8;
     GrayWalk steps;
     float c[kWalkSteps];                        // the sign the step adds r[b] with
-    int32_t bit[kGroups][kLanes];               // idle lane: 0
+    int lastBit[kGroups];                       // the bit of lane 7; idle lane: 0
     float sign[kGroups][kBasisVectors][kLanes]; // idle lane: 0
-    constexpr WalkLanes() : steps(BuildGrayWalk()), c{}, bit{}, sign{} {
+    bool groupsAlike = true;                    // lanes 0..6 change bits 0 1 0 2 0 1 0
+    constexpr WalkLanes() : steps(BuildGrayWalk()), c{}, lastBit{}, sign{} {
+        constexpr int kGroupBits[kLanes - 1] = {0, 1, 0, 2, 0, 1, 0};
         for (int s = 0; s < kWalkSteps; ++s) {
             const int code = steps[s].code;
             const int b = steps[s].bit;
             const int bitSet = code >> b & 1;
             c[s] = bitSet ? 1.0f : -1.0f;
             const int m = (code ^ -bitSet) & (kCodewords - 1);
-            bit[s / kLanes][s % kLanes] = b;
+            if (s % kLanes == kLanes - 1) {
+                lastBit[s / kLanes] = b;
+            } else if (b != kGroupBits[s % kLanes]) {
+                groupsAlike = false;
+            }
             for (int u = 0; u < kBasisVectors; ++u) sign[s / kLanes][u][s % kLanes] = (m >> u & 1) ? -1.0f : 1.0f;
         }
     }
 };
 constexpr WalkLanes kWalk;
+static_assert(kWalk.groupsAlike);
 
 QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q) {
     float r[kBasisVectors];
@@ -326,13 +339,13 @@ QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q) {
     // then one addition per step.
     alignas(32) float change[WalkLanes::kGroups * kLanes];
     for (int i = 0; i < WalkLanes::kGroups; ++i) {
-        I8 bits;
-        std::memcpy(&bits, kWalk.bit[i], sizeof bits);
         F8 p[kLanes], row, sign;
         for (int u = 0; u < kBasisVectors; ++u) {
             Load8(row, d[u]);
             Load8(sign, kWalk.sign[i][u]);
-            p[u] = sign * __builtin_shuffle(row, bits);
+            F8 lanes = __builtin_shufflevector(row, row, 0, 1, 0, 2, 0, 1, 0, 0);
+            lanes[7] = d[u][kWalk.lastBit[i]];
+            p[u] = sign * lanes;
         }
         p[7] = F8{}; // a zero sign times a zero lane
         const F8 sum = ((p[0] + p[4]) + (p[2] + p[6])) + ((p[1] + p[5]) + (p[3] + p[7]));
