@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace qdcodec {
 namespace {
@@ -11,22 +12,11 @@ constexpr int N = kSubframeSamples;
 constexpr float kStartGainScore = -50.0f;
 constexpr int kLanes = 8; // partial sums and side-by-side vectors, for the vector units
 
-// Four single-precision lanes; plain per-lane arithmetic, so the sums round as the scalar ones.
-typedef float F4 __attribute__((vector_size(16)));
-
-inline F4 Load4(const float* p) {
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void Store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
-
-inline F4 Splat(float x) { return F4{x, x, x, x}; }
-
 // Eight lanes: one vector where the processor has eight-lane units, two of four elsewhere. The
 // lanes round alike either way, so both builds of a search give the same frames.
 typedef float F8 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16))); // the four subframes of a frame
+typedef int32_t I8 __attribute__((vector_size(32)));
 
 // Eight-lane values pass by reference only: passed by value their calling convention would
 // depend on the build.
@@ -36,6 +26,16 @@ typedef float F8 __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline float Sum8(const F8& v) {
     const float s0 = v[0] + v[4], s1 = v[1] + v[5], s2 = v[2] + v[6], s3 = v[3] + v[7];
     return (s0 + s2) + (s1 + s3);
+}
+
+// The eight partial sums of two vectors added as Sum8 adds them, both at once.
+[[gnu::always_inline]] inline void Sum8Pair(const F8& u, const F8& v, float& su, float& sv) {
+    const F8 halves = __builtin_shufflevector(u, v, 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(u, v, 4, 5, 6, 7, 12, 13, 14, 15); // s0..s3 of u, of v
+    const F8 pairs = halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3, 6, 7, 6, 7);
+    const F8 sums = pairs + __builtin_shufflevector(pairs, pairs, 1, 1, 1, 1, 5, 5, 5, 5);
+    su = sums[0];
+    sv = sums[4];
 }
 
 // Sum of 40 products in eight running partial sums (single precision), so that it vectorises.
@@ -49,12 +49,35 @@ typedef float F8 __attribute__((vector_size(32)));
     return Sum8(sum);
 }
 
-// The hot searches are built twice, for eight-lane units and for the baseline, and the loader
-// picks the one the processor runs. The subframe search and everything it calls are built alike:
-// baseline code called from eight-lane code runs slowly on the registers' stale upper halves.
-// Clang does not resolve clones of member functions, so its builds (the fuzz targets) take the baseline.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define QD_WIDE_LANES [[gnu::target_clones("avx2", "default")]]
+// Dot(x, y) and Dot(u, v), their sums reduced together.
+[[gnu::always_inline]] inline void DotPair(const float* x, const float* y, const float* u, const float* v, float& xy,
+                                           float& uv) {
+    F8 s1{}, s2{}, a, b;
+    for (int n = 0; n < N; n += kLanes) {
+        Load8(a, x + n);
+        Load8(b, y + n);
+        s1 += a * b;
+        Load8(a, u + n);
+        Load8(b, v + n);
+        s2 += a * b;
+    }
+    Sum8Pair(s1, s2, xy, uv);
+}
+
+// The hot searches are built for several vector units (AVX-512, eight-lane units, the baseline),
+// and the loader picks the one the processor runs; the codec's sources are built without fused
+// multiply-adds, so every build rounds alike. The subframe search and everything it calls are
+// built alike: baseline code called from eight-lane code runs slowly on the registers' stale
+// upper halves. Clang does not resolve clones of member functions, so its builds (the fuzz
+// targets) take the baseline. To compare the frames of each build on one processor,
+// QD_LANE_CLONES names the builds made (e.g. "avx2", "default") and QD_BASELINE_LANES makes the
+// baseline alone.
+#ifndef QD_LANE_CLONES
+#define QD_LANE_CLONES "arch=x86-64-v4", "avx2", "default"
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&               \
+    !defined(QD_BASELINE_LANES)
+#define QD_WIDE_LANES [[gnu::target_clones(QD_LANE_CLONES)]]
 #else
 #define QD_WIDE_LANES
 #endif
@@ -91,6 +114,91 @@ typedef float F8 __attribute__((vector_size(32)));
     }
 }
 
+constexpr int kRegisters = N / kLanes;
+constexpr int kPaddedImpulse = kImpulseLength - 2 + N + kLanes; // room for every load below
+static_assert(N % kLanes == 0 && kRegisters == 5 && kImpulseLength - 1 == 2 * kLanes + 4);
+
+// Lanes 8 - R .. 15 - R of (before, at): at R samples later, with before's last R first.
+template <int R>
+[[gnu::always_inline]] inline void Later(F8& out, const F8& before, const F8& at) {
+    out = __builtin_shufflevector(before, at, 8 - R, 9 - R, 10 - R, 11 - R, 12 - R, 13 - R, 14 - R, 15 - R);
+}
+
+// The pitch search's filtered candidate, with the target and h[0..23] beside it.
+struct PitchCandidate {
+    F8 y[kRegisters];
+    F8 t[kRegisters];
+    F8 h[3];
+
+    // The next lag's candidate: one sample later, h e added to samples 0..19.
+    [[gnu::always_inline]] void Advance(float next) {
+        const F8 nv = F8{} + next;
+        // Lane 0 of each register from lane 7 of the one before; the new first sample is 0 + h[0] e.
+        for (int k = kRegisters - 1; k > 0; --k) Later<1>(y[k], y[k - 1], y[k]);
+        Later<1>(y[0], F8{}, y[0]);
+        y[0] += h[0] * nv;
+        y[1] += h[1] * nv;
+        // Samples 16..19 only: the later ones keep their values bit for bit.
+        const F8 updated = y[2] + h[2] * nv;
+        y[2] = __builtin_shufflevector(updated, y[2], 0, 1, 2, 3, 12, 13, 14, 15);
+    }
+};
+
+struct LagChoice {
+    int lag = 0;
+    float c = 0.0f;
+    float g = 1.0f;
+
+    [[gnu::always_inline]] void Consider(int candidate, const F8& cs, const F8& gs) {
+        float cc, gg;
+        Sum8Pair(cs, gs, cc, gg);
+        // One branch, seldom taken: the sign of a lag's correlation is a poor guess.
+        if ((cc > 0.0f) & (cc * cc * g > c * c * gg)) {
+            lag = candidate;
+            c = cc;
+            g = gg;
+        }
+    }
+};
+
+// Register k of a lag-L candidate repeated: y[n] + y[n - L] where n >= L, y[n] before (the added
+// zeros change no sum).
+template <int L, int K>
+[[gnu::always_inline]] inline void AddRepeated(const PitchCandidate& y, F8& cs, F8& gs) {
+    constexpr int q = L / kLanes;
+    F8 z = y.y[K], earlier;
+    if constexpr (K == q) {
+        Later<L % kLanes>(earlier, F8{}, y.y[0]);
+        z += earlier;
+    } else if constexpr (K > q) {
+        Later<L % kLanes>(earlier, y.y[K - q - 1], y.y[K - q]);
+        z += earlier;
+    }
+    cs += y.t[K] * z;
+    gs += z * z;
+}
+
+template <int L, int... K>
+[[gnu::always_inline]] inline void AddRepeatedRegisters(const PitchCandidate& y, F8& cs, F8& gs,
+                                                        std::integer_sequence<int, K...>) {
+    (AddRepeated<L, K>(y, cs, gs), ...);
+}
+
+// The lags shorter than a subframe, each with its own shifts.
+template <int L>
+[[gnu::always_inline]] inline void ShortLag(PitchCandidate& y, const float* e, LagChoice& best) {
+    F8 cs{}, gs{};
+    AddRepeatedRegisters<L>(y, cs, gs, std::make_integer_sequence<int, kRegisters>{});
+    best.Consider(L, cs, gs);
+    y.Advance(e[-(L + 1)]);
+}
+
+template <int... I>
+[[gnu::always_inline]] inline void ShortLags(PitchCandidate& y, const float* e, LagChoice& best,
+                                             std::integer_sequence<int, I...>) {
+    (ShortLag<kMinLag + I>(y, e, best), ...);
+}
+
 // x = sum of +-v_j with the signs of codeword c.
 void SignedSum(const BasisSet& v, int c, float* x) {
     for (int n = 0; n < N; ++n) x[n] = 0.0f;
@@ -120,14 +228,21 @@ GainColumns ColumnsOf(const GainTable& table) {
     return columns;
 }
 
-GrayWalk BuildGrayWalk() {
-    GrayWalk walk{};
-    for (int i = 1; i <= 63; ++i) {
-        int bit = 0;
-        while (!(i >> bit & 1)) ++bit;
-        walk[i - 1] = {static_cast<uint8_t>(i ^ (i >> 1)), static_cast<uint8_t>(bit)};
+void PitchImpulseResponses(const SubframeFilters& filters, PitchImpulses& h) {
+    // Each sample sums its taps newest first, one long chain; the four subframes' chains run side
+    // by side, a lane each.
+    F4 aw[kLpcOrder], y[kImpulseLength];
+    for (int i = 0; i < kLpcOrder; ++i)
+        aw[i] = F4{filters[0].aw[i], filters[1].aw[i], filters[2].aw[i], filters[3].aw[i]};
+    y[0] = F4{} + 1.0f;
+    for (int n = 1; n < kImpulseLength; ++n) {
+        F4 sum{};
+        for (int i = 1; i <= std::min(n, kLpcOrder); ++i) sum -= aw[i - 1] * y[n - i];
+        y[n] = sum;
     }
-    return walk;
+    for (int s = 0; s < kSubframes; ++s) {
+        for (int n = 0; n < kImpulseLength; ++n) h[s][n] = y[n][s];
+    }
 }
 
 QD_WIDE_LANES void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem) {
@@ -148,29 +263,68 @@ QD_WIDE_LANES void FilterAllPole(const float* x, const LpcVector& aw, float* y, 
     }
 }
 
-// Row m: +1 in lane u when bit u of m is clear, -1 when it is set (lane 7 zero).
-struct SignRows {
-    float row[kCodewords][kLanes];
-    constexpr SignRows() : row{} {
-        for (int m = 0; m < kCodewords; ++m) {
-            for (int u = 0; u < kBasisVectors; ++u) row[m][u] = (m >> u & 1) ? -1.0f : 1.0f;
+// FilterAllPole of x (memory mem, updated) and of zeros from the memory ringMem (left as it is),
+// the two recursions a lane each: each alone waits on its newest output at every sample.
+QD_WIDE_LANES void FilterAllPoleWithRinging(const float* x, const LpcVector& aw, float* y, float* mem,
+                                            const float* ringMem, float* ringing) {
+    F4 buf[kLpcOrder + N];
+    for (int i = 0; i < kLpcOrder; ++i) buf[kLpcOrder - 1 - i] = F4{mem[i], ringMem[i], 0.0f, 0.0f};
+    F4 a[kLpcOrder];
+    for (int i = 0; i < kLpcOrder; ++i) a[i] = F4{} + aw[i];
+    for (int n = 0; n < N; ++n) {
+        F4 sum = {x[n], 0.0f, 0.0f, 0.0f};
+        const F4* past = buf + kLpcOrder + n - 1;
+        for (int i = kLpcOrder - 1; i >= 0; --i) sum -= a[i] * past[-i];
+        buf[kLpcOrder + n] = sum;
+        y[n] = sum[0];
+        ringing[n] = sum[1];
+    }
+    for (int i = 0; i < kLpcOrder; ++i) mem[i] = buf[kLpcOrder + N - 1 - i][0];
+}
+
+// The Gray walk eight steps at a time, lane s for step 8 i + s (lane 7 of the last group idle): the
+// bit b each step changes and lane u of its sign row: -1 where bit u of (code ^ -bitSet) & 127 is
+// set, +1 where it is clear, lane 7 zero. Steps 8 i .. 8 i + 6 change bits 0 1 0 2 0 1 0 in every
+// group; only the last step's bit differs from group to group.
+struct WalkLanes {
+    static constexpr int kGroups = 8;
+    GrayWalk steps;
+    float c[kWalkSteps];                        // the sign the step adds r[b] with
+    int lastBit[kGroups];                       // the bit of lane 7; idle lane: 0
+    float sign[kGroups][kBasisVectors][kLanes]; // idle lane: 0
+    bool groupsAlike = true;                    // lanes 0..6 change bits 0 1 0 2 0 1 0
+    constexpr WalkLanes() : steps(BuildGrayWalk()), c{}, lastBit{}, sign{} {
+        constexpr int kGroupBits[kLanes - 1] = {0, 1, 0, 2, 0, 1, 0};
+        for (int s = 0; s < kWalkSteps; ++s) {
+            const int code = steps[s].code;
+            const int b = steps[s].bit;
+            const int bitSet = code >> b & 1;
+            c[s] = bitSet ? 1.0f : -1.0f;
+            const int m = (code ^ -bitSet) & (kCodewords - 1);
+            if (s % kLanes == kLanes - 1) {
+                lastBit[s / kLanes] = b;
+            } else if (b != kGroupBits[s % kLanes]) {
+                groupsAlike = false;
+            }
+            for (int u = 0; u < kBasisVectors; ++u) sign[s / kLanes][u][s % kLanes] = (m >> u & 1) ? -1.0f : 1.0f;
         }
     }
 };
-constexpr SignRows kSignRows;
+constexpr WalkLanes kWalk;
+static_assert(kWalk.groupsAlike);
 
-QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk) {
-    static constexpr float kSign[2] = {1.0f, -1.0f};
+QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q) {
     float r[kBasisVectors];
     // d[b][u] = 4 q_u.q_b, the lanes a step on bit b adds with their signs; d[b][b] and lane 7 zero.
-    alignas(16) float d[kBasisVectors][kLanes] = {};
+    alignas(32) float d[kBasisVectors][kLanes] = {};
     float c = 0.0f;
     float g = 0.0f;
     for (int j = 0; j < kBasisVectors; ++j) {
-        const float tq = Dot(t, q[j].data());
+        float tq, qq;
+        DotPair(t, q[j].data(), q[j].data(), q[j].data(), tq, qq);
         r[j] = 2.0f * tq;
         c -= tq;
-        g += Dot(q[j].data(), q[j].data());
+        g += qq;
     }
     for (int i = 0; i < kBasisVectors; ++i) {
         for (int j = i + 1; j < kBasisVectors; ++j) {
@@ -180,24 +334,32 @@ QD_WIDE_LANES int SearchCodebook(const float* t, const BasisSet& q, const GrayWa
         }
     }
 
+    // Every step's change of G, Sum8 of its signs times d[b], summed eight steps side by side
+    // before the walk: lane u of d[b] is lane b of d[u]. The walk's chains through c and g are
+    // then one addition per step.
+    alignas(32) float change[WalkLanes::kGroups * kLanes];
+    for (int i = 0; i < WalkLanes::kGroups; ++i) {
+        F8 p[kLanes], row, sign;
+        for (int u = 0; u < kBasisVectors; ++u) {
+            Load8(row, d[u]);
+            Load8(sign, kWalk.sign[i][u]);
+            F8 lanes = __builtin_shufflevector(row, row, 0, 1, 0, 2, 0, 1, 0, 0);
+            lanes[7] = d[u][kWalk.lastBit[i]];
+            p[u] = sign * lanes;
+        }
+        p[7] = F8{}; // a zero sign times a zero lane
+        const F8 sum = ((p[0] + p[4]) + (p[2] + p[6])) + ((p[1] + p[5]) + (p[3] + p[7]));
+        std::memcpy(change + kLanes * i, &sum, sizeof sum);
+    }
+
     int best = 0;
     float bestC = c;
     float bestG = g;
-    for (const GrayStep& step : walk) {
-        const int code = step.code;
-        const int b = step.bit;
-        const int bitSet = code >> b & 1;
-        c += kSign[bitSet ^ 1] * r[b];
-        // Bit u of differ: vector u's sign differs from vector b's. The change of G is summed
-        // apart, so that the walk's chain through g is one addition per step.
-        const float* sign = kSignRows.row[(code ^ -bitSet) & (kCodewords - 1)];
-        F8 signs, steps;
-        Load8(signs, sign);
-        Load8(steps, d[b]);
-        const F8 change = signs * steps;
-        g += Sum8(change);
+    for (int s = 0; s < kWalkSteps; ++s) {
+        c += kWalk.c[s] * r[kWalk.steps[s].bit];
+        g += change[s];
         if (c * c * bestG > bestC * bestC * g) {
-            best = code;
+            best = kWalk.steps[s].code;
             bestC = c;
             bestG = g;
         }
@@ -226,26 +388,31 @@ QD_WIDE_LANES int SearchGainTable(const GainColumns& table, bool lagPresent, flo
                                g1 * g2 * r.x12, gb * gb * r.bb, g1 * g1 * r.x11, g2 * g2 * r.x22};
     if (!lagPresent) terms[0] = terms[3] = terms[4] = terms[6] = 0.0f;
 
-    int best = 0;
-    float bestScore = kStartGainScore;
-    // Eight rows side by side; each row's score is still summed term by term.
+    // Eight rows side by side, each row's score still summed term by term. Each lane keeps the
+    // first of its best rows, the lanes then give the best score's first row: the row order's first
+    // best, as one row after another would.
     static_assert(kGainRows % kLanes == 0);
-    F4 t[kGainTerms];
-    for (int i = 0; i < kGainTerms; ++i) t[i] = Splat(terms[i]);
+    F8 t[kGainTerms];
+    for (int i = 0; i < kGainTerms; ++i) t[i] = F8{} + terms[i];
+    F8 bestScores = F8{} + kStartGainScore;
+    I8 bestRows{}, rows = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int row = 0; row < kGainRows; row += kLanes) {
-        F4 lo{}, hi{};
+        F8 score{}, column;
         for (int i = 0; i < kGainTerms; ++i) {
-            lo += t[i] * Load4(&table[i][row]);
-            hi += t[i] * Load4(&table[i][row + 4]);
+            Load8(column, &table[i][row]);
+            score += t[i] * column;
         }
-        float score[kLanes];
-        Store4(score, lo);
-        Store4(score + 4, hi);
-        for (int j = 0; j < kLanes; ++j) {
-            if (score[j] > bestScore) {
-                bestScore = score[j];
-                best = row + j;
-            }
+        const I8 better = score > bestScores;
+        bestScores = better ? score : bestScores;
+        bestRows = better ? rows : bestRows;
+        rows += kLanes;
+    }
+    int best = bestRows[0];
+    float bestScore = bestScores[0];
+    for (int j = 1; j < kLanes; ++j) {
+        if (bestScores[j] > bestScore || (bestScores[j] == bestScore && bestRows[j] < best)) {
+            bestScore = bestScores[j];
+            best = bestRows[j];
         }
     }
     return best;
@@ -262,91 +429,50 @@ void ExcitationSearch::Init(const ExcitationTables& tables) {
     }
     gainTable_ = BuildGainTable(tables.gains);
     gainColumns_ = ColumnsOf(gainTable_);
-    walk_ = BuildGrayWalk();
     history_.fill(0.0f);
     inverseMem_.fill(0.0f);
     weightMem_.fill(0.0f);
     synthMem_.fill(0.0f);
 }
 
-QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const LpcVector& aw) const {
-    float h[kImpulseLength];
-    h[0] = 1.0f;
-    for (int n = 1; n < kImpulseLength; ++n) {
-        float sum = 0.0f;
-        for (int i = 1; i <= std::min(n, kLpcOrder); ++i) sum -= aw[i - 1] * h[n - i];
-        h[n] = sum;
-    }
-    auto e = [this](int m) { return history_[kExcitationHistory + m]; }; // e(-1) is the newest
+QD_WIDE_LANES int ExcitationSearch::SearchPitchLag(const float* t, const PitchImpulse& impulse) const {
+    // h at hPadded[kImpulseLength - 2 + i], zeros around it.
+    alignas(32) float hPadded[kPaddedImpulse] = {};
+    float* h = hPadded + kImpulseLength - 2;
+    std::copy(impulse.begin(), impulse.end(), h);
+    const float* e = history_.data() + kExcitationHistory; // e[-1] is the newest
 
     // The filtered candidate of lag L, in five eight-lane registers. The next lag's is this one
     // shifted one sample later with h e(-L-1) added to its first 20 samples; held in registers, the
     // shift costs no store and reload per lag.
-    alignas(32) float first[N];
-    for (int n = 0; n < N; ++n) {
-        float sum = 0.0f;
-        for (int j = std::max(0, n - (kImpulseLength - 1)); j <= std::min(n, kMinLag - 1); ++j) {
-            sum += e(j - kMinLag) * h[n - j];
-        }
-        first[n] = sum;
-    }
-
-    constexpr int kRegisters = N / kLanes;
-    static_assert(N % kLanes == 0 && kRegisters == 5 && kImpulseLength - 1 == 2 * kLanes + 4);
-    alignas(32) float hPadded[3 * kLanes] = {}; // h[0..19], then zeros
-    std::copy(h, h + kImpulseLength - 1, hPadded);
-    F8 y[kRegisters], tv[kRegisters], hv[3];
+    PitchCandidate y;
+    // The first lag's sample n sums e(j - 20) h[n - j] over j in ascending order, eight samples at
+    // once, over the j that reach h[0..20] in some lane; the products of h's zero padding add
+    // nothing, as a sum that starts at +0 never is -0.
     for (int k = 0; k < kRegisters; ++k) {
-        Load8(y[k], first + kLanes * k);
-        Load8(tv[k], t + kLanes * k);
+        F8 sum{}, hs;
+        const int last = std::min(kLanes * k + kLanes - 1, kMinLag - 1);
+        for (int j = std::max(0, kLanes * k - (kImpulseLength - 1)); j <= last; ++j) {
+            Load8(hs, h + kLanes * k - j);
+            sum += hs * e[j - kMinLag];
+        }
+        y.y[k] = sum;
+        Load8(y.t[k], t + kLanes * k);
     }
-    for (int k = 0; k < 3; ++k) Load8(hv[k], hPadded + kLanes * k);
-    const F8 zero{};
+    for (int k = 0; k < 3; ++k) Load8(y.h[k], h + kLanes * k);
 
-    int bestLag = 0;
-    float bestC = 0.0f;
-    float bestG = 1.0f;
-    for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+    LagChoice best;
+    ShortLags(y, e, best, std::make_integer_sequence<int, N - kMinLag>{});
+    for (int lag = N; lag <= kMaxLag; ++lag) {
         F8 cs{}, gs{};
-        if (lag < N) {
-            alignas(32) float candidate[N], repeated[N];
-            for (int k = 0; k < kRegisters; ++k) std::memcpy(candidate + kLanes * k, &y[k], sizeof y[k]);
-            std::copy(candidate, candidate + lag, repeated);
-            for (int n = lag; n < N; ++n) repeated[n] = candidate[n] + candidate[n - lag];
-            F8 z;
-            for (int k = 0; k < kRegisters; ++k) {
-                Load8(z, repeated + kLanes * k);
-                cs += tv[k] * z;
-                gs += z * z;
-            }
-        } else {
-            for (int k = 0; k < kRegisters; ++k) {
-                cs += tv[k] * y[k];
-                gs += y[k] * y[k];
-            }
+        for (int k = 0; k < kRegisters; ++k) {
+            cs += y.t[k] * y.y[k];
+            gs += y.y[k] * y.y[k];
         }
-        const float c = Sum8(cs);
-        const float g = Sum8(gs);
-        if (c > 0.0f && c * c * bestG > bestC * bestC * g) {
-            bestLag = lag;
-            bestC = c;
-            bestG = g;
-        }
-        if (lag < kMaxLag) {
-            const float next = e(-(lag + 1));
-            const F8 nv = {next, next, next, next, next, next, next, next};
-            // Lane 0 of each register from lane 7 of the one before; the new first sample is 0 + h[0] e.
-            for (int k = kRegisters - 1; k > 0; --k)
-                y[k] = __builtin_shufflevector(y[k - 1], y[k], 7, 8, 9, 10, 11, 12, 13, 14);
-            y[0] = __builtin_shufflevector(zero, y[0], 7, 8, 9, 10, 11, 12, 13, 14);
-            y[0] += hv[0] * nv;
-            y[1] += hv[1] * nv;
-            // Samples 16..19 only: the later ones keep their values bit for bit.
-            const F8 updated = y[2] + hv[2] * nv;
-            y[2] = __builtin_shufflevector(updated, y[2], 0, 1, 2, 3, 12, 13, 14, 15);
-        }
+        best.Consider(lag, cs, gs);
+        if (lag < kMaxLag) y.Advance(e[-(lag + 1)]);
     }
-    return bestLag;
+    return best.lag;
 }
 
 void ExcitationSearch::AdaptiveVector(int lag, float* b) const {
@@ -354,7 +480,7 @@ void ExcitationSearch::AdaptiveVector(int lag, float* b) const {
 }
 
 QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const SubframeFilter& filter,
-                                                    ParamWriter& params) {
+                                                    const PitchImpulse& h, ParamWriter& params) {
     // Weighted speech: A(z) then 1/Aw(z), then the target without the ringing of earlier subframes.
     float input[kLpcOrder + N]; // the memory's last inputs, oldest first, then the subframe
     for (int i = 0; i < kLpcOrder; ++i) input[kLpcOrder - 1 - i] = inverseMem_[i];
@@ -368,19 +494,15 @@ QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const S
     }
     for (int i = 0; i < kLpcOrder; ++i) inverseMem_[i] = speech[N - 1 - i];
 
-    float weighted[N];
-    FilterAllPole(residual, filter.aw, weighted, weightMem_.data());
-    float ringing[N];
-    const float zeros[N] = {};
-    float ringMem[kLpcOrder];
-    std::copy(synthMem_.begin(), synthMem_.end(), ringMem);
-    FilterAllPole(zeros, filter.aw, ringing, ringMem);
+    // The weighted speech and the ringing (the synthesis filter's memory with no input) side by side.
+    float weighted[N], ringing[N];
+    FilterAllPoleWithRinging(residual, filter.aw, weighted, weightMem_.data(), synthMem_.data(), ringing);
 
     SubframeTrace trace;
     float* t = trace.target.data();
     for (int n = 0; n < N; ++n) t[n] = weighted[n] - ringing[n];
 
-    const int lag = SearchPitchLag(t, filter.aw);
+    const int lag = SearchPitchLag(t, h);
     float b[N] = {};
     float* bf = trace.pitchFiltered.data();
     if (lag > 0) {
@@ -394,7 +516,7 @@ QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const S
     FilterBases(basisLanes_, filter.aw, filtered, filtered2);
     q = filtered;
     if (lag > 0) OrthogonalizeBasis(bf, q);
-    const int c1 = SearchCodebook(t, q, walk_);
+    const int c1 = SearchCodebook(t, q);
     float x1[N], x1o[N];
     CodewordVector(tables_->basis[0], c1, x1);
     SignedSum(q, c1, x1o);
@@ -404,7 +526,7 @@ QD_WIDE_LANES void ExcitationSearch::SearchSubframe(const float* speech, const S
     q = filtered2;
     if (lag > 0) OrthogonalizeBasis(bf, q);
     OrthogonalizeBasis(x1o, q);
-    const int c2 = SearchCodebook(t, q, walk_);
+    const int c2 = SearchCodebook(t, q);
     float x2[N];
     CodewordVector(tables_->basis[1], c2, x2);
     float* x2f = trace.code2Filtered.data();

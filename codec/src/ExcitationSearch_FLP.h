@@ -29,18 +29,34 @@ struct GrayStep {
     uint8_t code; // Gray code of i
     uint8_t bit;  // the bit in which it differs from the previous code
 };
-using GrayWalk = std::array<GrayStep, 63>;
+constexpr int kWalkSteps = kCodewords / 2 - 1;
+using GrayWalk = std::array<GrayStep, kWalkSteps>;
 
 // Nine terms per row: 2b, 2g1, 2g2, -2b*g1, -2b*g2, -2g1*g2, -b^2, -g1^2, -g2^2.
 GainTable BuildGainTable(const float gains[kGainRows][3]);
 GainColumns ColumnsOf(const GainTable& table);
-GrayWalk BuildGrayWalk();
+// The walk of SearchCodebook over the codewords with bit 6 clear, one bit at a time.
+constexpr GrayWalk BuildGrayWalk() {
+    GrayWalk walk{};
+    for (int i = 1; i <= kWalkSteps; ++i) {
+        int bit = 0;
+        while (!(i >> bit & 1)) ++bit;
+        walk[i - 1] = {static_cast<uint8_t>(i ^ (i >> 1)), static_cast<uint8_t>(bit)};
+    }
+    return walk;
+}
+
+// The first kImpulseLength samples of the impulse response of 1/Aw(z), as the pitch lag search
+// sums them, for the four subframes of a frame.
+using PitchImpulse = std::array<float, kImpulseLength>;
+using PitchImpulses = std::array<PitchImpulse, kSubframes>;
+void PitchImpulseResponses(const SubframeFilters& filters, PitchImpulses& h);
 
 // y = x through 1/Aw(z); mem[i] holds y[n-1-i] on entry and is updated (nullptr: zero state).
 void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem);
 
 // I: target t, filtered vectors q[7]. Result: the codeword maximising C^2/G, always with C >= 0.
-int SearchCodebook(const float* t, const BasisSet& q, const GrayWalk& walk);
+int SearchCodebook(const float* t, const BasisSet& q);
 
 // Removes from every vector its component along u (unchanged when u has zero energy).
 void OrthogonalizeBasis(const float* u, BasisSet& q);
@@ -79,14 +95,15 @@ public:
 
 class ExcitationSearch {
 public:
-    // Binds the tables, builds the gain table and Gray walk, zeroes history and memories.
+    // Binds the tables, builds the gain table, zeroes history and memories.
     void Init(const ExcitationTables& tables);
 
-    // Codes 40 speech samples with the subframe's filters; appends lag, code 1, code 2, gain.
-    void SearchSubframe(const float* speech, const SubframeFilter& filter, ParamWriter& params);
+    // Codes 40 speech samples with the subframe's filters (h: the subframe's PitchImpulseResponses);
+    // appends lag, code 1, code 2, gain.
+    void SearchSubframe(const float* speech, const SubframeFilter& filter, const PitchImpulse& h, ParamWriter& params);
 
-    // Result the chosen lag (20..146) or 0; t the target, aw the weighting filter.
-    int SearchPitchLag(const float* t, const LpcVector& aw) const;
+    // Result the chosen lag (20..146) or 0; t the target, h from PitchImpulseResponses.
+    int SearchPitchLag(const float* t, const PitchImpulse& h) const;
 
     void SetObserver(SubframeObserver* observer) { observer_ = observer; }
     const float* ExcitationHistory() const { return history_.data(); }
@@ -98,7 +115,6 @@ private:
     std::array<BasisLanes, 2> basisLanes_{};
     GainTable gainTable_{};
     GainColumns gainColumns_{};
-    GrayWalk walk_{};
     std::array<float, kExcitationHistory> history_{}; // oldest first, [145] newest
     std::array<float, kLpcOrder> inverseMem_{};       // last speech inputs of A(z)
     std::array<float, kLpcOrder> weightMem_{};        // last outputs of 1/Aw(z) on the residual

@@ -19,8 +19,10 @@ void SpeechEncoder::EncodeFrame(const int16_t* samples, uint8_t* frame) {
     ParamWriter writer{params_};
     SubframeFilters filters;
     analyzer_.AnalyzeFrame(frontEnd_.AnalysisBuffer(), writer, filters);
+    PitchImpulses impulses;
+    PitchImpulseResponses(filters, impulses);
     for (int s = 0; s < kSubframes; ++s) {
-        search_.SearchSubframe(frontEnd_.AnalysisBuffer() + s * kSubframeSamples, filters[s], writer);
+        search_.SearchSubframe(frontEnd_.AnalysisBuffer() + s * kSubframeSamples, filters[s], impulses[s], writer);
     }
     PackFrame(params_, frame);
     frontEnd_.ShiftAnalysisBuffer();

@@ -48,7 +48,6 @@ int ExhaustiveSearch(const float* t, const BasisSet& q, double& bestC) {
 }
 
 TEST(SearchCodebook, GrayWalkFindsTheExhaustiveBest) {
-    const GrayWalk walk = BuildGrayWalk();
     std::mt19937 rng(5);
     std::normal_distribution<float> g(0.0f, 1.0f);
     for (int trial = 0; trial < 300; ++trial) {
@@ -60,7 +59,7 @@ TEST(SearchCodebook, GrayWalkFindsTheExhaustiveBest) {
         }
         double bestC = 0.0;
         const int expected = ExhaustiveSearch(t, q, bestC);
-        EXPECT_EQ(SearchCodebook(t, q, walk), expected) << "trial " << trial;
+        EXPECT_EQ(SearchCodebook(t, q), expected) << "trial " << trial;
         EXPECT_GE(bestC, 0.0);
     }
 }
@@ -69,7 +68,7 @@ TEST(SearchCodebook, ZeroTargetKeepsCodewordZero) {
     const float t[kSubframeSamples] = {};
     BasisSet q;
     for (auto& vec : q) vec.fill(0.01f);
-    EXPECT_EQ(SearchCodebook(t, q, BuildGrayWalk()), 0);
+    EXPECT_EQ(SearchCodebook(t, q), 0);
 }
 
 TEST(OrthogonalizeBasis, RemovesTheComponentAlongU) {
