@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -102,6 +103,38 @@ TEST(GainScale, RatioOfResidualTermToVectorNorm) {
     v[0] = 3.0f;
     v[1] = 4.0f;
     EXPECT_FLOAT_EQ(GainScale(v, 2.0f), 0.4f);
+}
+
+// Every lag's candidate, the excitation repeated at that lag through h, taken as the target must
+// come out as its own lag: each lag runs the candidate's shifts (for the short lags, their own).
+TEST(SearchPitchLag, FindsTheLagOfATargetThatIsItsCandidate) {
+    SubframeFilters filters{};
+    filters[0].aw = {-0.6f, 0.2f, 0.1f};
+    filters[0].rs = 1000.0f;
+    PitchImpulses h;
+    PitchImpulseResponses(filters, h);
+    ExcitationSearch search;
+    search.Init(kTrainedTables);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 3000.0f);
+    CodecParams params{};
+    for (int s = 0; s < 8; ++s) { // fills the excitation history
+        float speech[kSubframeSamples];
+        for (float& x : speech) x = noise(rng);
+        ParamWriter writer{params};
+        search.SearchSubframe(speech, filters[0], h[0], writer);
+    }
+    const float* e = search.ExcitationHistory() + kExcitationHistory; // e[-1] the newest
+    for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+        float b[kSubframeSamples], t[kSubframeSamples];
+        for (int n = 0; n < kSubframeSamples; ++n) b[n] = n < lag ? e[n - lag] : b[n - lag];
+        for (int n = 0; n < kSubframeSamples; ++n) {
+            double sum = 0.0;
+            for (int j = 0; j <= std::min(n, kImpulseLength - 1); ++j) sum += double(h[0][j]) * b[n - j];
+            t[n] = static_cast<float>(sum);
+        }
+        EXPECT_EQ(search.SearchPitchLag(t, h[0]), lag);
+    }
 }
 
 GainTable TableOf(float beta, float g1, float g2) {
