@@ -6,11 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "ProcessRun.h"
+#include "ExportedNames.h"
 #include "qdcodec/CodecInterface.h"
 
 #include "SpeechQuality.h"
@@ -99,14 +98,9 @@ protected:
 };
 
 TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions) {
-    const ProcessResult nm = RunProcess("nm", {"-D", "--defined-only", PluginPath()});
-    ASSERT_EQ(nm.status, 0) << nm.err;
     std::set<std::string> names;
-    std::istringstream lines(nm.out);
-    for (std::string line; std::getline(lines, line);) {
-        char address[64], type[8], name[400];
-        if (std::sscanf(line.c_str(), "%63s %7s %399s", address, type, name) == 3) names.insert(name);
-    }
+    std::string error;
+    ASSERT_TRUE(ExportedNames(PluginPath(), names, error)) << error;
     const std::set<std::string> expected = {"Compression_Name", "InitEncoder", "Encode",     "FreeEncoder",
                                             "InitDecoder",      "Decode",      "FreeDecoder"};
     EXPECT_EQ(names, expected);
