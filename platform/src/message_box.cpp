@@ -7,7 +7,8 @@ namespace plat {
 namespace {
 
 std::mutex g_mutex;
-MessageBoxPresenter g_presenter;
+// Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
+MessageBoxPresenter& g_presenter = *new MessageBoxPresenter;
 
 int Record(const MessageBoxRequest& request) {
     MessageBoxRecorder& recorder = RecordedMessageBoxes();
@@ -31,7 +32,7 @@ void MessageBoxRecorder::Clear() {
 }
 
 MessageBoxRecorder& RecordedMessageBoxes() {
-    static MessageBoxRecorder recorder;
+    static MessageBoxRecorder& recorder = *new MessageBoxRecorder;
     return recorder;
 }
 
