@@ -1,5 +1,5 @@
 // The plug-in file as its caller sees it: exactly the nine exports, six under their plain names and three
-// under the names their C++ declarations give them; and the library's exit procedure.
+// under the names their C++ declarations give them; the library's exit procedure; its version facts.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExportedNames.h"
+#include "ProcessRun.h"
 #include "micgrab/CaptureInterface.h"
 
 namespace {
@@ -27,6 +28,16 @@ TEST(CapturePlugin, ExportsExactlyTheNineFunctions) {
 
 TEST(CapturePlugin, TheExitProcedureAlwaysAnswersOne) {
     for (const plat::LONG reserved : {0, 1, -1, INT_MAX, INT_MIN}) EXPECT_EQ(WEP(reserved), 1) << reserved;
+}
+
+TEST(CapturePlugin, TheFileCarriesItsVersionFacts) {
+    const ProcessResult dump = RunProcess("readelf", {"--string-dump=.qdversion", QD_CAPTURE_PLUGIN});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    for (const char* fact :
+         {"FileVersion=2.1.0.0", "ProductVersion=2.1.0.0", "FileDescription=Recording Support for Quendel(tm) Encoder",
+          "InternalName=micgrab", "OriginalFilename=micgrab.dll"}) {
+        EXPECT_NE(dump.out.find(std::string(fact) + "\n"), std::string::npos) << fact << " in\n" << dump.out;
+    }
 }
 
 } // namespace
