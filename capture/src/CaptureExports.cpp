@@ -1,4 +1,4 @@
-// The eight exports of the capture plug-in.
+// The nine exports of the capture plug-in.
 #include <cstring>
 
 #include "Recorder.h"
@@ -77,6 +77,8 @@ void qdDestroyRecorder() {
     micgrab::FreeRecorder();
 }
 
+} // extern "C"
+
 plat::DWORD qdGetPosition() {
     const Recorder& r = TheRecorder();
     if (!r.deviceOpen) return 0;
@@ -103,4 +105,4 @@ plat::LONG qdPauseRecording() {
     return 1;
 }
 
-} // extern "C"
+plat::LONG WEP(plat::LONG) { return 1; }

@@ -1,5 +1,7 @@
 // The hidden notifier window: its class, registered when the library loads; its creation, which runs the
 // start steps; its destruction, which resets and closes the device; and the device's completions.
+#include <type_traits>
+
 #include "Recorder.h"
 #include "plat/message_box.h"
 
@@ -18,6 +20,9 @@ bool RunStartSteps(plat::HWND window) {
 }
 
 } // namespace
+
+// Nothing to destroy at exit: the loader may unload the library after every exit handler has run.
+static_assert(std::is_trivially_destructible_v<Recorder>);
 
 Recorder& TheRecorder() {
     static Recorder recorder;

@@ -7,6 +7,7 @@
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
 #include "engine/EngineIds.h"
+#include "plat/message_box.h"
 #include "plat/module.h"
 #include "sources/DestinationOwner.h"
 
@@ -30,7 +31,7 @@ CLiveInput::CLiveInput(int sampleRate, int bitsPerSample, CDestinationOwner* own
     const plat::WAVEFORMATEX format{
         plat::WAVE_FORMAT_PCM, 1, m_sampleRate, m_sampleRate * bytesPerSample, bytesPerSample, m_bits, 0};
     // Only 8 and 16 bits become 16-bit samples.
-    if ((m_bits != 8 && m_bits != 16) || !m_setWaveFormat(&format)) {
+    if ((m_bits != 8 && m_bits != 16) || !m_functions.setWaveFormat(&format)) {
         Fail(IDS_LIVE_FORMAT_REFUSED);
         return;
     }
@@ -51,14 +52,18 @@ bool CLiveInput::LoadPlugin() {
     const std::string path = std::string(directory) + "/" + kPluginName;
     m_module = plat::LoadLibraryA(path.c_str());
     if (m_module == nullptr) return false;
-    m_startRecording = plat::GetProcAddressAs<qdStartRecordingFn*>(m_module, "qdStartRecording");
-    m_stopRecording = plat::GetProcAddressAs<qdStopRecordingFn*>(m_module, "qdStopRecording");
-    m_destroyRecorder = plat::GetProcAddressAs<qdDestroyRecorderFn*>(m_module, "qdDestroyRecorder");
-    m_setWaveFormat = plat::GetProcAddressAs<qdSetWaveFormatFn*>(m_module, "qdSetWaveFormat");
-    m_getRecordedData = plat::GetProcAddressAs<qdGetRecordedDataFn*>(m_module, "qdGetRecordedData");
-    m_getBusyBuffersRatio = plat::GetProcAddressAs<qdGetBusyBuffersRatioFn*>(m_module, "qdGetBusyBuffersRatio");
-    return m_startRecording && m_stopRecording && m_destroyRecorder && m_setWaveFormat && m_getRecordedData &&
-           m_getBusyBuffersRatio;
+    PluginFunctions& f = m_functions;
+    f.startRecording = plat::GetProcAddressAs<qdStartRecordingFn*>(m_module, "qdStartRecording");
+    f.stopRecording = plat::GetProcAddressAs<qdStopRecordingFn*>(m_module, "qdStopRecording");
+    f.destroyRecorder = plat::GetProcAddressAs<qdDestroyRecorderFn*>(m_module, "qdDestroyRecorder");
+    f.setWaveFormat = plat::GetProcAddressAs<qdSetWaveFormatFn*>(m_module, "qdSetWaveFormat");
+    f.getRecordedData = plat::GetProcAddressAs<qdGetRecordedDataFn*>(m_module, "qdGetRecordedData");
+    f.getBusyBuffersRatio = plat::GetProcAddressAs<qdGetBusyBuffersRatioFn*>(m_module, "qdGetBusyBuffersRatio");
+    f.getPosition = plat::GetProcAddressAs<qdGetPositionFn*>(m_module, kGetPositionExport);
+    f.pauseRecording = plat::GetProcAddressAs<qdPauseRecordingFn*>(m_module, kPauseRecordingExport);
+    f.exitProcedure = plat::GetProcAddressAs<WEPFn*>(m_module, kWepExport);
+    return f.startRecording && f.stopRecording && f.destroyRecorder && f.setWaveFormat && f.getRecordedData &&
+           f.getBusyBuffersRatio;
 }
 
 void CLiveInput::UnloadPlugin() {
@@ -67,12 +72,7 @@ void CLiveInput::UnloadPlugin() {
     if (m_recorderHeld) DestroyRecorder();
     plat::FreeLibrary(m_module);
     m_module = nullptr;
-    m_startRecording = nullptr;
-    m_stopRecording = nullptr;
-    m_destroyRecorder = nullptr;
-    m_setWaveFormat = nullptr;
-    m_getRecordedData = nullptr;
-    m_getBusyBuffersRatio = nullptr;
+    m_functions = {};
 }
 
 void CLiveInput::DrawSignal(signed char* columns, unsigned count, CProgressPanel*, int first, plat::BOOL) {
@@ -88,7 +88,7 @@ void CLiveInput::DrawSignal(signed char* columns, unsigned count, CProgressPanel
 void CLiveInput::Start(plat::BOOL) {
     CDestinationOwner* view = m_destinationOwner;
     CCodecDll* codec = view ? view->GetChosenCodec() : nullptr;
-    if (m_startRecording == nullptr || view == nullptr || codec == nullptr || !codec->IsEncoderActive()) {
+    if (m_functions.startRecording == nullptr || view == nullptr || codec == nullptr || !codec->IsEncoderActive()) {
         m_state = kReported;
         return;
     }
@@ -100,8 +100,11 @@ void CLiveInput::Start(plat::BOOL) {
     }
     const auto n = static_cast<std::uint32_t>(inBlock);
     const std::uint32_t block = n >= halfSecond ? n : (halfSecond + n - 1) / n * n;
-    if (!m_startRecording(m_owner->GetOwnerWindow(), WM_RECORDER_BUFFER_READY, block)) {
-        Fail(IDS_LIVE_START_ERROR);
+    const unsigned long boxes = plat::MessageBoxesAsked();
+    if (!m_functions.startRecording(m_owner->GetOwnerWindow(), WM_RECORDER_BUFFER_READY, block)) {
+        // The recorder shows why its own start steps failed: a second box would only say it failed.
+        if (plat::MessageBoxesAsked() == boxes) Report(IDS_LIVE_START_ERROR);
+        m_state = kReported;
         return;
     }
     m_blockBytes = block;
@@ -111,7 +114,7 @@ void CLiveInput::Start(plat::BOOL) {
 }
 
 void CLiveInput::Finish(plat::BOOL) {
-    if (m_stopRecording) m_stopRecording();
+    if (m_functions.stopRecording) m_functions.stopRecording();
 }
 
 int CLiveInput::Seek(int, int) { return m_position; }

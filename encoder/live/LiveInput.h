@@ -39,6 +39,21 @@ public:
 
     std::uint32_t GetBlockBytes() const { return m_blockBytes; }
 
+    // The plug-in's functions, each null when it does not export it. A run needs the first six; the last
+    // three, bound by their C++ names, it never calls.
+    struct PluginFunctions {
+        qdStartRecordingFn* startRecording = nullptr;
+        qdStopRecordingFn* stopRecording = nullptr;
+        qdDestroyRecorderFn* destroyRecorder = nullptr;
+        qdSetWaveFormatFn* setWaveFormat = nullptr;
+        qdGetRecordedDataFn* getRecordedData = nullptr;
+        qdGetBusyBuffersRatioFn* getBusyBuffersRatio = nullptr;
+        qdGetPositionFn* getPosition = nullptr;
+        qdPauseRecordingFn* pauseRecording = nullptr;
+        WEPFn* exitProcedure = nullptr;
+    };
+    const PluginFunctions& GetPluginFunctions() const { return m_functions; }
+
 private:
     bool LoadPlugin();
     void UnloadPlugin();
@@ -48,12 +63,7 @@ private:
 
     std::int32_t m_minutesShown = 1;
     plat::HMODULE m_module = nullptr;
-    qdStartRecordingFn* m_startRecording = nullptr;
-    qdStopRecordingFn* m_stopRecording = nullptr;
-    qdDestroyRecorderFn* m_destroyRecorder = nullptr;
-    qdSetWaveFormatFn* m_setWaveFormat = nullptr;
-    qdGetRecordedDataFn* m_getRecordedData = nullptr;
-    qdGetBusyBuffersRatioFn* m_getBusyBuffersRatio = nullptr;
+    PluginFunctions m_functions;
     std::uint32_t m_blockBytes = 0;
     // A partly filled buffer is handed out in whole codec input blocks of this many recorded bytes.
     std::uint32_t m_frameBytes = 0;

@@ -13,11 +13,11 @@ std::uint32_t CLiveInput::FetchBuffer(plat::BYTE** data) {
         m_endOfData = plat::TRUE;
         return 0;
     }
-    if (m_currentSlot != nullptr || m_getRecordedData == nullptr) {
+    if (m_currentSlot != nullptr || m_functions.getRecordedData == nullptr) {
         m_endOfData = plat::TRUE;
         return 0;
     }
-    if (!m_getRecordedData(&m_currentSlot)) {
+    if (!m_functions.getRecordedData(&m_currentSlot)) {
         Report(IDS_LIVE_NOT_REAL_TIME);
         m_currentSlot = nullptr;
         m_endOfData = plat::TRUE;
@@ -74,11 +74,11 @@ void CLiveInput::DestroyRecorder() {
     // The slot pointers die with the recorder.
     m_currentSlot = nullptr;
     m_recorderHeld = false;
-    if (m_destroyRecorder) m_destroyRecorder();
+    if (m_functions.destroyRecorder) m_functions.destroyRecorder();
 }
 
 void CLiveInput::FormatBuffersInUse(std::string& text) {
-    const int ratio = m_getBusyBuffersRatio ? m_getBusyBuffersRatio() : 0;
+    const int ratio = m_functions.getBusyBuffersRatio ? m_functions.getBusyBuffersRatio() : 0;
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%3d%%", ratio);
     text = buffer;

@@ -1,5 +1,6 @@
 #include "sources/AuParser.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,11 +17,13 @@ AuParse ParseAuHeader(plat::HMMIO file, std::int64_t fileLength, AuHeader& heade
     const std::int64_t dataStart = LoadU32BigEndian(bytes + 4);
     const std::int64_t dataSize = LoadU32BigEndian(bytes + 8);
     if (fileLength < dataStart || dataStart + dataSize > fileLength) return AuParse::WrongLength;
+    if (dataStart + dataSize > INT32_MAX) return AuParse::TooLong;
     header.dataStart = static_cast<std::int32_t>(dataStart);
     header.dataEnd = static_cast<std::int32_t>(dataStart + dataSize);
     header.encoding = LoadU32BigEndian(bytes + 12);
     header.sampleRate = LoadU32BigEndian(bytes + 16);
-    header.channels = static_cast<std::int8_t>(LoadU32BigEndian(bytes + 20) & 0xFF);
+    // The whole field: 257 channels are not one.
+    header.channels = LoadU32BigEndian(bytes + 20);
     if (header.encoding != kAuMuLaw8 && header.encoding != kAuLinear16) return AuParse::UnknownEncoding;
     return AuParse::Recognised;
 }

@@ -8,6 +8,7 @@
 enum class AuParse {
     NotAu,           // no ".snd" magic
     WrongLength,     // the header is cut short, or its data offset or data end lies past the end of the file
+    TooLong,         // the data runs past what a 32-bit position reaches
     UnknownEncoding, // samples in an encoding other than the two below
     Recognised,
 };
@@ -21,7 +22,7 @@ struct AuHeader {
     std::int32_t dataEnd = 0;
     std::uint32_t encoding = 0;
     std::uint32_t sampleRate = 0;
-    std::int16_t channels = 0; // low byte of the field, as a signed byte
+    std::uint32_t channels = 0;
 };
 
 // All numbers big-endian: magic, data offset, data size, encoding, rate, channels. The lengths are checked

@@ -1,5 +1,6 @@
 #include "sources/AudioFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,15 @@ bool DataFitsInFile(CClipFile& file) {
     const std::int64_t length = stream->Tell();
     const std::int64_t data = file.GetDataLength();
     return data <= INT32_MAX && start + data <= length;
+}
+
+// The file's length in 64 bits: mmio's positions end short of 2 GiB.
+std::int64_t FileLength(plat::HMMIO file, const std::string& path) {
+    const plat::LONG end = plat::mmioSeek(file, 0, SEEK_END);
+    if (end >= 0) return end;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
 }
 
 // Places the file at its first audio: false when its data cannot be reached.
@@ -68,13 +78,18 @@ void CAudioFile::Open(plat::BOOL readWrite) {
         m_state = kNotFound;
         return;
     }
-    const plat::LONG length = plat::mmioSeek(m_mmio, 0, SEEK_END);
-    m_dataEnd = length < 0 ? 0 : length;
+    m_fileLength = FileLength(m_mmio, m_path);
+    m_dataEnd = static_cast<std::int32_t>(std::min<std::int64_t>(m_fileLength, INT32_MAX));
     m_position = m_dataEnd;
     m_bigEndianSamples = false;
     if (!ParseWave() && !ParseAu() && !OpenCompressed()) {
         // Not audio this class knows; the file stays open for a raw format.
         m_state = kNotUsable;
+        // Raw samples would run to the file's end, past what a position here reaches.
+        if (m_fileLength > INT32_MAX && !readWrite) {
+            Report(IDS_CANNOT_READ_FILE, m_path);
+            m_state = kReported;
+        }
         return;
     }
     if (m_state == kCompressed || readWrite) {
@@ -136,11 +151,15 @@ plat::BOOL CAudioFile::ValidateFormat(plat::BOOL report) {
 plat::BOOL CAudioFile::ParseWave() {
     if (m_mmio == nullptr) return plat::FALSE;
     WaveHeader header;
-    switch (ParseWaveHeader(m_mmio, m_dataEnd, header)) {
+    switch (ParseWaveHeader(m_mmio, m_fileLength, header)) {
     case WaveParse::NotWave:
         return plat::FALSE;
     case WaveParse::WrongLength:
         Report(IDS_WRONG_LENGTH);
+        m_state = kReported;
+        return plat::TRUE;
+    case WaveParse::TooLong:
+        Report(IDS_CANNOT_READ_FILE, m_path);
         m_state = kReported;
         return plat::TRUE;
     case WaveParse::NotPcm:
@@ -154,8 +173,8 @@ plat::BOOL CAudioFile::ParseWave() {
     }
     m_dataStart = header.dataStart;
     m_dataEnd = header.dataEnd;
-    m_bits = static_cast<std::uint16_t>(header.bits);
-    m_channels = static_cast<std::uint16_t>(header.channels);
+    m_bits = header.bits;
+    m_channels = header.channels;
     m_sampleRate = header.sampleRate;
     m_state = kPcm;
     return plat::TRUE;
@@ -164,11 +183,15 @@ plat::BOOL CAudioFile::ParseWave() {
 plat::BOOL CAudioFile::ParseAu() {
     if (m_mmio == nullptr) return plat::FALSE;
     AuHeader header;
-    switch (ParseAuHeader(m_mmio, m_dataEnd, header)) {
+    switch (ParseAuHeader(m_mmio, m_fileLength, header)) {
     case AuParse::NotAu:
         return plat::FALSE;
     case AuParse::WrongLength:
         Report(IDS_WRONG_LENGTH);
+        m_state = kReported;
+        return plat::TRUE;
+    case AuParse::TooLong:
+        Report(IDS_CANNOT_READ_FILE, m_path);
         m_state = kReported;
         return plat::TRUE;
     case AuParse::UnknownEncoding:
@@ -182,7 +205,8 @@ plat::BOOL CAudioFile::ParseAu() {
     m_dataStart = header.dataStart;
     m_dataEnd = header.dataEnd;
     m_sampleRate = header.sampleRate;
-    m_channels = static_cast<std::uint16_t>(header.channels);
+    // Any count but one stays one that is not mono.
+    m_channels = static_cast<std::uint16_t>(std::min<std::uint32_t>(header.channels, UINT16_MAX));
     if (header.encoding == kAuLinear16) {
         m_bits = 16;
         m_bigEndianSamples = true;

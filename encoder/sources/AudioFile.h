@@ -196,6 +196,8 @@ protected:
     std::int32_t m_dataStart = 0;
     std::int32_t m_position = 0;
     std::int32_t m_dataEnd = 0;
+    // The open file's length, which may lie past what the positions above reach.
+    std::int64_t m_fileLength = 0;
     std::uint16_t m_bits = 0;
     // 16-bit samples stored most significant byte first (AU), not in the WAV order.
     bool m_bigEndianSamples = false;

@@ -1,5 +1,6 @@
 #include "sources/WaveParser.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -10,8 +11,6 @@ std::uint32_t LoadLe32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-
-std::int16_t LowByteSigned(std::uint16_t field) { return static_cast<std::int8_t>(field & 0xFF); }
 
 } // namespace
 
@@ -40,14 +39,18 @@ WaveParse ParseWaveHeader(plat::HMMIO file, std::int64_t fileLength, WaveHeader&
     if (plat::mmioDescend(file, &data, &riff, plat::MMIO_FINDCHUNK) != 0) return WaveParse::NotWave;
     const plat::LONG dataStart = plat::mmioSeek(file, 0, SEEK_CUR);
     if (dataStart < 0) return WaveParse::NotWave;
-    if (static_cast<std::int64_t>(dataStart) + data.cksize > fileLength) return WaveParse::WrongLength;
+    const std::int64_t dataEnd = static_cast<std::int64_t>(dataStart) + data.cksize;
+    if (dataEnd > fileLength) return WaveParse::WrongLength;
+    if (dataEnd > INT32_MAX) return WaveParse::TooLong;
     header.dataStart = dataStart;
-    header.dataEnd = static_cast<std::int32_t>(dataStart + static_cast<std::int64_t>(data.cksize));
+    header.dataEnd = static_cast<std::int32_t>(dataEnd);
 
+    // Only PCM samples are read as they lie; ADPCM (tag 2) and every other coding would be read as noise.
     header.formatTag = LoadLe16(fields);
-    if (header.formatTag != 1 && header.formatTag != 2) return WaveParse::NotPcm;
-    header.channels = LowByteSigned(LoadLe16(fields + 2));
+    if (header.formatTag != 1) return WaveParse::NotPcm;
+    // Whole fields: 257 channels are not one, nor 264 bits eight.
+    header.channels = LoadLe16(fields + 2);
     header.sampleRate = LoadLe32(fields + 4);
-    header.bits = LowByteSigned(LoadLe16(fields + 14));
+    header.bits = LoadLe16(fields + 14);
     return WaveParse::Recognised;
 }

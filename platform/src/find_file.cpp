@@ -22,7 +22,8 @@ struct Search {
 };
 
 std::mutex g_searchMutex;
-std::set<Search*> g_searches;
+// Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
+std::set<Search*>& g_searches = *new std::set<Search*>;
 
 } // namespace
 

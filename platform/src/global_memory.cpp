@@ -14,7 +14,8 @@ struct Block {
 };
 
 std::mutex g_mutex;
-std::set<Block*> g_blocks;
+// Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
+std::set<Block*>& g_blocks = *new std::set<Block*>;
 GlobalMemoryFaults g_faults;
 
 // Counts down the armed fault; true when this call is the one to fail.

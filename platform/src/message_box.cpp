@@ -1,5 +1,6 @@
 #include "plat/message_box.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -7,7 +8,9 @@ namespace plat {
 namespace {
 
 std::mutex g_mutex;
-MessageBoxPresenter g_presenter;
+// Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
+MessageBoxPresenter& g_presenter = *new MessageBoxPresenter;
+std::atomic<unsigned long> g_asked{0};
 
 int Record(const MessageBoxRequest& request) {
     MessageBoxRecorder& recorder = RecordedMessageBoxes();
@@ -31,7 +34,7 @@ void MessageBoxRecorder::Clear() {
 }
 
 MessageBoxRecorder& RecordedMessageBoxes() {
-    static MessageBoxRecorder recorder;
+    static MessageBoxRecorder& recorder = *new MessageBoxRecorder;
     return recorder;
 }
 
@@ -52,6 +55,7 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+    g_asked.fetch_add(1);
     MessageBoxRequest request{owner, text ? text : "", caption ? caption : "Error", style};
     MessageBoxPresenter presenter;
     {
@@ -60,5 +64,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     }
     return presenter ? presenter(request) : Record(request);
 }
+
+unsigned long MessageBoxesAsked() { return g_asked.load(); }
 
 } // namespace plat

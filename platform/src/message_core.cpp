@@ -41,7 +41,8 @@ private:
 };
 
 std::mutex g_pumpMutex;
-QPointer<EventPump> g_pump;
+// Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
+QPointer<EventPump>& g_pump = *new QPointer<EventPump>;
 
 EventPump* Pump() {
     QCoreApplication* app = QCoreApplication::instance();

@@ -22,11 +22,12 @@ struct KeyHandle {
 };
 
 std::mutex g_mutex;
-RegistryStore g_store;
-std::string g_loadedFrom;
+// Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
+RegistryStore& g_store = *new RegistryStore;
+std::string& g_loadedFrom = *new std::string;
 detail::FileStamp g_loadedStamp;
 bool g_dirty = false;
-std::set<KeyHandle*> g_handles;
+std::set<KeyHandle*>& g_handles = *new std::set<KeyHandle*>;
 
 void LoadLocked(const std::string& path) {
     g_store.keys.clear();

@@ -13,4 +13,14 @@ TEST(CapturePlugin, AHostMayEndWithThePlugInLoadedWhateverTheOrder) {
     }
 }
 
+// A host that links none of the project: the platform layer comes in with the plug-in, so its teardown
+// runs among the exit handlers, before the loader unloads the plug-in with a recording still going.
+TEST(CapturePlugin, AHostThatLoadsOnlyThePlugInMayEndWhileItRecords) {
+    for (const char* how : {"return", "exit"}) {
+        const ProcessResult run = RunProcess(QD_CAPTURE_BARE_HOST, {QD_CAPTURE_PLUGIN, how});
+        EXPECT_EQ(run.status, 0) << how << ": " << run.err;
+        EXPECT_EQ(run.err, "") << how;
+    }
+}
+
 } // namespace

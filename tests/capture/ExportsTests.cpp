@@ -1,21 +1,43 @@
-// The plug-in file as its caller sees it: exactly the eight exports, under their plain names.
+// The plug-in file as its caller sees it: exactly the nine exports, six under their plain names and three
+// under the names their C++ declarations give them; the library's exit procedure; its version facts.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 
 #include "ExportedNames.h"
+#include "ProcessRun.h"
+#include "micgrab/CaptureInterface.h"
 
 namespace {
 
-TEST(CapturePlugin, ExportsExactlyTheEightFunctions) {
+TEST(CapturePlugin, ExportsExactlyTheNineFunctions) {
     std::set<std::string> names;
     std::string error;
     ASSERT_TRUE(ExportedNames(QD_CAPTURE_PLUGIN, names, error)) << error;
-    const std::set<std::string> expected = {"qdSetWaveFormat",       "qdStartRecording", "qdGetRecordedData",
-                                            "qdGetBusyBuffersRatio", "qdStopRecording",  "qdDestroyRecorder",
-                                            "qdGetPosition",         "qdPauseRecording"};
+    const std::set<std::string> expected = {"qdSetWaveFormat",       "qdStartRecording",      "qdGetRecordedData",
+                                            "qdGetBusyBuffersRatio", "qdStopRecording",       "qdDestroyRecorder",
+                                            "_Z13qdGetPositionv",    "_Z16qdPauseRecordingv", "_Z3WEPi"};
     EXPECT_EQ(names, expected);
+    // The names a caller binds the three by.
+    for (const char* name : {kGetPositionExport, kPauseRecordingExport, kWepExport}) {
+        EXPECT_EQ(expected.count(name), 1u) << name;
+    }
+}
+
+TEST(CapturePlugin, TheExitProcedureAlwaysAnswersOne) {
+    for (const plat::LONG reserved : {0, 1, -1, INT_MAX, INT_MIN}) EXPECT_EQ(WEP(reserved), 1) << reserved;
+}
+
+TEST(CapturePlugin, TheFileCarriesItsVersionFacts) {
+    const ProcessResult dump = RunProcess("readelf", {"--string-dump=.qdversion", QD_CAPTURE_PLUGIN});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    for (const char* fact :
+         {"FileVersion=2.1.0.0", "ProductVersion=2.1.0.0", "FileDescription=Recording Support for Quendel(tm) Encoder",
+          "InternalName=micgrab", "OriginalFilename=micgrab.dll"}) {
+        EXPECT_NE(dump.out.find(std::string(fact) + "\n"), std::string::npos) << fact << " in\n" << dump.out;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The capture plug-in's interface, shared by the plug-in and every caller: the recorder slot that a caller
-// reads in place, the slot states, and the eight exports with their function types. A caller binds each
-// export by its name ("qdStartRecording", ...) and calls it through the matching type.
+// reads in place, the slot states, and the nine exports with their function types. A caller binds each
+// export by its name and calls it through the matching type: six under their plain names
+// ("qdStartRecording", ...), three under the names their C++ declarations below give them.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +48,6 @@ typedef plat::LONG qdGetBusyBuffersRatioFn();
 typedef void qdStopRecordingFn();
 // Stops a recording still going, then frees every buffer; slot pointers die here.
 typedef void qdDestroyRecorderFn();
-// Recording position in milliseconds (whole seconds when the device counts bytes); 0 without a device.
-typedef plat::DWORD qdGetPositionFn();
-// 1 when recording is now paused, 0 when it has resumed or nothing is recording. Every start begins unpaused.
-typedef plat::LONG qdPauseRecordingFn();
 
 QD_CAPTURE_EXPORT qdSetWaveFormatFn qdSetWaveFormat;
 QD_CAPTURE_EXPORT qdStartRecordingFn qdStartRecording;
@@ -58,7 +55,23 @@ QD_CAPTURE_EXPORT qdGetRecordedDataFn qdGetRecordedData;
 QD_CAPTURE_EXPORT qdGetBusyBuffersRatioFn qdGetBusyBuffersRatio;
 QD_CAPTURE_EXPORT qdStopRecordingFn qdStopRecording;
 QD_CAPTURE_EXPORT qdDestroyRecorderFn qdDestroyRecorder;
-QD_CAPTURE_EXPORT qdGetPositionFn qdGetPosition;
-QD_CAPTURE_EXPORT qdPauseRecordingFn qdPauseRecording;
 
 } // extern "C"
+
+// C++ functions, whose exported names carry their argument types.
+
+// Recording position in milliseconds (whole seconds when the device counts bytes); 0 without a device.
+QD_CAPTURE_EXPORT plat::DWORD qdGetPosition();
+// 1 when recording is now paused, 0 when it has resumed or nothing is recording. Every start begins unpaused.
+QD_CAPTURE_EXPORT plat::LONG qdPauseRecording();
+// The library's exit procedure: always 1, whatever it is given.
+QD_CAPTURE_EXPORT plat::LONG WEP(plat::LONG reserved);
+
+using qdGetPositionFn = decltype(qdGetPosition);
+using qdPauseRecordingFn = decltype(qdPauseRecording);
+using WEPFn = decltype(WEP);
+
+// The names the three are bound by, as the declarations above give them.
+inline constexpr char kGetPositionExport[] = "_Z13qdGetPositionv";
+inline constexpr char kPauseRecordingExport[] = "_Z16qdPauseRecordingv";
+inline constexpr char kWepExport[] = "_Z3WEPi";

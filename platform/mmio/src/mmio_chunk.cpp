@@ -14,6 +14,16 @@ DWORD LoadLe32(const unsigned char* p) {
            (static_cast<DWORD>(p[3]) << 24);
 }
 
+// A chunk id is four printable characters: anything else is no chunk, and no chunk header follows it that
+// a search could trust.
+bool IsChunkId(FOURCC id) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto c = static_cast<unsigned char>(id >> shift);
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
 bool Matches(const MMCKINFO& found, const MMCKINFO& wanted, UINT flags) {
     if (flags & MMIO_FINDRIFF) return found.ckid == FOURCC_RIFF && found.fccType == wanted.fccType;
     if (flags & MMIO_FINDLIST) return found.ckid == FOURCC_LIST && found.fccType == wanted.fccType;
@@ -41,6 +51,13 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
             if (mmioRead(file, reinterpret_cast<char*>(header + 8), 4) != 4) return MMIOERR_CHUNKNOTFOUND;
             found.fccType = LoadLe32(header + 8);
             data += 4;
+        }
+        if (flags & (MMIO_FINDCHUNK | MMIO_FINDRIFF | MMIO_FINDLIST)) {
+            if (!IsChunkId(found.ckid)) return MMIOERR_CHUNKNOTFOUND;
+            // Outside any chunk a RIFF file holds RIFF forms only, each at least its form type long.
+            if (parent == nullptr && (flags & MMIO_FINDRIFF) && (found.ckid != FOURCC_RIFF || found.cksize < 4)) {
+                return MMIOERR_CHUNKNOTFOUND;
+            }
         }
         if (Matches(found, *chunk, flags)) {
             if (mmioSeek(file, static_cast<LONG>(data), SEEK_SET) < 0) return MMIOERR_CHUNKNOTFOUND;

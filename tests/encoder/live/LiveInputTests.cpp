@@ -7,6 +7,7 @@
 #include "ScopedEnv.h"
 #include "plat/fake_wave.h"
 #include "plat/global_memory.h"
+#include "plat/window.h"
 
 namespace {
 
@@ -96,13 +97,47 @@ TEST_F(LiveTest, AStartWithoutABoundEncoderOrWithAFailingDeviceEndsTheSource) {
     EXPECT_EQ(live->GetState(), CAudioFile::kReported);
     EXPECT_TRUE(ShownTexts().empty());
 
+    // The plug-in has said why: its box is the only one.
     live = Make();
     plat::FakeWave().inputDevices = 0;
     live->Start(plat::FALSE);
     EXPECT_EQ(live->GetState(), CAudioFile::kReported);
-    // The plug-in's own box comes first.
-    EXPECT_EQ(ShownTexts(),
-              (std::vector<std::string>{"No wave audio recording devices found.", "Error starting audio data input."}));
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"No wave audio recording devices found."});
+    plat::FakeWave().inputDevices = 1;
+
+    // A start that fails before the plug-in's own steps run (its notifier class is gone) gets the source's box.
+    ClearBoxes();
+    live = Make();
+    plat::UnregisterClass("TLWaveRecorderClass", nullptr);
+    live->Start(plat::FALSE);
+    EXPECT_EQ(live->GetState(), CAudioFile::kReported);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Error starting audio data input."});
+
+    // Loaded afresh, the plug-in registers its class again.
+    ClearBoxes();
+    live.reset();
+    live = Make();
+    live->Start(plat::FALSE);
+    EXPECT_EQ(live->GetState(), CAudioFile::kPcm);
+    EXPECT_TRUE(ShownTexts().empty());
+    live->DestroyRecorder();
+}
+
+// All nine functions are bound, the three with C++ names by those names.
+TEST_F(LiveTest, EveryExportOfThePlugInIsBound) {
+    auto live = Make();
+    const CLiveInput::PluginFunctions& f = live->GetPluginFunctions();
+    EXPECT_TRUE(f.startRecording && f.stopRecording && f.destroyRecorder && f.setWaveFormat && f.getRecordedData &&
+                f.getBusyBuffersRatio);
+    ASSERT_TRUE(f.getPosition && f.pauseRecording && f.exitProcedure);
+    EXPECT_EQ(f.exitProcedure(7), 1);
+    live->Start(plat::FALSE);
+    Record(2);
+    // 16000 bytes at 16000 bytes a second.
+    EXPECT_EQ(f.getPosition(), 1000u);
+    EXPECT_EQ(f.pauseRecording(), 1);
+    EXPECT_EQ(f.pauseRecording(), 0);
+    live->DestroyRecorder();
 }
 
 TEST_F(LiveTest, BuffersAreHandedOutOneAtATimeInPlace) {

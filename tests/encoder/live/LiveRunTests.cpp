@@ -54,6 +54,15 @@ TEST_F(LiveRun, RecordedBuffersEndInAFileThatFollowsTheSignal) {
     EXPECT_GT(EnvelopeCorrelation(decoded, recorded, 8000), 0.85);
 }
 
+// The plug-in's box says what is missing; the run ends without another.
+TEST_F(LiveRun, NoCaptureDeviceEndsTheRunWithOneMessage) {
+    plat::FakeWave().inputDevices = 0;
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"No wave audio recording devices found."});
+    EXPECT_FALSE(m_view->engine.IsEncoding());
+    EXPECT_EQ(plat::FakeWave().OpenDevices(), 0);
+}
+
 TEST_F(LiveRun, AMissingPlugInEndsTheRunBeforeItStarts) {
     TempDir empty;
     ScopedEnv dir("QD_PLUGIN_DIR", empty.Path());

@@ -57,8 +57,13 @@ INSTANTIATE_TEST_SUITE_P(Headers, AuLengths,
 TEST_F(AuSource, StereoAndOddRatesAreRefused) {
     EXPECT_EQ(OpenBytes(AuFile(8000, 2, {1}), false, "stereo.au")->GetState(), CAudioFile::kReported);
     EXPECT_EQ(OpenBytes(AuFile(16000, 1, {1}), false, "rate.au")->GetState(), CAudioFile::kReported);
-    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"The source file is not monophonic.",
-                                                      "The source file uses an unsupported sampling rate."}));
+    // The whole field counts: 257 and 65537 channels are not one.
+    EXPECT_EQ(OpenBytes(AuFile(8000, 257, {1}), false, "257.au")->GetState(), CAudioFile::kReported);
+    EXPECT_EQ(OpenBytes(AuFile(8000, 65537, {1}), false, "65537.au")->GetState(), CAudioFile::kReported);
+    EXPECT_EQ(ShownTexts(),
+              (std::vector<std::string>{"The source file is not monophonic.",
+                                        "The source file uses an unsupported sampling rate.",
+                                        "The source file is not monophonic.", "The source file is not monophonic."}));
 }
 
 namespace {

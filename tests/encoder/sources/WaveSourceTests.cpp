@@ -53,8 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Cannot open file.  Either the specified source file is damaged \n"
                                  "or it is not a PCM format .WAV file."},
                       HeaderCase{"AdpcmTagFourBits", 2, 1, 8000, 4, -1, CAudioFile::kReported,
-                                 "The source file uses an unsupported sample width."},
-                      HeaderCase{"ChannelFieldLowByte", 1, 0x0101, 8000, 16, -1, CAudioFile::kPcm, nullptr}),
+                                 "Cannot open file.  Either the specified source file is damaged \n"
+                                 "or it is not a PCM format .WAV file."},
+                      HeaderCase{"AdpcmTagSixteenBits", 2, 1, 8000, 16, -1, CAudioFile::kReported,
+                                 "Cannot open file.  Either the specified source file is damaged \n"
+                                 "or it is not a PCM format .WAV file."},
+                      HeaderCase{"ChannelFieldWhole", 1, 0x0101, 8000, 16, -1, CAudioFile::kReported,
+                                 "The source file is not monophonic."},
+                      HeaderCase{"BitsFieldWhole", 1, 1, 8000, 0x0108, -1, CAudioFile::kReported,
+                                 "The source file uses an unsupported sample width."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaveSource, ChecksFailSilentlyForADestination) {

@@ -36,7 +36,8 @@ TEST(RuntimeDirectory, WithoutOneAPrivateDirectoryIsMadeAndReused) {
     EXPECT_EQ(EnsureRuntimeDirectory(), dir);
 }
 
-// A name taken first, by a link or a directory others may enter, is passed over for a fresh directory.
+// A name taken first, by a link or a directory others may enter, is passed over for a fresh directory, which
+// the next run takes again rather than making one more; a planted name of that kind is passed over too.
 TEST(RuntimeDirectory, APlantedNameIsPassedOver) {
     const struct {
         const char* what;
@@ -56,10 +57,16 @@ TEST(RuntimeDirectory, APlantedNameIsPassedOver) {
         ScopedEnv runtime("XDG_RUNTIME_DIR", "");
         const std::string planted = tmp.File("quendel-runtime-" + std::to_string(::geteuid()));
         c.plant(planted, tmp);
+        // Sorted before any name mkdtemp makes: a link to a private directory is no directory of ours.
+        ::mkdir(tmp.File("other").c_str(), 0700);
+        ::symlink(tmp.File("other").c_str(), (planted + "-000000").c_str());
         const std::string dir = EnsureRuntimeDirectory();
         EXPECT_NE(dir, planted) << c.what;
-        EXPECT_EQ(dir.rfind(tmp.Path() + "/quendel-runtime-", 0), 0u) << c.what;
+        EXPECT_NE(dir, planted + "-000000") << c.what;
+        EXPECT_EQ(dir.rfind(planted + "-", 0), 0u) << c.what;
         EXPECT_TRUE(S_ISDIR(ModeOf(dir)) && (ModeOf(dir) & 0777) == 0700) << c.what;
+        ScopedEnv again("XDG_RUNTIME_DIR", "");
+        EXPECT_EQ(EnsureRuntimeDirectory(), dir) << c.what;
     }
 }
 

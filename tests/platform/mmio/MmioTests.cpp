@@ -96,6 +96,48 @@ TEST(Mmio, HugeChunkSizesEndTheSearch) {
     }
 }
 
+// A search ends at the first header that cannot be a chunk, and outside any chunk at the first that cannot
+// be a RIFF form, rather than stepping through what follows (a zero-filled file, 8 bytes a step).
+TEST(Mmio, ASearchEndsWhereNoChunkCanBe) {
+    const std::vector<std::uint8_t> wave =
+        Bytes().Tag("RIFF").Le32(4 + 8 + 4).Tag("WAVE").Tag("fmt ").Le32(4).Le32(7).Get();
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool found;
+    } cases[] = {
+        {"a RIFF WAVE form", wave, true},
+        {"after a RIFF form of another type", Bytes().Tag("RIFF").Le32(4).Tag("AVI ").Raw(wave).Get(), true},
+        {"after zeros", Bytes().Fill(64, 0).Raw(wave).Get(), false},
+        {"after another chunk", Bytes().Tag("JUNK").Le32(0).Raw(wave).Get(), false},
+        {"after a RIFF header too short for its form type", Bytes().Tag("RIFF").Le32(0).Raw(wave).Get(), false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = c.bytes;
+        plat::HMMIO file = OpenMemory(bytes);
+        plat::MMCKINFO riff;
+        riff.fccType = plat::mmioFOURCC('W', 'A', 'V', 'E');
+        EXPECT_EQ(plat::mmioDescend(file, &riff, nullptr, plat::MMIO_FINDRIFF) == 0, c.found) << c.name;
+        plat::mmioClose(file, 0);
+    }
+
+    // Inside a form: 16 bytes of zeros where a chunk header belongs end the search; a chunk of 16 is stepped over.
+    for (const bool zeros : {false, true}) {
+        const std::vector<std::uint8_t> before =
+            zeros ? Bytes().Fill(16, 0).Get() : Bytes().Tag("JUNK").Le32(8).Fill(8, 0).Get();
+        std::vector<std::uint8_t> bytes =
+            Bytes().Tag("RIFF").Le32(4 + 16 + 8 + 4).Tag("WAVE").Raw(before).Tag("fmt ").Le32(4).Le32(7).Get();
+        plat::HMMIO file = OpenMemory(bytes);
+        plat::MMCKINFO riff;
+        riff.fccType = plat::mmioFOURCC('W', 'A', 'V', 'E');
+        ASSERT_EQ(plat::mmioDescend(file, &riff, nullptr, plat::MMIO_FINDRIFF), 0u);
+        plat::MMCKINFO chunk;
+        chunk.ckid = plat::mmioFOURCC('f', 'm', 't', ' ');
+        EXPECT_EQ(plat::mmioDescend(file, &chunk, &riff, plat::MMIO_FINDCHUNK) == 0, !zeros) << zeros;
+        plat::mmioClose(file, 0);
+    }
+}
+
 TEST(Mmio, BufferedReadsOfAFileMatchItsBytes) {
     TempDir dir;
     std::vector<std::uint8_t> bytes(20000);
