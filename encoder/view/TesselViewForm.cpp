@@ -88,13 +88,13 @@ void CTesselView::OnInitialUpdate() {
     // Filling the lists is no choice of the user's.
     const QSignalBlocker quietCodecs(m_comboCompression);
     const QSignalBlocker quietRates(m_listSampleRate);
-    // The first entry of a flavor listed twice is the one chosen, as everywhere else.
+    // Of a flavor listed twice, the later entry is the one chosen.
     int remembered = -1;
     int position = 0;
     for (CCodecDll* codec = m_frame.GetCodecList(); codec != nullptr; codec = codec->GetNext(), ++position) {
         if (m_pCodec == nullptr) m_pCodec = codec;
         m_comboCompression->addItem(QString::fromStdString(codec->GetName().substr(0, kCodecNameLimit)));
-        if (remembered < 0 && codec->GetFlavor() == m_flavor) {
+        if (codec->GetFlavor() == m_flavor) {
             m_pCodec = codec;
             remembered = position;
         }

@@ -205,7 +205,7 @@ TEST_F(ViewTest, SaveDefaultsStoresTheFormAndClearReloadsIt) {
     EXPECT_EQ(Edit(1004)->text(), QStringLiteral("Reloaded"));
 }
 
-TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheFirstOfAFlavorListedTwice) {
+TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheLaterOfAFlavorListedTwice) {
     AddCodec("codec_flavor2a", "qd3202_a.so");
     AddCodec("codec_flavor2b", "qd3202_b.so");
     AddCodec("codec_flavor200", "qd3200_c.so");
@@ -215,7 +215,7 @@ TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheFirstOfAFlavorListedTwice) {
         const char* savedFlavor;
     };
     const Case cases[] = {
-        {"2", "Flavor Two A", "2"},
+        {"2", "Flavor Two B", "2"},
         {"200", "Flavor Two Hundred", "200"},
         {"9", nullptr, nullptr}, // none has it: the first entry, whose flavor is then remembered
     };
