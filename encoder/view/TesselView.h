@@ -129,7 +129,8 @@ public:
     void OpenDestinationFile(plat::BOOL force);
     void AdoptSourceCodec();
     void LoadSettings();
-    void SaveSettings();
+    // FALSE when the store did not take every preference.
+    plat::BOOL SaveSettings();
     void OnBrowseSource();
     void OnBrowseDestination();
     void OnClear();

@@ -39,6 +39,25 @@ TEST_F(ViewMenuTest, SaveDefaultSettingsInTheOptionsMenuWritesTheForm) {
     EXPECT_EQ(Frame().StatusPaneText(1), QStringLiteral("New Default Settings have been saved"));
 }
 
+TEST_F(ViewMenuTest, AStoreThatCannotBeWrittenIsReportedOnSaveAndWhenTheWindowCloses) {
+    // The configuration directory is a file: no store can be made under it, not even by root.
+    ScopedEnv blocked("XDG_CONFIG_HOME", m_dir.WriteText("not-a-directory", ""));
+    m_app = std::make_unique<CEncoderApp>(CreateSettings());
+    ASSERT_TRUE(m_app->InitInstance({QStringLiteral("encoder")}));
+    QApplication::processEvents();
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    TypeKeys(1004, QStringLiteral("Menu Title"));
+    ClearBoxes();
+    ASSERT_TRUE(ChooseMenuItem(Frame(), QStringLiteral("&Options"), QStringLiteral("Save &Default Settings")));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"New Default Settings could not be saved."});
+    EXPECT_NE(Frame().StatusPaneText(1), QStringLiteral("New Default Settings have been saved"));
+    ClearBoxes();
+    Frame().close();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The window's preferences could not be saved."});
+    m_app.reset();
+}
+
 TEST_F(ViewMenuTest, TheEditMenuCarriesItsCommandsWithTheirKeys) {
     StartActive();
     const struct {
