@@ -22,8 +22,8 @@ speech="$(speech_dir en)/vm-goodbye.wav"
 rate=$(soxi -r "$speech" 2>/dev/null || true)
 [[ -z $rate || $rate == 8000 ]] || fail "$speech is not at 8000 Hz ($rate)"
 
-# The encoder writes the new file beside its source, under the source's name with .qd; an existing one would
-# be used as it is, so each run starts afresh.
+# The encoder writes the new file beside its source, under the source's name with .qd, replacing one that
+# is there; the old one goes first all the same, so that the checks below see only what this run wrote.
 source="$out/prompt.wav"
 destination="$out/prompt.qd"
 cp "$speech" "$source"

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -42,6 +43,27 @@ std::string ProgramDirectoryOf() {
     const QString dir = QCoreApplication::applicationDirPath();
     return dir.isEmpty() ? std::string() : dir.toStdString() + "/";
 }
+
+// A status bar pane as wide as its measure while there is room. A pane that may shrink is narrower when the
+// window is, and its text is cut at the pane's edge: the panes never overlap.
+class StatusPane : public QLabel {
+public:
+    StatusPane(QWidget* parent, const QString& measure, bool shrinks)
+            : QLabel(parent), m_measure(measure), m_shrinks(shrinks) {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    QSize sizeHint() const override {
+        const int edges = 2 * (frameWidth() + margin());
+        return {fontMetrics().horizontalAdvance(m_measure) + edges, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return m_shrinks ? QSize(0, QLabel::minimumSizeHint().height()) : sizeHint();
+    }
+
+private:
+    QString m_measure;
+    bool m_shrinks;
+};
 
 ViewFactory ProgramViews(ViewFactory views) {
     if (!views.encoding) {
@@ -226,13 +248,12 @@ void CMainFrame::BuildToolBar() {
 }
 
 void CMainFrame::BuildStatusBar() {
-    const QFontMetrics metrics(statusBar()->font());
     m_promptPane = new QLabel(statusBar());
-    m_messagePane = new QLabel(statusBar());
-    m_clockPane = new QLabel(statusBar());
-    m_messagePane->setMinimumWidth(metrics.horizontalAdvance(QString::fromUtf8(LoadString(IDS_ENCODING_TERMINATED))));
-    m_clockPane->setMinimumWidth(metrics.horizontalAdvance(QString::fromUtf8(LoadString(IDS_CLOCK_PANE))));
-    for (QLabel* pane : {m_messagePane, m_clockPane}) pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // The prompt pane takes what the other two leave, however long its prompt.
+    m_promptPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The clock stays whole; the message gives way.
+    m_messagePane = new StatusPane(statusBar(), QString::fromUtf8(LoadString(IDS_ENCODING_TERMINATED)), true);
+    m_clockPane = new StatusPane(statusBar(), QString::fromUtf8(LoadString(IDS_CLOCK_PANE)), false);
     statusBar()->addWidget(m_promptPane, 1);
     statusBar()->addPermanentWidget(m_messagePane);
     statusBar()->addPermanentWidget(m_clockPane);

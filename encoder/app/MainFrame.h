@@ -151,7 +151,8 @@ private:
     QAction* AddAction(CommandId id, const QString& text, const QKeySequence& key = {});
     void RegisterCommands();
     void ReadPreferences(plat::BOOL startedWithCommandLine);
-    void StorePreferences();
+    // FALSE when the store did not take every preference.
+    plat::BOOL StorePreferences();
     void ApplyPlacement();
     // Makes the view of that kind and puts it in place of the current one.
     void InstallView(FrameViewKind kind);

@@ -154,7 +154,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    StorePreferences();
+    if (!StorePreferences()) ReportError(nullptr, IDS_PREFERENCES_NOT_SAVED);
     m_clockTimer.stop();
     event->accept();
 }

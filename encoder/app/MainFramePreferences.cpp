@@ -1,8 +1,10 @@
 // The window and display preferences: read while the frame is created, stored when it closes (not in a
-// batch run).
+// batch run); a store that cannot take them is reported as the window closes.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
+#include <algorithm>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "settings/Preferences.h"
@@ -50,22 +52,25 @@ void CMainFrame::ApplyPlacement() {
     resize(width, height);
 }
 
-void CMainFrame::StorePreferences() {
-    if (m_batchMode) return;
+plat::BOOL CMainFrame::StorePreferences() {
+    if (m_batchMode) return plat::TRUE;
+    CSettings& s = *m_pSettings;
+    std::vector<int> results;
     if (!isMinimized()) {
         if (isMaximized()) {
-            m_pSettings->SetInt(Pref::Maximize, 1);
+            results.push_back(s.SetInt(Pref::Maximize, 1));
         } else {
-            m_pSettings->SetInt(Pref::Maximize, 0);
-            m_pSettings->SetInt(Pref::X, pos().x());
-            m_pSettings->SetInt(Pref::Y, pos().y());
-            m_pSettings->SetInt(Pref::Width, width());
-            m_pSettings->SetInt(Pref::Height, height());
+            results.push_back(s.SetInt(Pref::Maximize, 0));
+            results.push_back(s.SetInt(Pref::X, pos().x()));
+            results.push_back(s.SetInt(Pref::Y, pos().y()));
+            results.push_back(s.SetInt(Pref::Width, width()));
+            results.push_back(s.SetInt(Pref::Height, height()));
         }
     }
-    m_pSettings->SetInt(Pref::DisableDecoder, m_displayOff ? 1 : 0);
-    m_pSettings->SetInt(Pref::ErrorCorrection, m_errorCorrection ? 1 : 0);
-    m_pSettings->SetInt(Pref::ShowToolBar, m_toolBarShown ? 1 : 0);
-    m_pSettings->SetInt(Pref::ShowStatusBar, m_statusBarShown ? 1 : 0);
-    m_pSettings->SetInt(Pref::TimeOut, static_cast<int>(m_stopTimeout));
+    results.push_back(s.SetInt(Pref::DisableDecoder, m_displayOff ? 1 : 0));
+    results.push_back(s.SetInt(Pref::ErrorCorrection, m_errorCorrection ? 1 : 0));
+    results.push_back(s.SetInt(Pref::ShowToolBar, m_toolBarShown ? 1 : 0));
+    results.push_back(s.SetInt(Pref::ShowStatusBar, m_statusBarShown ? 1 : 0));
+    results.push_back(s.SetInt(Pref::TimeOut, static_cast<int>(m_stopTimeout)));
+    return std::ranges::all_of(results, [](int result) { return result == 0; }) ? plat::TRUE : plat::FALSE;
 }

@@ -117,12 +117,19 @@ std::string CFileChooser::StartDirectory() const {
     return stored;
 }
 
+void CFileChooser::AskWhereToSave(const std::string& path) {
+    m_save = true;
+    m_saveName = path;
+}
+
 plat::BOOL CFileChooser::DoModal(std::uint32_t titleId, plat::BOOL multiple, plat::BOOL mustExist) {
     FileDialogRequest request;
     request.parent = m_parent;
     request.directory = StartDirectory();
     request.filters = SplitFilter(BuildFilter());
     request.flags = OFN_HIDEREADONLY | (mustExist ? OFN_FILEMUSTEXIST : 0) | (multiple ? OFN_ALLOWMULTISELECT : 0);
+    request.save = m_save;
+    request.selection = m_saveName;
     const char* title = LoadString(titleId);
     request.title = title ? title : "";
 

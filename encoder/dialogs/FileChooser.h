@@ -1,4 +1,4 @@
-// The Open File dialog of the encoder's "Browse..." buttons: the source or destination file types with the
+// The file dialog of the encoder's "Browse..." buttons: the source or destination file types with the
 // remembered one first, started in the remembered directory. The directory ("DefDirectory") is remembered
 // after a choice and, for sources, the file type ("Extension") when the chooser goes. Lives on the stack of
 // the handler that uses it.
@@ -34,6 +34,8 @@ public:
     void SetExtensionFromPath(const std::string& path, plat::BOOL adopt);
     // The filter list with the remembered file type's pair first (added when the list lacks it).
     const std::string& BuildFilter();
+    // The dialog asks where to save, starting with path's directory and name (none when path is empty).
+    void AskWhereToSave(const std::string& path);
     // TRUE when the user chose OK; the chosen files are then in GetPaths.
     plat::BOOL DoModal(std::uint32_t titleId, plat::BOOL multiple, plat::BOOL mustExist);
 
@@ -54,5 +56,7 @@ private:
     const char* m_filterList;
     std::string m_filter;
     std::string m_extension;
+    bool m_save = false;
+    std::string m_saveName;
     std::vector<std::string> m_paths;
 };

@@ -64,6 +64,10 @@ public:
     void Close();
     void Pause();
     void Restart();
+    // Takes into format what the player's profile file asks for: its "SamplingRate" for an 8 kHz source,
+    // and its "BitsPerSample" when 8 or 16. The file is the one the system profile's "ini" key of
+    // "QDPlayer" names, "qd.ini" when it names none.
+    void ReadPlayerIniFormat(CPlayFormat& format) const;
 
     // One MM_WOM_DONE: the device handed the slot back. Completions of another device or of a slot that is
     // not queued change nothing.

@@ -10,8 +10,10 @@ CPathEdit::CPathEdit(plat::BOOL source, QWidget* parent) : QLineEdit(parent), m_
 void CPathEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // The focus left the program's window (another application, the window manager), or a menu opened over
-    // the edit, which keeps the focus: nothing to commit.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason || !m_commit) {
+    // the edit, by the mouse or by its key, and gives the focus back when it closes: nothing to commit.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
+        !m_commit) {
         return;
     }
     // A click on "Browse..." opens the chooser: the typed path gives way without a box. Tab only passes the

@@ -2,6 +2,19 @@
 
 #include <cctype>
 
+namespace {
+
+// The first "." of the last component that does not start it, or npos.
+std::size_t FirstNameDot(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    // Dots that start the name mark a hidden file, not an extension.
+    const std::size_t from = path.find_first_not_of('.', nameStart);
+    return from == std::string::npos ? std::string::npos : path.find('.', from);
+}
+
+} // namespace
+
 bool IsBlank(const std::string& text, const char* blanks) {
     return text.find_first_not_of(blanks) == std::string::npos;
 }
@@ -35,7 +48,7 @@ TypedDestination CompleteDestinationPath(const std::string& path) {
     if (path.empty()) return result;
     const std::string name = FileNameOf(path);
     const bool upper = !name.empty() && std::isupper(static_cast<unsigned char>(name[0]));
-    const std::size_t dot = ExtensionDot(path);
+    const std::size_t dot = FirstNameDot(path);
     if (dot == std::string::npos) {
         result.path += upper ? ".QD" : ".qd";
     } else if (dot + 1 == path.size()) {

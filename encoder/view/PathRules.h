@@ -1,6 +1,7 @@
 // How the encoding view names files: the destination derived from a source, the extension a typed
 // destination must carry, and the name shown in the title. A path's extension is the text from the last "."
-// of its last component; a "." in a directory name, or one that starts the name, is none.
+// of its last component (for a typed destination, from the first); a "." in a directory name, or one that
+// starts the name, is none.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ struct TypedDestination {
     bool accepted = true;
     std::string path;
 };
-// No extension: ".QD" when the file name starts with an upper-case letter, else ".qd"; a name ending in "."
-// gets "QD" or "qd" alike; any other extension than ".qd" (in any case) is rejected.
+// A typed destination's extension is the text from the first "." of its file name: none gives ".QD" when
+// the file name starts with an upper-case letter, else ".qd"; a name ending in its first "." gets "QD" or
+// "qd" alike; any other text than ".qd" (in any case) is rejected, so "talk.old.qd" is.
 TypedDestination CompleteDestinationPath(const std::string& path);

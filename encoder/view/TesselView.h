@@ -116,7 +116,8 @@ public:
     void ShowDlgControl(int id, plat::BOOL hide, plat::BOOL disable);
     void LayoutPanels();
     void UpdateTitle();
-    // The focused window when it is one of the form's ten edits.
+    // The focused window when it is one of the form's ten edits (while a menu holds the focus, the window
+    // that had it before).
     QWidget* GetFocusedEdit() const;
     QWidget* GetDlgItem(int id) const { return m_form->GetDlgItem(id); }
     CTabButton* Tab(int id) const;
@@ -128,7 +129,8 @@ public:
     void OpenDestinationFile(plat::BOOL force);
     void AdoptSourceCodec();
     void LoadSettings();
-    void SaveSettings();
+    // FALSE when the store did not take every preference.
+    plat::BOOL SaveSettings();
     void OnBrowseSource();
     void OnBrowseDestination();
     void OnClear();
@@ -241,6 +243,8 @@ private:
     // The focused control that the view disabled, and where Qt moved the focus then.
     QPointer<QWidget> m_disabledFocus;
     QPointer<QWidget> m_movedFocus;
+    // The last widget outside the menus that had the focus.
+    QPointer<QWidget> m_focusBeforeMenu;
     // The failed check last reported: control and text.
     int m_reportedId = -1;
     std::string m_reportedText;

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
@@ -19,6 +21,10 @@ namespace {
 
 constexpr const char* kSampleRates[] = {"8000", "11025", "22050", "44100"};
 constexpr int kFormEdits[] = {1010, 1020, 1050, 1027, 1029, 1031, 1032, 1004, 1005, 1006};
+
+bool IsMenu(const QWidget* widget) {
+    return qobject_cast<const QMenuBar*>(widget) != nullptr || qobject_cast<const QMenu*>(widget) != nullptr;
+}
 
 } // namespace
 
@@ -82,13 +88,13 @@ void CTesselView::OnInitialUpdate() {
     // Filling the lists is no choice of the user's.
     const QSignalBlocker quietCodecs(m_comboCompression);
     const QSignalBlocker quietRates(m_listSampleRate);
-    // The first entry of a flavor listed twice is the one chosen, as everywhere else.
+    // Of a flavor listed twice, the later entry is the one chosen.
     int remembered = -1;
     int position = 0;
     for (CCodecDll* codec = m_frame.GetCodecList(); codec != nullptr; codec = codec->GetNext(), ++position) {
         if (m_pCodec == nullptr) m_pCodec = codec;
         m_comboCompression->addItem(QString::fromStdString(codec->GetName().substr(0, kCodecNameLimit)));
-        if (remembered < 0 && codec->GetFlavor() == m_flavor) {
+        if (codec->GetFlavor() == m_flavor) {
             m_pCodec = codec;
             remembered = position;
         }
@@ -236,6 +242,8 @@ void CTesselView::UpdateTitle() {
 
 QWidget* CTesselView::GetFocusedEdit() const {
     QWidget* focus = QApplication::focusWidget();
+    // A menu opened by its key holds the focus while it is open: the target is where the focus came from.
+    if (IsMenu(focus)) focus = m_focusBeforeMenu;
     if (focus == nullptr) return nullptr;
     for (int id : kFormEdits) {
         if (GetDlgItem(id) == focus) return focus;
@@ -258,6 +266,9 @@ void CTesselView::OnEnterKey() {
 }
 
 void CTesselView::RegisterEditCommands() {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && !IsMenu(now)) m_focusBeforeMenu = now;
+    });
     const auto target = [this] { return qobject_cast<QLineEdit*>(GetFocusedEdit()); };
     OnCommand(ID_EDIT_COPY, [target] {
         if (QLineEdit* edit = target()) edit->copy();

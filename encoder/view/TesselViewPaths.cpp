@@ -150,6 +150,8 @@ void CTesselView::OnBrowseSource() {
 
 void CTesselView::OnBrowseDestination() {
     CFileChooser chooser(this, m_pSettings, plat::FALSE);
+    // The destination is a file to write: the chooser says so and starts from the one named now.
+    chooser.AskWhereToSave(m_editDestinationPath->text().toStdString());
     if (!chooser.DoModal(IDS_CHOOSE_DESTINATION_FILE, plat::FALSE, plat::FALSE) || chooser.GetPaths().empty()) {
         return;
     }

@@ -2,8 +2,10 @@
 // panels' fields that the source and destination put up.
 #include <QComboBox>
 #include <QListWidget>
+#include <algorithm>
 
 #include "codecs/CodecDll.h"
+#include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
@@ -52,29 +54,36 @@ void CTesselView::LoadSettings() {
     m_resolution = 1;
 }
 
-void CTesselView::SaveSettings() {
-    if (m_pSettings == nullptr) return;
+plat::BOOL CTesselView::SaveSettings() {
+    if (m_pSettings == nullptr) return plat::TRUE;
     CSettings& s = *m_pSettings;
-    s.SetInt(Pref::SourceFile, m_sourceIsFile ? 1 : 0);
-    s.SetInt(Pref::DestinationFile, m_destinationIsFile ? 1 : 0);
-    s.SetString(Pref::Host, m_host.c_str());
-    s.SetInt(Pref::Port, static_cast<int>(m_port));
-    s.SetString(Pref::Password, m_password.c_str());
-    s.SetString(Pref::Title, m_title.c_str());
-    s.SetString(Pref::Author, m_author.c_str());
-    s.SetString(Pref::Copyright, m_copyright.c_str());
-    s.SetInt(Pref::Compression, m_flavor);
-    s.SetInt(Pref::Play, m_playWhileEncoding ? 1 : 0);
-    s.SetInt(Pref::AllowSaveAs, m_selectiveRecord ? 1 : 0);
-    s.SetInt(Pref::AllowVellu, m_velluto ? 1 : 0);
-    s.SetInt(Pref::PlayStream, m_playbackFilter);
-    s.SetInt(Pref::SampleRateIndex, m_sampleRateIndex);
-    s.SetInt(Pref::BitsPerSample, m_resolution == 0 ? 8 : 16);
+    // Every preference is tried, also after one failed.
+    const int results[] = {
+        s.SetInt(Pref::SourceFile, m_sourceIsFile ? 1 : 0),
+        s.SetInt(Pref::DestinationFile, m_destinationIsFile ? 1 : 0),
+        s.SetString(Pref::Host, m_host.c_str()),
+        s.SetInt(Pref::Port, static_cast<int>(m_port)),
+        s.SetString(Pref::Password, m_password.c_str()),
+        s.SetString(Pref::Title, m_title.c_str()),
+        s.SetString(Pref::Author, m_author.c_str()),
+        s.SetString(Pref::Copyright, m_copyright.c_str()),
+        s.SetInt(Pref::Compression, m_flavor),
+        s.SetInt(Pref::Play, m_playWhileEncoding ? 1 : 0),
+        s.SetInt(Pref::AllowSaveAs, m_selectiveRecord ? 1 : 0),
+        s.SetInt(Pref::AllowVellu, m_velluto ? 1 : 0),
+        s.SetInt(Pref::PlayStream, m_playbackFilter),
+        s.SetInt(Pref::SampleRateIndex, m_sampleRateIndex),
+        s.SetInt(Pref::BitsPerSample, m_resolution == 0 ? 8 : 16),
+    };
+    return std::ranges::all_of(results, [](int result) { return result == 0; }) ? plat::TRUE : plat::FALSE;
 }
 
 void CTesselView::OnSaveDefaultSettings() {
     if (!ReadForm()) return;
-    SaveSettings();
+    if (!SaveSettings()) {
+        ReportError(m_hwnd, IDS_DEFAULTS_NOT_SAVED);
+        return;
+    }
     SetStatus(IDS_STATUS_DEFAULTS_SAVED);
 }
 

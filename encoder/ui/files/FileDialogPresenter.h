@@ -1,5 +1,5 @@
-// The Open File dialog, shown by a presenter that the program installs. Without one, requests are recorded
-// and answered from a script, so that nothing ever waits for a person.
+// The file dialog (to open or to save), shown by a presenter that the program installs. Without one,
+// requests are recorded and answered from a script, so that nothing ever waits for a person.
 #pragma once
 
 #include <deque>
@@ -32,6 +32,11 @@ struct FileDialogRequest {
     // Where the dialog starts; empty: the process's current directory.
     std::string directory;
     plat::DWORD flags = 0;
+    // The dialog asks where to save (its button says so), rather than which file to open.
+    bool save = false;
+    // The file the dialog starts with, its name filled in: relative to the directory, or a full path, whose
+    // directory is then where the dialog starts when that directory exists. Empty: none.
+    std::string selection;
 };
 
 // The chosen files as full paths, exactly as named; none when the dialog was cancelled.

@@ -1,8 +1,13 @@
 #include "ui/files/QtFileDialogPresenter.h"
 
+#include <QAbstractItemView>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QStringList>
+#include <QTreeView>
 #include <cstdio>
 
 #include "ui/drawing/UiText.h"
@@ -17,6 +22,20 @@ QString NameFilter(const FileFilter& filter) {
     return UiText(filter.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+// Every column of the detail view as wide as its widest text, heading included, so that no name, size, type
+// or date is cut; the last one also takes what room is left, and a list wider than the dialog scrolls.
+// The places beside the list keep their names whole too.
+void FitColumns(QFileDialog& dialog) {
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setStretchLastSection(true);
+    }
+    if (QAbstractItemView* places = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth());
+    }
+}
+
 } // namespace
 
 std::unique_ptr<QFileDialog> BuildFileDialog(const FileDialogRequest& request) {
@@ -24,8 +43,12 @@ std::unique_ptr<QFileDialog> BuildFileDialog(const FileDialogRequest& request) {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setOption(QFileDialog::ReadOnly, false);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (request.flags & OFN_ALLOWMULTISELECT) {
+    // A file chosen to save into is asked about, where need be, when it is written: not here as well.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, request.save);
+    dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (request.save) {
+        dialog->setFileMode(QFileDialog::AnyFile);
+    } else if (request.flags & OFN_ALLOWMULTISELECT) {
         dialog->setFileMode(QFileDialog::ExistingFiles);
     } else {
         dialog->setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -36,6 +59,12 @@ std::unique_ptr<QFileDialog> BuildFileDialog(const FileDialogRequest& request) {
     dialog->setNameFilters(filters);
     if (!filters.isEmpty()) dialog->selectNameFilter(filters.front());
     if (!request.directory.empty()) dialog->setDirectory(QFile::decodeName(request.directory.c_str()));
+    if (!request.selection.empty()) {
+        const QFileInfo selection(QFile::decodeName(request.selection.c_str()));
+        if (selection.isAbsolute() && selection.dir().exists()) dialog->setDirectory(selection.dir());
+        dialog->selectFile(selection.fileName());
+    }
+    FitColumns(*dialog);
     return dialog;
 }
 

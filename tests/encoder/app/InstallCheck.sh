@@ -25,6 +25,28 @@ for f in bin/encoder bin/qdx share/quendel/encoder-help.html share/applications/
   [[ -e $prefix/$f ]] || fail "not installed: $f"
 done
 
+# The desktop entry starts the installed program by its path, since a desktop's PATH need not hold the
+# prefix's bin; a path the Exec key reserves characters of is quoted.
+desktop_exec() {
+  local root=$1 line
+  line=$(grep -m1 '^Exec=' "$root/share/applications/quendel-encoder.desktop") || fail "$root: no Exec key"
+  line=${line#Exec=}
+  if [[ $line == \"*\" ]]; then line=${line:1:-1}; fi
+  echo "$line"
+}
+spaced="$work/a prefix"
+cmake --install "$build" --prefix "$spaced" >/dev/null
+for root in "$prefix" "$spaced"; do
+  entry=$root/share/applications/quendel-encoder.desktop
+  expected="Exec=$root/bin/encoder"
+  [[ $root == *" "* ]] && expected="Exec=\"$root/bin/encoder\""
+  grep -qxF "$expected" "$entry" || fail "$root: the desktop entry says $(grep '^Exec=' "$entry"), not $expected"
+  grep -qxF "TryExec=$root/bin/encoder" "$entry" || fail "$root: the desktop entry's TryExec is not the program"
+  env PATH=/nonexistent "$(desktop_exec "$root")" --help | grep -q '^usage: encoder' ||
+    fail "$root: the desktop entry's program does not start without PATH"
+done
+rm -rf "$spaced"
+
 # The tree works where it was installed and where it was moved to afterwards.
 moved=$work/moved
 for root in "$prefix" "$moved"; do

@@ -36,7 +36,8 @@ TEST(ProgramIdentity, TheDesktopEntryNamesTheWindowClassAndTheIcon) {
     // An X11 window's class is the application name; a Wayland window's id is the desktop file name.
     EXPECT_EQ(entry.value(QStringLiteral("StartupWMClass")), QCoreApplication::applicationName());
     EXPECT_EQ(entry.value(QStringLiteral("Icon")), QGuiApplication::desktopFileName());
-    EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("encoder"));
+    // The program by its path: a desktop's PATH need not lead to it.
+    EXPECT_EQ(entry.value(QStringLiteral("Exec")), QCoreApplication::applicationDirPath() + QStringLiteral("/encoder"));
     QCoreApplication::setApplicationName(application);
     QGuiApplication::setDesktopFileName(desktop);
 }

@@ -3,8 +3,15 @@
 // nobody to answer, the presenter cancels at once.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
+#include <algorithm>
 
 #include "Fixtures.h"
 #include "Screenshot.h"
@@ -14,11 +21,12 @@
 namespace {
 
 FileDialogRequest SourceRequest(const std::string& directory) {
-    return {nullptr,
-            "Choose Source File",
-            {{"WAV files (*.WAV)", "*.WAV"}, {"AU files (*.AU)", "*.AU"}, {"All (*.*)", "*.*"}},
-            directory,
-            OFN_HIDEREADONLY | OFN_FILEMUSTEXIST};
+    FileDialogRequest request;
+    request.title = "Choose Source File";
+    request.filters = {{"WAV files (*.WAV)", "*.WAV"}, {"AU files (*.AU)", "*.AU"}, {"All (*.*)", "*.*"}};
+    request.directory = directory;
+    request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+    return request;
 }
 
 // The names the dialog lists in its directory once it has read it.
@@ -51,6 +59,51 @@ TEST(QtFileDialog, BuiltFromTheRequestWithPatternsThatIgnoreCase) {
 
     dialog->selectNameFilter(dialog->nameFilters()[1]);
     EXPECT_EQ(Listed(*dialog), (QStringList{"talk.au"}));
+}
+
+TEST(QtFileDialog, ASaveDialogStartsWithTheNamedFileAndEveryColumnFitsItsText) {
+    TempDir dir;
+    dir.Write("talk.qd", std::vector<std::uint8_t>(12345, 1));
+    dir.Write("a recording with a much longer name than most.qd", {1});
+    FileDialogRequest request;
+    request.title = "Choose Destination File";
+    request.filters = {{"QD files (*.QD)", "*.QD"}, {"All (*.*)", "*.*"}};
+    request.flags = OFN_HIDEREADONLY;
+    request.save = true;
+    request.selection = dir.File("talk.qd");
+    const auto dialog = BuildFileDialog(request);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
+    // Whether an existing file is replaced is asked when it is written.
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog->directory().absolutePath(), UiText(dir.Path()));
+    dialog->show();
+    EXPECT_EQ(Listed(*dialog).size(), 2);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("talk.qd"));
+    QStringList accept;
+    for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons()) {
+        if (dialog->findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            accept << button->text();
+        }
+    }
+    EXPECT_EQ(accept, QStringList{QStringLiteral("&Save")});
+    // A list's own measure of a column: the widest of its cells.
+    QAbstractItemView* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    const QHeaderView* header = static_cast<QTreeView*>(view)->header();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const int text = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        EXPECT_GE(header->sectionSize(column), text)
+            << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
+    QAbstractItemView* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(places, nullptr);
+    EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+    SaveScreenshot(*dialog);
 }
 
 TEST(QtFileDialog, ModesFollowTheFlags) {

@@ -2,6 +2,7 @@
 // panels' layout, the codec list, Save Defaults and Clear; screenshots of each mode.
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <unistd.h>
 
 #include "RunFiles.h"
@@ -14,6 +15,7 @@
 #include "core/StringIds.h"
 #include "settings/Preferences.h"
 #include "ui/commands/CommandIds.h"
+#include "ui/files/FileDialogPresenter.h"
 
 namespace {
 
@@ -205,7 +207,30 @@ TEST_F(ViewTest, SaveDefaultsStoresTheFormAndClearReloadsIt) {
     EXPECT_EQ(Edit(1004)->text(), QStringLiteral("Reloaded"));
 }
 
-TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheFirstOfAFlavorListedTwice) {
+TEST_F(ViewTest, TheDestinationsBrowseAsksWhereToSaveStartingWithTheNamedFile) {
+    CTesselView& view = Start();
+    EnterPath(1010, m_dir.Write("talk.wav", Wave16(BuzzSignal(800, 8000), 8000)));
+    const std::string named = Edit(1020)->text().toStdString();
+    ASSERT_EQ(named, File("talk.qd"));
+    RecordedFileDialogs().Clear();
+    RecordedFileDialogs().answers.emplace_back(std::vector<std::string>{File("other.qd")});
+    QTest::mouseClick(view.GetDlgItem(1022), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(RecordedFileDialogs().shown.size(), 1u);
+    const FileDialogRequest& asked = RecordedFileDialogs().shown.front();
+    EXPECT_EQ(asked.title, "Choose Destination File");
+    EXPECT_TRUE(asked.save);
+    EXPECT_EQ(asked.selection, named);
+    EXPECT_EQ(Edit(1020)->text().toStdString(), File("other.qd"));
+    // The source's chooser still opens a file.
+    QTest::mouseClick(view.GetDlgItem(1014), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(RecordedFileDialogs().shown.size(), 2u);
+    EXPECT_FALSE(RecordedFileDialogs().shown.back().save);
+    EXPECT_TRUE(RecordedFileDialogs().shown.back().selection.empty());
+}
+
+TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheLaterOfAFlavorListedTwice) {
     AddCodec("codec_flavor2a", "qd3202_a.so");
     AddCodec("codec_flavor2b", "qd3202_b.so");
     AddCodec("codec_flavor200", "qd3200_c.so");
@@ -215,7 +240,7 @@ TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheFirstOfAFlavorListedTwice) {
         const char* savedFlavor;
     };
     const Case cases[] = {
-        {"2", "Flavor Two A", "2"},
+        {"2", "Flavor Two B", "2"},
         {"200", "Flavor Two Hundred", "200"},
         {"9", nullptr, nullptr}, // none has it: the first entry, whose flavor is then remembered
     };

@@ -14,6 +14,7 @@
 
 #include "Screenshot.h"
 #include "ViewFixture.h"
+#include "core/StringIds.h"
 #include "templates/EncodingViewForm.h"
 
 namespace {
@@ -224,6 +225,41 @@ TEST_F(ViewLayout, ASmallWindowKeepsTheFormClearOfTheStatusBarAndScrollsIt) {
     ASSERT_TRUE(Edit(1006)->hasFocus());
     const QRect copyright = Edit(1006)->geometry().translated(form.pos());
     EXPECT_TRUE(scroller->viewport()->rect().contains(copyright));
+}
+
+TEST_F(ViewLayout, TheStatusPanesCutTheirTextsAtTheirEdgesAndNeverOverlap) {
+    Start();
+    // The longest text the message pane shows.
+    Frame().SetStatusText(IDS_ENCODING_TERMINATED);
+    QStatusBar* bar = Frame().statusBar();
+    const QList<QLabel*> panes = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panes.size(), 3);
+    QLabel* message = panes[1];
+    QLabel* clock = panes[2];
+    ASSERT_EQ(message->text(), Frame().StatusPaneText(1));
+    ASSERT_EQ(clock->text(), Frame().StatusPaneText(2));
+    const auto textWidth = [](const QLabel* pane) {
+        return pane->fontMetrics().horizontalAdvance(pane->text()) + 2 * pane->frameWidth();
+    };
+    // As small as a desktop whose title bars are lower than this style's lets the window be.
+    Frame().setMinimumSize(Frame().minimumSize().boundedTo(QSize(300, 200)));
+    for (const QSize size : {QSize(300, 200), QSize(900, 600)}) {
+        SCOPED_TRACE(size.width());
+        Frame().resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(Frame().size(), size);
+        for (int i = 0; i < panes.size(); ++i) {
+            EXPECT_TRUE(bar->rect().contains(panes[i]->geometry())) << i;
+            for (int j = i + 1; j < panes.size(); ++j)
+                EXPECT_FALSE(panes[i]->geometry().intersects(panes[j]->geometry()));
+        }
+        // The clock is always whole; the message is whole where the window has the room.
+        EXPECT_GE(clock->width(), textWidth(clock));
+        if (size.width() > 600) {
+            EXPECT_GE(message->width(), textWidth(message));
+        }
+        if (size.width() == 300) SaveScreenshot(Frame(), "300x200");
+    }
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 // and the Edit menu, chosen with the mouse and through their keys.
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QTest>
 
 #include "MenuItems.h"
+#include "Screenshot.h"
 #include "ViewFixture.h"
 #include "settings/Preferences.h"
+#include "settings/RegistrySettings.h"
 
 namespace {
 
@@ -32,6 +37,25 @@ TEST_F(ViewMenuTest, SaveDefaultSettingsInTheOptionsMenuWritesTheForm) {
     EXPECT_EQ(m_settings->values[Pref::Title], "Menu Title");
     EXPECT_EQ(m_settings->values[Pref::SourceFile], "1");
     EXPECT_EQ(Frame().StatusPaneText(1), QStringLiteral("New Default Settings have been saved"));
+}
+
+TEST_F(ViewMenuTest, AStoreThatCannotBeWrittenIsReportedOnSaveAndWhenTheWindowCloses) {
+    // The configuration directory is a file: no store can be made under it, not even by root.
+    ScopedEnv blocked("XDG_CONFIG_HOME", m_dir.WriteText("not-a-directory", ""));
+    m_app = std::make_unique<CEncoderApp>(CreateSettings());
+    ASSERT_TRUE(m_app->InitInstance({QStringLiteral("encoder")}));
+    QApplication::processEvents();
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    TypeKeys(1004, QStringLiteral("Menu Title"));
+    ClearBoxes();
+    ASSERT_TRUE(ChooseMenuItem(Frame(), QStringLiteral("&Options"), QStringLiteral("Save &Default Settings")));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"New Default Settings could not be saved."});
+    EXPECT_NE(Frame().StatusPaneText(1), QStringLiteral("New Default Settings have been saved"));
+    ClearBoxes();
+    Frame().close();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The window's preferences could not be saved."});
+    m_app.reset();
 }
 
 TEST_F(ViewMenuTest, TheEditMenuCarriesItsCommandsWithTheirKeys) {
@@ -107,6 +131,47 @@ TEST_F(ViewMenuTest, OpeningAMenuOverATypedPathCommitsNothing) {
     EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
     EXPECT_TRUE(Edit(1010)->hasFocus());
     EXPECT_EQ(Edit(1010)->text().toStdString(), typed + "-2");
+    EXPECT_EQ(view.GetSource(), nullptr);
+}
+
+TEST_F(ViewMenuTest, TheEditMenuOpenedByItsKeyActsOnTheFieldThatHadTheFocus) {
+    CTesselView& view = StartActive();
+    QMenu* menu = nullptr;
+    for (QAction* title : Frame().menuBar()->actions()) {
+        if (title->text() == kEdit) menu = title->menu();
+    }
+    ASSERT_NE(menu, nullptr);
+    // A field of the description, and a typed source path, which opening the menu leaves uncommitted.
+    const struct {
+        int id;
+        QString typed;
+    } fields[] = {{1004, QStringLiteral("Talk")}, {1010, QString::fromStdString(File("not-there.wav"))}};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.id);
+        TypeKeys(field.id, field.typed);
+        ClearBoxes();
+        QApplication::clipboard()->setText(QStringLiteral("-2"));
+        QTest::keyClick(Edit(field.id), Qt::Key_E, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+        // The items' states as the window keeps them up to date while the menu is open.
+        QTest::qWait(300);
+        for (const char* item : {"&Undo", "Cu&t", "&Copy", "&Paste"}) {
+            EXPECT_TRUE(FindMenuItem(Frame(), kEdit, QString::fromLatin1(item))->isEnabled()) << item;
+        }
+        if (field.id == 1004) {
+            // The window with the open menu drawn where it shows.
+            QImage shot = Frame().grab().toImage();
+            QPainter painter(&shot);
+            painter.drawPixmap(menu->mapToGlobal(QPoint()) - Frame().mapToGlobal(QPoint()), menu->grab());
+            painter.end();
+            SaveScreenshot(shot, "alt-e");
+        }
+        QTest::keyClick(menu, Qt::Key_P);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+        EXPECT_EQ(Edit(field.id)->text(), field.typed + QStringLiteral("-2"));
+        EXPECT_TRUE(Edit(field.id)->hasFocus());
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+    }
     EXPECT_EQ(view.GetSource(), nullptr);
 }
 
