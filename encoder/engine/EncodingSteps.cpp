@@ -199,8 +199,8 @@ void CEncodingEngine::WriteBlock(std::uint8_t* data, int n) {
         return;
     }
     if (CLiveSource* live = LiveSource()) live->ReleaseBuffer();
-    CServerDestination* server = ServerDestination();
-    if (!(m_run.sourceIsFile && server && server->IsBusy())) m_pendingBytes = 0;
+    // A coded block is never coded again: the codec's state has moved on. The destination has taken it.
+    m_pendingBytes = 0;
     if (DisplayOn() && m_pendingBytes == 0 && m_run.sourceIsFile) ShowDecodedBlock(written);
 }
 

@@ -9,8 +9,6 @@
 class CServerDestination {
 public:
     virtual plat::BOOL IsSending() = 0;
-    // The last block was not taken and must be sent again.
-    virtual plat::BOOL IsBusy() = 0;
     virtual void Abort() = 0;
     // The share of the outgoing buffer in use, as the statistics show it.
     virtual void FormatBuffersInUse(std::string& text) = 0;

@@ -107,18 +107,14 @@ void CServerStream::Start(plat::BOOL write) {
 
 void CServerStream::Finish(plat::BOOL) {
     if (m_connection == nullptr || m_state == kReported) return;
-    // A server that vanished after the last block is noticed here, not taken for a finished stream.
-    qdcon::ConnectionInfo info{};
-    if (m_connection->GetConnectionInfo(info) == qdcon::kOk &&
-        !Healthy(qdcon::InfoField(info, qdcon::kInfoStatusOffset))) {
-        FailSending(plat::TRUE);
-    }
+    // A server that vanished after the last block is noticed here, not taken for a finished stream; blocks
+    // it has not yet taken would be cut off by the close.
+    if (!IsSending() && m_connection != nullptr) Disconnect();
 }
 
 void CServerStream::Disconnect() {
     delete m_connection;
     m_connection = nullptr;
-    m_busy = plat::FALSE;
 }
 
 int CServerStream::Seek(int, int) { return m_position; }
@@ -126,20 +122,19 @@ int CServerStream::Seek(int, int) { return m_position; }
 int CServerStream::Read(void*, int) { return 0; }
 
 int CServerStream::Write(const void* buffer, int bytes) {
+    m_position += bytes;
     if (m_connection == nullptr || m_state == kReported) {
         Disconnect();
         Report(IDS_TRANSMISSION_ERROR);
         m_state = kReported;
         return 0;
     }
+    // Both answers mean the block was taken: it is never sent again, as its samples have been coded.
     const std::int32_t s = m_connection->Send(buffer, bytes);
-    if (s != qdcon::kOk && s != qdcon::kBusy) {
+    if (s != qdcon::kOk && s != qdcon::kHeld) {
         FailSending(plat::TRUE);
         return 0;
     }
-    // A busy server took nothing: the same bytes come again, and only then count.
-    m_busy = s == qdcon::kBusy ? plat::TRUE : plat::FALSE;
-    if (!m_busy) m_position += bytes;
     qdcon::ConnectionInfo info{};
     if (m_connection->GetConnectionInfo(info) == qdcon::kOk) {
         m_queuedBytes = qdcon::InfoField(info, qdcon::kInfoQueuedOffset);
@@ -163,8 +158,7 @@ plat::BOOL CServerStream::IsSending() {
         FailSending(plat::TRUE);
         return plat::FALSE;
     }
-    // Sending until the server has taken every block, not only until the last one left the queue.
-    return status == qdcon::kSending ? plat::TRUE : plat::FALSE;
+    return m_queuedBytes > 0 ? plat::TRUE : plat::FALSE;
 }
 
 void CServerStream::FormatBuffersInUse(std::string& text) {

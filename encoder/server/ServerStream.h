@@ -1,8 +1,8 @@
 // The destination of a run that streams to a server: an audio file whose header (built in memory with the
 // file library) and coded blocks go to the server connection library. Connected in the constructor; Start
-// sends the header, Write sends each block, Finish checks that the connection is still sound, and the run's
-// drain waits for the queue before the object goes (disconnected, library unloaded). Failures are reported
-// here, disconnect at once and leave state 7, which ends the run.
+// sends the header, Write sends each block once (the library takes it or fails), Finish disconnects once the
+// server has every block, and a connection still sending stays for the run's drain until the object goes.
+// Failures are reported here, disconnect at once and leave state 7, which ends the run.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,9 @@ public:
 
     void DrawSignal(signed char* columns, unsigned count, CProgressPanel* panel, int first, plat::BOOL reopen) override;
     void Start(plat::BOOL write) override;
-    // The end of the run: a connection that has failed meanwhile is reported and dropped; a sound one stays
-    // for the drain.
+    // The end of the run: the connection is closed (disconnected, library unloaded), reported first when it
+    // has failed meanwhile. One whose server has not yet taken every block stays for the run's drain, which
+    // waits for it as long as the user lets it, and goes with the object.
     void Finish(plat::BOOL write) override;
     // Builds and sends the stream header, once per run.
     void WriteHeader(plat::BOOL final) override;
@@ -34,9 +35,10 @@ public:
     int Write(const void* buffer, int bytes) override;
 
     // CServerDestination
+    // Healthy, with data the server has not yet taken.
     plat::BOOL IsSending() override;
-    // The server did not take the last block: the engine sends it again.
-    plat::BOOL IsBusy() override { return m_busy; }
+    // Never: every block given to Write has been taken, or has ended the stream.
+    plat::BOOL IsBusy() const { return plat::FALSE; }
     void Abort() override { m_aborted = plat::TRUE; }
     void FormatBuffersInUse(std::string& text) override;
 
@@ -64,7 +66,6 @@ private:
     CEngineView* m_view = nullptr;
     CServerConnection* m_connection = nullptr;
     plat::BOOL m_aborted = plat::FALSE;
-    plat::BOOL m_busy = plat::FALSE;
     std::int32_t m_queuedBytes = 0;
     std::int32_t m_outgoingBufferBytes = 0;
 };

@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::shutdown(ends[1], SHUT_WR);
 
     // The cheapest key, so that each run costs microseconds: the key's cost is no part of the protocol.
-    qdcon::CClient client(CheckNotification, {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
+    qdcon::CClient client(CheckNotification, {.keyCost = {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}});
     plat::HWND window = reinterpret_cast<plat::HWND>(&client);
-    const std::int32_t connected = client.ConnectOver(ends[0], window, "talk", "sesame", 64);
+    const std::int32_t connected = client.ConnectOver(ends[0], window, "127.0.0.1", 4000, "talk", "sesame", 64);
     Expect(connected == qdcon::kOk || IsFailure(connected));
     if (connected == qdcon::kOk) {
         qdcon::StreamHeaderBlock block{};
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Expect(header == qdcon::kOk || IsFailure(header));
         for (int i = 0; i < 4; ++i) {
             const std::int32_t sent = client.Send("abcdefghijklmnopqrstuvwxyz", 26);
-            Expect(sent == qdcon::kOk || sent == qdcon::kBusy || IsFailure(sent));
+            Expect(sent == qdcon::kOk || sent == qdcon::kHeld || IsFailure(sent));
         }
         qdcon::ConnectionInfo info{};
         Expect(client.GetInfo(info) == qdcon::kOk);

@@ -1,5 +1,6 @@
-// Servers that stall, flood, trickle, break off mid-frame or refuse with a status that means success: each
-// call of the library ends within its own time limit, and with a failure that the encoder's table knows. Each
+// Servers that stall, flood, trickle, break off mid-frame, take nothing more or refuse with a status that
+// means success: each call of the library ends within its own time limit, and with a failure that the
+// encoder's table knows. Each
 // call's time is printed. The bound checked is far above the longest limit, so that a loaded machine never
 // reaches it, while a call that waits until the hostile server gives up (a minute) does.
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST_F(QDCon, AHostileServerAtTheLoginEndsConnectInTime) {
          kConnectFailed},
         {"Refuse 0 at the stream name", {.refuseHello = 0}, kConnectFailed},
         {"Refuse 0 after the answer", {.refuseLogin = 0}, kConnectFailed},
-        {"Refuse with the busy status", {.refuseHello = kBusy}, kConnectFailed},
+        {"Refuse with the held status", {.refuseHello = kHeld}, kConnectFailed},
         {"Refuse with an unknown status", {.refuseHello = 77}, kConnectFailed},
     };
     for (const HostileCase& c : cases) {
@@ -162,7 +163,10 @@ TEST_F(QDCon, AHostileServerWhileSendingEndsTheStreamWithAKnownFailure) {
          {.onFrame = On(kData, Then(OversizedHead(kDataTaken), LoopbackAction::kDone))},
          kProtocolError},
         {"Refuse 0", {.refuseAfterData = 1, .refuseDataStatus = 0}, kConnectionLost},
-        {"Refuse with the busy status", {.refuseAfterData = 1, .refuseDataStatus = kBusy}, kConnectionLost},
+        {"Refuse with the held status", {.refuseAfterData = 1, .refuseDataStatus = kHeld}, kConnectionLost},
+        {"takes more frames than were sent",
+         {.onFrame = On(kData, Then(FrameBytes(kDataTaken, 4), LoopbackAction::kDone))},
+         kProtocolError},
         {"Refuse with the sending status", {.refuseAfterData = 1, .refuseDataStatus = kSending}, kConnectionLost},
         {"Refuse with an unknown status", {.refuseAfterData = 1, .refuseDataStatus = 99}, kConnectionLost},
     };
@@ -174,13 +178,43 @@ TEST_F(QDCon, AHostileServerWhileSendingEndsTheStreamWithAKnownFailure) {
         std::int32_t status = kOk;
         // Until the failure shows: the server's answer comes after the block.
         const double seconds = Timed(Named("Send until it fails", c), [&] {
-            for (int i = 0; i < 2000 && (status == kOk || status == kBusy); ++i) {
+            for (int i = 0; i < 2000 && (status == kOk || status == kHeld); ++i) {
                 status = send("abcd", 4);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
         EXPECT_LT(seconds, kBoundSeconds);
         EXPECT_EQ(status, c.status);
+        EXPECT_EQ(InfoField(Info(), kInfoStatusOffset), c.status);
+    }
+}
+
+TEST_F(QDCon, AServerThatTakesNothingMoreEndsSendInTime) {
+    using namespace qdcon;
+    const auto pauseForGood = [](const CLoopbackPeer& peer) {
+        peer.SendFrame(kBusyFrame);
+        peer.SendFrame(kHeaderTaken);
+        return LoopbackAction::kDone;
+    };
+    const HostileCase cases[] = {
+        {"paused for good", {.onFrame = On(kHeader, pauseForGood)}, kNotResponding},
+        {"never says it took the data", {.onFrame = On(kData, kSilent)}, kNotResponding},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLoopbackServer server(c.script);
+        ASSERT_EQ(ConnectTo(server, "sesame", 4096), kOk);
+        ASSERT_EQ(Header(), kOk);
+        const std::vector<std::uint8_t> block(1000, 0x55);
+        std::int32_t status = kOk;
+        int taken = 0;
+        const double seconds = Timed(Named("Send until the queue is full", c), [&] {
+            for (; taken < 100 && (status == kOk || status == kHeld); ++taken) status = send(block.data(), 1000);
+        });
+        EXPECT_LT(seconds, kBoundSeconds);
+        EXPECT_EQ(status, c.status);
+        // Four blocks fill the queue; the fifth found no room in time.
+        EXPECT_EQ(taken, 5);
         EXPECT_EQ(InfoField(Info(), kInfoStatusOffset), c.status);
     }
 }
@@ -210,7 +244,7 @@ TEST_F(QDCon, EightMegabytesOfSmallFramesHoldNoSendAndTheStreamGoesOn) {
     CLoopbackServer server({.onFrame = On(qdcon::kHeader, flood)});
     ASSERT_EQ(ConnectTo(server), qdcon::kOk);
     // The flood reaches whichever call reads first.
-    std::int32_t status = qdcon::kBusy;
+    std::int32_t status = qdcon::kInvalidSocket;
     EXPECT_LT(Timed("SendHeader, 8 MB of small frames", [&] { status = Header(); }), kBoundSeconds);
     ASSERT_EQ(status, qdcon::kOk);
     EXPECT_LT(Timed("Send, 8 MB of small frames", [&] { status = send("abcd", 4); }), kBoundSeconds);

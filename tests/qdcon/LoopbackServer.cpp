@@ -61,13 +61,14 @@ std::vector<std::uint8_t> LoopbackRecord::Data() const {
 
 struct CLoopbackServer::Session {
     std::uint8_t challenge[qdcon::kChallengeBytes] = {};
-    std::string name;
+    qdcon::LoginAccount account;
     bool holding = false;
     bool pausing = false;
     Clock::time_point readyAt{};
 };
 
 CLoopbackServer::CLoopbackServer(LoopbackScript script) : m_script(std::move(script)) {
+    qdcon::RandomBytes(m_salt, sizeof m_salt);
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_script.receiveBuffer > 0) {
         setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &m_script.receiveBuffer, sizeof m_script.receiveBuffer);
@@ -121,7 +122,7 @@ void CLoopbackServer::Run(int fd) {
     qdcon::CFrameReader reader;
     Session session;
     while (!m_stop) {
-        if (session.pausing && Clock::now() >= session.readyAt) {
+        if (session.pausing && (m_script.pauseUntilRelease ? m_released.load() : Clock::now() >= session.readyAt)) {
             peer.SendFrame(qdcon::kReadyFrame);
             session.pausing = false;
         }
@@ -154,16 +155,22 @@ bool CLoopbackServer::Answer(const CLoopbackPeer& peer, const qdcon::Frame& fram
     LoopbackRecord& r = m_record;
     switch (frame.type) {
     case qdcon::kHello: {
-        session.name.assign(frame.payload.begin() + (frame.payload.empty() ? 0 : 1), frame.payload.end());
-        r.streamName = session.name;
+        const bool known = qdcon::DecodeHello(frame.payload, session.account);
+        r.account = session.account;
+        r.streamName = session.account.streamName;
         lock.unlock();
+        if (!known) {
+            peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(qdcon::kProtocolError));
+            return false;
+        }
         if (m_script.refuseHello) {
             peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(*m_script.refuseHello));
             return false;
         }
-        if (!m_keyMade) {
-            qdcon::RandomBytes(m_salt, sizeof m_salt);
-            m_keyMade = qdcon::DeriveKey(m_script.password.c_str(), m_salt, qdcon::InteractiveKeyCost(), m_key);
+        const qdcon::LoginAccount& a = session.account;
+        if (!m_keyMade || a != m_keyAccount) {
+            m_keyAccount = a;
+            m_keyMade = qdcon::DeriveKey(m_script.password.c_str(), m_salt, a, qdcon::InteractiveKeyCost(), m_key);
         }
         qdcon::RandomBytes(session.challenge, sizeof session.challenge);
         std::vector<std::uint8_t> payload(m_salt, m_salt + sizeof m_salt);
@@ -172,8 +179,8 @@ bool CLoopbackServer::Answer(const CLoopbackPeer& peer, const qdcon::Frame& fram
         return true;
     }
     case qdcon::kAnswer:
-        r.answerGood = m_keyMade && qdcon::CheckAnswer(m_key, session.challenge, session.name, frame.payload.data(),
-                                                       frame.payload.size());
+        r.answerGood = m_keyMade && qdcon::CheckAnswer(m_key, session.challenge, session.account.streamName,
+                                                       frame.payload.data(), frame.payload.size());
         r.welcomed = r.answerGood && !m_script.refuseLogin;
         lock.unlock();
         if (!r.answerGood) {
@@ -195,7 +202,7 @@ bool CLoopbackServer::Answer(const CLoopbackPeer& peer, const qdcon::Frame& fram
             peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(*m_script.refuseHeader));
             return true;
         }
-        if (m_script.busyMs >= 0) {
+        if (m_script.busyMs >= 0 || m_script.pauseUntilRelease) {
             peer.SendFrame(qdcon::kBusyFrame);
             session.readyAt = Clock::now() + std::chrono::milliseconds(m_script.busyMs);
             session.pausing = true;

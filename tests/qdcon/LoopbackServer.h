@@ -1,6 +1,6 @@
 // A server of the connection library's protocol on 127.0.0.1, in a thread of its own so that the
-// library's blocking login can be answered: it checks the login's answer against its password, records every
-// frame and byte it receives, and plays a script of refusals, pauses and a vanishing act, or a handler of the
+// library's blocking login can be answered: it checks the login's answer against its password for the
+// account the client names, records every frame and byte it receives, and plays a script of refusals, pauses and a vanishing act, or a handler of the
 // test's own for what a hostile server does.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "qdcon/QDCon.h"
 #include "qdcon/Wire.h"
 
 // The connection as a script's handler sees it, from the server's thread.
@@ -48,6 +49,8 @@ struct LoopbackScript {
     std::size_t vanishAfterData = 0;
     // Asks for a pause before taking the header, and resumes this long after.
     int busyMs = -1;
+    // Asks for a pause before taking the header, and resumes at Release.
+    bool pauseUntilRelease = false;
     // After the header, nothing more is read until Release.
     bool holdAfterHeader = false;
     // The receive buffer of the accepted socket (0: the system's).
@@ -58,6 +61,7 @@ struct LoopbackScript {
 
 struct LoopbackRecord {
     std::vector<std::uint8_t> received; // every byte, frames and all
+    qdcon::LoginAccount account;        // as the hello named it
     std::string streamName;
     bool answerGood = false;
     bool welcomed = false;
@@ -96,9 +100,10 @@ private:
     unsigned m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_released{false};
-    // The stream's salt and its password's key, made once, at the first login.
-    bool m_keyMade = false;
+    // The server's salt, made once; the password's key for the account of the last login.
     std::uint8_t m_salt[qdcon::kSaltBytes] = {};
+    bool m_keyMade = false;
+    qdcon::LoginAccount m_keyAccount;
     qdcon::LoginKey m_key;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;

@@ -1,10 +1,11 @@
-// The connection library against the loopback server: the login proves the password without sending it, the
-// header and blocks arrive framed and in order, the statuses the encoder's table knows come back (any other
-// refusal as the generic failure), a paused server and a full queue make Send say busy, and the window hears
-// of it all.
+// The connection library against the loopback server: the login proves the password without sending it and
+// its answer belongs to one account, the header and blocks arrive framed and in order, the statuses the
+// encoder's table knows come back (any other refusal as the generic failure), a paused server holds the data
+// and a full queue makes Send wait, never refuse a block, and the window hears of it all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,50 @@ TEST_F(QDCon, LoginProvesThePasswordWithoutSendingIt) {
     const auto n = Notifications();
     EXPECT_NE(std::find(n.begin(), n.end(), qdcon::kNotifyConnected), n.end());
     EXPECT_EQ(n.back(), qdcon::kNotifyDisconnected);
+}
+
+struct AccountCase {
+    const char* what;
+    const char* host;
+    bool otherPort;
+    const char* name;
+};
+
+TEST_F(QDCon, AServerThatGivesEveryClientOneSaltAndChallengeGetsAnAnswerForEachAccount) {
+    // It impersonates the real server: salt 0 and the same challenge for every client, then a refusal.
+    const auto impersonate = [](const CLoopbackPeer& peer, const qdcon::Frame& frame) {
+        if (frame.type == qdcon::kHello) {
+            peer.SendFrame(qdcon::kChallenge, std::vector<std::uint8_t>(qdcon::kChallengePayload, 0));
+            return LoopbackAction::kDone;
+        }
+        peer.SendFrame(qdcon::kRefuse, qdcon::EncodeStatus(qdcon::kLoginRefused));
+        return LoopbackAction::kClose;
+    };
+    CLoopbackServer server({.onFrame = impersonate});
+    CLoopbackServer other({.onFrame = impersonate});
+    const AccountCase cases[] = {
+        {"the account", "127.0.0.1", false, "talk"},
+        {"another host name", "localhost", false, "talk"},
+        {"another port", "127.0.0.1", true, "talk"},
+        {"another stream", "127.0.0.1", false, "news"},
+    };
+    std::set<std::vector<std::uint8_t>> answers;
+    for (const AccountCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CLoopbackServer& to = c.otherPort ? other : server;
+        const std::size_t before = to.Record().received.size();
+        EXPECT_EQ(connect(m_window, c.host, to.Port(), c.name, "secret", 65536), qdcon::kLoginRefused);
+        ASSERT_TRUE(to.WaitClosed());
+        // The answer is the client's second frame on that connection.
+        const std::vector<std::uint8_t> all = to.Record().received;
+        qdcon::CFrameReader reader;
+        reader.Append(all.data() + before, all.size() - before);
+        qdcon::Frame hello, answer;
+        ASSERT_EQ(reader.Take(hello), 1);
+        ASSERT_EQ(reader.Take(answer), 1);
+        ASSERT_EQ(answer.type, qdcon::kAnswer);
+        EXPECT_TRUE(answers.insert(answer.payload).second) << "an answer of another account";
+    }
 }
 
 TEST_F(QDCon, AWrongPasswordIsRefusedByTheServer) {
@@ -116,50 +161,57 @@ TEST_F(QDCon, AHeaderRefusalAndALaterOneEndTheStream) {
     EXPECT_NE(std::find(n.begin(), n.end(), qdcon::kNotifyLost), n.end());
 }
 
-TEST_F(QDCon, APausedServerAndAFullQueueMakeSendBusy) {
+TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
     {
-        CLoopbackServer server({.busyMs = 100});
+        CLoopbackServer server({.pauseUntilRelease = true});
         ASSERT_EQ(ConnectTo(server), 0);
         ASSERT_EQ(Header(), 0);
-        EXPECT_EQ(send("abcd", 4), qdcon::kBusy);
-        std::int32_t status = qdcon::kBusy;
-        for (int i = 0; i < 400 && status == qdcon::kBusy; ++i) {
+        // Taken, and held until the server resumes.
+        EXPECT_EQ(send("abcd", 4), qdcon::kHeld);
+        EXPECT_EQ(send("efgh", 4), qdcon::kHeld);
+        const qdcon::ConnectionInfo held = Info();
+        EXPECT_EQ(qdcon::InfoField(held, qdcon::kInfoStatusOffset), qdcon::kSending);
+        EXPECT_EQ(qdcon::InfoField(held, qdcon::kInfoQueuedOffset), 2 * (5 + 4));
+        EXPECT_TRUE(server.Record().blocks.empty());
+        server.Release();
+        for (int i = 0; i < 400 && qdcon::InfoField(Info(), qdcon::kInfoStatusOffset) != 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            status = send("abcd", 4);
         }
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(send("ijkl", 4), qdcon::kOk);
         disconnect();
         ASSERT_TRUE(server.WaitClosed());
-        // The refused block never went: one block arrived.
-        EXPECT_EQ(server.Record().blocks.size(), 1u);
+        // Each block once, in order.
+        const std::string data = "abcdefghijkl";
+        EXPECT_EQ(server.Record().Data(), std::vector<std::uint8_t>(data.begin(), data.end()));
         const auto n = Notifications();
         EXPECT_NE(std::find(n.begin(), n.end(), qdcon::kNotifyBusy), n.end());
         EXPECT_NE(std::find(n.begin(), n.end(), qdcon::kNotifyReady), n.end());
     }
-    // A server that reads nothing: the kernel's buffers fill, then the queue up to its 4096 bytes.
-    CLoopbackServer server({.holdAfterHeader = true, .receiveBuffer = 4096});
+    // A server that reads nothing: the 4096 bytes of the queue fill, and the next block waits until the server
+    // has taken enough.
+    CLoopbackServer server({.holdAfterHeader = true});
     ASSERT_EQ(ConnectTo(server, "sesame", 4096), 0);
     ASSERT_EQ(Header(), 0);
     const std::vector<std::uint8_t> block(1000, 0x55);
-    std::int32_t status = 0;
-    int taken = 0;
-    while (status == 0 && taken < 1000) {
-        status = send(block.data(), 1000);
-        if (status == 0) ++taken;
-    }
-    EXPECT_EQ(status, qdcon::kBusy);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(send(block.data(), 1000), 0);
     const qdcon::ConnectionInfo record = Info();
     EXPECT_EQ(qdcon::InfoField(record, qdcon::kInfoStatusOffset), qdcon::kSending);
-    EXPECT_GT(qdcon::InfoField(record, qdcon::kInfoQueuedOffset), 0);
-    EXPECT_LE(qdcon::InfoField(record, qdcon::kInfoQueuedOffset), 4096);
-    server.Release();
+    EXPECT_EQ(qdcon::InfoField(record, qdcon::kInfoQueuedOffset), 4 * 1005);
+    std::thread release([&server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        server.Release();
+    });
+    EXPECT_EQ(send(block.data(), 1000), 0);
+    release.join();
+    EXPECT_GT(server.Record().blocks.size(), 0u);
+    EXPECT_LE(qdcon::InfoField(Info(), qdcon::kInfoQueuedOffset), 4096);
     for (int i = 0; i < 400 && qdcon::InfoField(Info(), qdcon::kInfoStatusOffset) != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(qdcon::InfoField(Info(), qdcon::kInfoStatusOffset), 0);
     disconnect();
     ASSERT_TRUE(server.WaitClosed());
-    EXPECT_EQ(server.Record().blocks.size(), static_cast<std::size_t>(taken));
+    EXPECT_EQ(server.Record().Data(), std::vector<std::uint8_t>(5 * 1000, 0x55));
 }
 
 } // namespace

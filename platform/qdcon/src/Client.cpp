@@ -16,18 +16,22 @@
 
 namespace qdcon {
 
-// The end of one call's time with the server.
+// The end of one call's time with the server, on the client's clock.
 class CDeadline {
 public:
-    explicit CDeadline(int ms) : m_end(Clock::now() + std::chrono::milliseconds(ms)) {}
+    using Clock = ClientTuning::Clock;
+    CDeadline(int ms, const std::function<Clock::time_point()>& now)
+            : m_now(now), m_end(now() + std::chrono::milliseconds(ms)) {}
     // Milliseconds left, rounded up; 0 once the time is over.
     int Left() const {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_end - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_end - m_now()).count();
         return left > 0 ? static_cast<int>(left) : 0;
     }
+    // Time spent on the client's own work does not count.
+    void Extend(Clock::duration by) { m_end += by; }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    const std::function<Clock::time_point()>& m_now;
     Clock::time_point m_end;
 };
 
@@ -73,36 +77,40 @@ std::int32_t RefusalStatus(const Frame& frame, std::int32_t generic) {
 
 } // namespace
 
-std::int32_t CClient::Begin(plat::HWND window, const char* streamName, std::string& name) {
+std::int32_t CClient::Begin(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
+                            LoginAccount& account) {
     Close();
     m_window = window;
     m_failure = kOk;
-    name = streamName ? streamName : "";
-    return name.empty() || name.size() > kMaxStreamName ? kBadStreamName : kOk;
+    account.host = host ? host : "";
+    account.port = port;
+    account.streamName = streamName ? streamName : "";
+    if (account.host.empty() || account.host.size() > kMaxHostName) return kUnknownHost;
+    if (account.streamName.empty() || account.streamName.size() > kMaxStreamName) return kBadStreamName;
+    return port == 0 || port > 65535 ? kConnectFailed : kOk;
 }
 
 std::int32_t CClient::Connect(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
                               const char* password, std::int32_t bufferBytes) {
-    std::string name;
-    const std::int32_t named = Begin(window, streamName, name);
-    if (host == nullptr || *host == '\0') return kUnknownHost;
+    LoginAccount account;
+    const std::int32_t named = Begin(window, host, port, streamName, account);
     if (named != kOk) return named;
-    if (port == 0 || port > 65535) return kConnectFailed;
-    const CDeadline deadline(kConnectTimeMs);
+    CDeadline deadline(kConnectTimeMs, m_tuning.now);
     const std::int32_t status = Open(host, port, deadline);
-    return status == kOk ? Start(name, password, bufferBytes, deadline) : status;
+    return status == kOk ? Start(account, password, bufferBytes, deadline) : status;
 }
 
-std::int32_t CClient::ConnectOver(int socket, plat::HWND window, const char* streamName, const char* password,
-                                  std::int32_t bufferBytes) {
-    std::string name;
-    const std::int32_t named = Begin(window, streamName, name);
+std::int32_t CClient::ConnectOver(int socket, plat::HWND window, const char* host, std::uint32_t port,
+                                  const char* streamName, const char* password, std::int32_t bufferBytes) {
+    LoginAccount account;
+    const std::int32_t named = Begin(window, host, port, streamName, account);
     m_socket = socket;
     if (named != kOk || !SetNonBlocking(socket)) {
         Close();
         return named != kOk ? named : kInvalidSocket;
     }
-    return Start(name, password, bufferBytes, CDeadline(kConnectTimeMs));
+    CDeadline deadline(kConnectTimeMs, m_tuning.now);
+    return Start(account, password, bufferBytes, deadline);
 }
 
 std::int32_t CClient::Open(const char* host, std::uint32_t port, const CDeadline& deadline) {
@@ -150,10 +158,10 @@ std::int32_t CClient::Open(const char* host, std::uint32_t port, const CDeadline
     return status;
 }
 
-std::int32_t CClient::Start(const std::string& streamName, const char* password, std::int32_t bufferBytes,
-                            const CDeadline& deadline) {
+std::int32_t CClient::Start(const LoginAccount& account, const char* password, std::int32_t bufferBytes,
+                            CDeadline& deadline) {
     m_bufferBytes = bufferBytes > 0 ? static_cast<std::size_t>(bufferBytes) : 0;
-    const std::int32_t status = Login(streamName, password, deadline);
+    const std::int32_t status = Login(account, password, deadline);
     if (status != kOk) {
         // No connection is left to fail: later calls say there is none.
         Close();
@@ -165,9 +173,8 @@ std::int32_t CClient::Start(const std::string& streamName, const char* password,
     return kOk;
 }
 
-std::int32_t CClient::Login(const std::string& streamName, const char* password, const CDeadline& deadline) {
-    std::vector<std::uint8_t> hello{kProtocolVersion};
-    hello.insert(hello.end(), streamName.begin(), streamName.end());
+std::int32_t CClient::Login(const LoginAccount& account, const char* password, CDeadline& deadline) {
+    const std::vector<std::uint8_t> hello = EncodeHello(account);
     AppendFrame(m_queue, kHello, hello.data(), hello.size());
     Frame frame;
     std::int32_t status = AwaitFrame(frame, deadline);
@@ -175,10 +182,14 @@ std::int32_t CClient::Login(const std::string& streamName, const char* password,
     if (frame.type == kRefuse) return RefusalStatus(frame, kConnectFailed);
     if (frame.type != kChallenge || frame.payload.size() != kChallengePayload) return kProtocolError;
 
+    // However long a loaded machine takes for the key, the server has not kept the client waiting.
     LoginKey key;
-    if (!DeriveKey(password, frame.payload.data(), m_keyCost, key)) return kLoginRefused;
+    const auto started = m_tuning.now();
+    const bool derived = m_tuning.derive(password, frame.payload.data(), account, m_tuning.keyCost, key);
+    deadline.Extend(m_tuning.now() - started);
+    if (!derived) return kLoginRefused;
     std::uint8_t answer[kAnswerBytes];
-    ComputeAnswer(key, frame.payload.data() + kSaltBytes, streamName, answer);
+    ComputeAnswer(key, frame.payload.data() + kSaltBytes, account.streamName, answer);
     AppendFrame(m_queue, kAnswer, answer, sizeof answer);
     status = AwaitFrame(frame, deadline);
     if (status != kOk) return status;
@@ -195,11 +206,15 @@ std::int32_t CClient::AwaitFrame(Frame& frame, const CDeadline& deadline) {
         // A close counts once the frames that came before it have been taken: a refusal says why.
         if (m_closedByPeer) Fail(Broken());
         if (m_failure != kOk) return m_failure;
-        const int left = deadline.Left();
-        if (left == 0) return kNotResponding;
-        const short events = static_cast<short>(POLLIN | (Queued() != 0 ? POLLOUT : 0));
-        if (WaitFor(m_socket, events, left)) Receive();
+        if (deadline.Left() == 0) return kNotResponding;
+        Wait(deadline);
+        Receive();
     }
+}
+
+void CClient::Wait(const CDeadline& deadline) {
+    const bool canSend = Queued() != 0 && !Holding();
+    WaitFor(m_socket, static_cast<short>(POLLIN | (canSend ? POLLOUT : 0)), deadline.Left());
 }
 
 std::int32_t CClient::SendHeader(const StreamHeaderBlock& block, const void* header, std::int32_t length) {
@@ -212,17 +227,16 @@ std::int32_t CClient::SendHeader(const StreamHeaderBlock& block, const void* hea
     m_headerSent = true;
     // The server says whether it takes the stream before any data follows, within one answer's time however
     // much else it sends meanwhile.
-    const CDeadline deadline(kAnswerTimeMs);
+    const CDeadline deadline(kAnswerTimeMs, m_tuning.now);
     for (;;) {
         Pump();
         if (m_failure != kOk) return m_failure;
         if (m_headerTaken) return kOk;
-        const int left = deadline.Left();
-        if (left == 0) {
+        if (deadline.Left() == 0) {
             Fail(kNotResponding);
             return m_failure;
         }
-        WaitFor(m_socket, static_cast<short>(POLLIN | (Queued() != 0 ? POLLOUT : 0)), left);
+        Wait(deadline);
     }
 }
 
@@ -231,23 +245,36 @@ std::int32_t CClient::Send(const void* data, std::int32_t length) {
     Pump();
     if (m_failure != kOk) return m_failure;
     if (length <= 0 || data == nullptr) return kOk;
-    // A block that does not fit waits for room; one larger than the whole buffer goes when the queue is empty.
+    // The block is taken, or the stream fails: never "send it again". A block that does not fit waits until
+    // the server has taken enough, within the send time; one larger than the whole buffer goes when the
+    // server has taken everything before it.
     const std::size_t frameBytes = kFrameHead + static_cast<std::size_t>(length);
-    if (m_paused || (Queued() != 0 && Queued() + frameBytes > m_bufferBytes)) return kBusy;
+    const CDeadline deadline(kSendTimeMs, m_tuning.now);
+    while (m_untakenBytes != 0 && m_untakenBytes + frameBytes > m_bufferBytes) {
+        if (deadline.Left() == 0) {
+            Fail(kNotResponding);
+            return m_failure;
+        }
+        Wait(deadline);
+        Pump();
+        if (m_failure != kOk) return m_failure;
+    }
     AppendFrame(m_queue, kData, data, static_cast<std::size_t>(length));
     ++m_dataFrames;
+    m_untaken.push_back(frameBytes);
+    m_untakenBytes += frameBytes;
     Pump();
-    return m_failure;
+    if (m_failure != kOk) return m_failure;
+    return Holding() ? kHeld : kOk;
 }
 
 std::int32_t CClient::GetInfo(ConnectionInfo& info) {
     if (m_socket < 0 && m_failure == kOk) return kInvalidSocket;
     if (m_socket >= 0) Pump();
-    const bool untaken = Queued() != 0 || m_dataTaken != m_dataFrames;
-    const std::int32_t status = m_failure != kOk ? m_failure : untaken ? kSending : kOk;
+    const std::int32_t status = m_failure != kOk ? m_failure : m_untakenBytes != 0 ? kSending : kOk;
     StoreLe32(info.bytes + kInfoStatusOffset, static_cast<std::uint32_t>(status));
     StoreLe32(info.bytes + kInfoSentOffset, m_sent);
-    StoreLe32(info.bytes + kInfoQueuedOffset, static_cast<std::uint32_t>(Queued()));
+    StoreLe32(info.bytes + kInfoQueuedOffset, static_cast<std::uint32_t>(m_untakenBytes));
     return kOk;
 }
 
@@ -268,9 +295,9 @@ void CClient::FlushBeforeClose() {
     // it. Then the sending side is shut and what the server still sends is read until it pauses: a close with
     // unread input resets the connection, and the server could lose the last frames. A server that never
     // pauses is cut off when the close time is over.
-    const CDeadline deadline(kCloseTimeMs);
+    const CDeadline deadline(kCloseTimeMs, m_tuning.now);
     while (m_socket >= 0 && m_failure == kOk && Queued() != 0) {
-        Flush();
+        Flush(true);
         const int left = deadline.Left();
         if (Queued() == 0 || left == 0) break;
         WaitFor(m_socket, POLLOUT, left);
@@ -290,7 +317,8 @@ void CClient::Pump() {
     Receive();
 }
 
-void CClient::Flush() {
+void CClient::Flush(bool closing) {
+    if (Holding() && !closing) return;
     while (m_socket >= 0 && m_failure == kOk && Queued() != 0) {
         const ssize_t n = ::send(m_socket, m_queue.data() + m_queueHead, Queued(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
@@ -367,9 +395,9 @@ void CClient::Handle(const Frame& frame) {
             Fail(kProtocolError);
             break;
         }
-        m_dataTaken = static_cast<std::uint32_t>(frame.payload[0]) << 24 |
-                      static_cast<std::uint32_t>(frame.payload[1]) << 16 |
-                      static_cast<std::uint32_t>(frame.payload[2]) << 8 | frame.payload[3];
+        TakeData(static_cast<std::uint32_t>(frame.payload[0]) << 24 |
+                 static_cast<std::uint32_t>(frame.payload[1]) << 16 |
+                 static_cast<std::uint32_t>(frame.payload[2]) << 8 | frame.payload[3]);
         break;
     case kRefuse:
         Fail(RefusalStatus(frame, Broken()));
@@ -377,6 +405,18 @@ void CClient::Handle(const Frame& frame) {
     default:
         Fail(kProtocolError);
         break;
+    }
+}
+
+void CClient::TakeData(std::uint32_t taken) {
+    // The count only grows, and never past what was sent.
+    if (taken < m_dataTaken || taken > m_dataFrames) {
+        Fail(kProtocolError);
+        return;
+    }
+    for (; m_dataTaken != taken; ++m_dataTaken) {
+        m_untakenBytes -= m_untaken.front();
+        m_untaken.pop_front();
     }
 }
 
@@ -399,6 +439,8 @@ void CClient::Close() {
     m_headerTaken = false;
     m_dataFrames = 0;
     m_dataTaken = 0;
+    m_untaken.clear();
+    m_untakenBytes = 0;
     m_queue.clear();
     m_queueHead = 0;
     m_reader.Clear();

@@ -30,7 +30,14 @@ QDCON_EXPORT std::int32_t SendHeader(const qdcon::StreamHeaderBlock* block, cons
     return Connection().SendHeader(*block, header, length);
 }
 
-QDCON_EXPORT std::int32_t Send(const void* data, std::int32_t length) { return Connection().Send(data, length); }
+QDCON_EXPORT std::int32_t Send(const void* data, std::int32_t length) {
+    const std::int32_t status = Connection().Send(data, length);
+#ifdef QDCON_SEND_ANSWERS_HELD
+    // A build for the tests: every block taken is answered as held.
+    if (status == qdcon::kOk) return qdcon::kHeld;
+#endif
+    return status;
+}
 
 QDCON_EXPORT std::int32_t Disconnect() {
     Connection().Disconnect();

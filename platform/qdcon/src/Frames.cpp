@@ -54,6 +54,25 @@ void CFrameReader::Clear() {
     m_head = 0;
 }
 
+std::vector<std::uint8_t> EncodeHello(const LoginAccount& account) {
+    std::vector<std::uint8_t> out{kProtocolVersion, static_cast<std::uint8_t>(account.host.size())};
+    out.insert(out.end(), account.host.begin(), account.host.end());
+    out.push_back(static_cast<std::uint8_t>(account.port >> 8));
+    out.push_back(static_cast<std::uint8_t>(account.port));
+    out.insert(out.end(), account.streamName.begin(), account.streamName.end());
+    return out;
+}
+
+bool DecodeHello(const std::vector<std::uint8_t>& payload, LoginAccount& account) {
+    if (payload.size() < 2 || payload[0] != kProtocolVersion) return false;
+    const std::size_t hostEnd = 2 + std::size_t{payload[1]};
+    if (payload.size() < hostEnd + 2) return false;
+    account.host.assign(payload.begin() + 2, payload.begin() + static_cast<std::ptrdiff_t>(hostEnd));
+    account.port = static_cast<std::uint32_t>(payload[hostEnd]) << 8 | payload[hostEnd + 1];
+    account.streamName.assign(payload.begin() + static_cast<std::ptrdiff_t>(hostEnd + 2), payload.end());
+    return true;
+}
+
 std::vector<std::uint8_t> EncodeStatus(std::int32_t status) {
     std::vector<std::uint8_t> out;
     AppendBe32(out, static_cast<std::uint32_t>(status));

@@ -1,6 +1,6 @@
 // Runs from live input and into a server stream, through stand-ins of those two objects: recorded buffers
-// counted by message and drained at the end, the live header, a busy server that gets a block again, and
-// the wait for the server's queue.
+// counted by message and drained at the end, the live header, every block sent once, and the wait for the
+// server's queue.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -59,7 +59,7 @@ private:
     bool m_released = true;
 };
 
-// A server stream that keeps what it is sent; busy for the first blocks, sending for a while at the end.
+// A server stream that keeps what it is sent, sending for a while at the end.
 class FakeServerStream : public CAudioFile, public CServerDestination {
 public:
     explicit FakeServerStream(CAudioFileOwner* owner) : CAudioFile("", owner, plat::FALSE) {}
@@ -69,34 +69,27 @@ public:
     }
     void Finish(plat::BOOL) override { finished = true; }
     void WriteHeader(plat::BOOL) override {}
-    // A busy server does not take the block: it has to come again.
     int Write(const void* buffer, int bytes) override {
-        m_busy = busyLeft > 0;
-        if (m_busy) {
-            --busyLeft;
-            return bytes;
-        }
         const auto* p = static_cast<const std::uint8_t*>(buffer);
         sent.insert(sent.end(), p, p + bytes);
+        ++writes;
         return bytes;
     }
     plat::BOOL IsSending() override { return sendingChecks++ < 3 ? plat::TRUE : plat::FALSE; }
-    plat::BOOL IsBusy() override { return m_busy ? plat::TRUE : plat::FALSE; }
     void Abort() override {}
     void FormatBuffersInUse(std::string& text) override { text = "  1%"; }
 
     std::vector<std::uint8_t> sent;
-    int busyLeft = 2;
+    int writes = 0;
     int sendingChecks = 0;
     bool finished = false;
-    // Where what was sent goes when the object is deleted.
+    // Where what was sent and the number of writes go when the object is deleted.
     std::vector<std::uint8_t>* kept = nullptr;
+    int* keptWrites = nullptr;
     ~FakeServerStream() override {
         if (kept) *kept = sent;
+        if (keptWrites) *keptWrites = writes;
     }
-
-private:
-    bool m_busy = false;
 };
 
 class LiveAndServer : public EngineTest {
@@ -149,24 +142,27 @@ TEST_F(LiveAndServer, BuffersCountedBeforeTheStopAreStillCoded) {
     EXPECT_FALSE(m_frame.stopRequested);
 }
 
-TEST_F(LiveAndServer, ABusyServerGetsTheSameBlockAgainAndIsWaitedFor) {
+TEST_F(LiveAndServer, AServerStreamGetsEveryBlockOnceAndIsWaitedFor) {
     const auto samples = FrameSteps(30);
     m_view->settings = {plat::TRUE, plat::FALSE, Write("in.wav", Wave16(samples, 8000)), "", "host", 4000, "talk", ""};
     std::vector<std::uint8_t> sent;
+    int writes = 0;
     m_view->openServer = [&] {
         auto* server = new FakeServerStream(m_view.get());
         server->kept = &sent;
+        server->keptWrites = &writes;
         m_view->destination.reset(server);
         return plat::TRUE;
     };
     ASSERT_TRUE(Run());
     EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
     const auto& texts = m_frame.statusTexts;
+    // Shown while the end of the run waits for the stream's queue.
     EXPECT_NE(std::find(texts.begin(), texts.end(), IDS_STATUS_SENDING), texts.end());
-    // The stream is deleted at the end of its run; it had every frame once, in order, although it asked
-    // twice for a block again.
+    // The stream is deleted at the end of its run; it had every frame once, in order, one block a write.
     EXPECT_EQ(m_view->destination, nullptr);
     EXPECT_TRUE(sent == EncodeAll(*m_view->codec, samples, 8000));
+    EXPECT_EQ(writes, 30);
 }
 
 } // namespace

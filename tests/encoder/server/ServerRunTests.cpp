@@ -1,6 +1,7 @@
 // Whole runs into the server stream: the header and blocks arrive in order and decode, the header's
-// interleaving matches the data, failures while sending end the run with their message, a busy server gets
-// the block again, a vanishing server is reported, and the end of the run waits for the queue.
+// interleaving matches the data, failures while sending end the run with their message, the server gets
+// what a file destination holds, frame for frame, however it answers or pauses, live input loses no block
+// to a paused server, a vanishing server is reported, and the end of the run waits for the queue.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,8 +9,12 @@
 #include "RunFiles.h"
 #include "ServerFixture.h"
 #include "core/StringIds.h"
+#include "live/LiveInput.h"
 #include "qdclip/ByteStream.h"
 #include "qdclip/ClipFile.h"
+#include "settings/Preferences.h"
+#include "settings/RegistrySettings.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -147,17 +152,87 @@ TEST_F(ServerRun, AFailureWhileSendingEndsTheRunWithItsMessage) {
     }
 }
 
-TEST_F(ServerRun, ABusyServerGetsTheSameBlockAgain) {
-    // The test codec codes each frame alone, so a block coded again is the same block.
-    const auto samples = FrameSteps(200);
-    m_view->codec = Codec("28_8");
-    CLoopbackServer server({.busyMs = 150});
-    UseServer(server, Write("in.wav", Wave16(samples, 8000)));
+// The first of the 20-byte frames in which two streams differ, or their common length.
+std::size_t FirstDifferentFrame(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i / 20;
+}
+
+// How the stream's connection library answers, and what the server and the outgoing buffer do.
+struct DeliveryCase {
+    const char* what;
+    LoopbackScript script;
+    const char* library;
+    const char* bufferKilobytes;
+};
+
+const DeliveryCase kDeliveries[] = {
+    {"a server that takes every block", {}, CServerConnection::kLibraryName, ""},
+    {"Send answers 2 to every block", {}, QD_QDCON_SEND_ANSWERS_HELD, ""},
+    {"the server pauses before the first block: Send answers 2", {.busyMs = 300}, CServerConnection::kLibraryName, ""},
+    // 2 kilobytes hold 81 frames: Send waits for the server to resume.
+    {"the server pauses behind a small buffer: Send waits", {.busyMs = 300}, CServerConnection::kLibraryName, "2"},
+};
+
+TEST_F(ServerRun, TheServerGetsWhatAFileDestinationHoldsFrameForFrame) {
+    // The delivered codec, whose every frame depends on the ones before it.
+    const std::string source = Write("in.wav", Wave16(BuzzSignal(8000 * 3, 8000), 8000));
+    m_view->SetFiles(source, File("out.qd"));
     ASSERT_TRUE(Run());
-    EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
-    EXPECT_TRUE(Shown(IDS_STATUS_SENDING));
-    ASSERT_TRUE(server.WaitClosed());
-    EXPECT_TRUE(server.Record().Data() == EncodeAll(*m_view->codec, samples, 8000));
+    const ClipContents file = ReadClip(File("out.qd"));
+    ASSERT_TRUE(file.opened);
+    ASSERT_EQ(file.data.size(), 150u * 20u);
+    for (const DeliveryCase& c : kDeliveries) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CSettings>(CreateSettings())->SetString(Pref::NetOutBufferSize, c.bufferKilobytes);
+        m_view->destination.reset();
+        m_frame.statusTexts.clear();
+        CLoopbackServer server(c.script);
+        UseServer(server, source, "sesame", c.library);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+        EXPECT_TRUE(ShownTexts().empty());
+        ASSERT_TRUE(server.WaitClosed());
+        const LoopbackRecord r = server.Record();
+        EXPECT_TRUE(r.bye);
+        const auto data = r.Data();
+        EXPECT_TRUE(data == file.data) << data.size() << " bytes, the first different frame "
+                                       << FirstDifferentFrame(data, file.data);
+    }
+}
+
+TEST_F(LiveServerTest, LiveInputLosesNoBlockToAServerThatPausesOrAnswers2) {
+    constexpr int kBuffers = 8; // half a second each
+    const std::vector<std::int16_t> recorded(m_signal.begin(), m_signal.begin() + kBuffers * 4000);
+    const std::vector<std::uint8_t> coded = EncodeAll(*Delivered(), recorded, 8000);
+    m_view->openLive = [this] {
+        auto live = std::make_unique<CLiveInput>(8000, 16, m_view.get());
+        if (live->GetState() == CAudioFile::kReported) return plat::FALSE;
+        m_view->source = std::move(live);
+        return plat::TRUE;
+    };
+    for (const DeliveryCase& c : kDeliveries) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CSettings>(CreateSettings())->SetString(Pref::NetOutBufferSize, c.bufferKilobytes);
+        m_frame.statusTexts.clear();
+        m_view->input.samplesAdded = 0;
+        CLoopbackServer server(c.script);
+        UseServer(server, "", "sesame", c.library);
+        ASSERT_TRUE(RunUntil([] { return true; }));
+        Record(kBuffers);
+        // The user stops once every recorded buffer has been read (and so coded and sent) by the run.
+        ASSERT_TRUE(DispatchUntil([this] { return m_view->input.samplesAdded >= kBuffers * 4000u; }));
+        m_frame.OnStopEncoding();
+        ASSERT_TRUE(FinishRun());
+        EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+        EXPECT_TRUE(ShownTexts().empty());
+        ASSERT_TRUE(server.WaitClosed());
+        const auto data = server.Record().Data();
+        EXPECT_TRUE(data == coded) << data.size() << " of " << coded.size() << " bytes, the first different frame "
+                                   << FirstDifferentFrame(data, coded);
+        m_view->source.reset();
+    }
 }
 
 TEST_F(ServerRun, TheEndOfTheRunWaitsUntilTheQueueHasGone) {

@@ -1,9 +1,11 @@
 // The server stream outside a run: the binding's missing library and functions, the owner it needs, the
-// status table at connection time, the buffer figures and the header block.
+// status table at connection time, the end of the stream, the buffer figures and the header block.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <type_traits>
 
 #include "ServerFixture.h"
@@ -96,6 +98,45 @@ TEST_F(ServerStream, AWrongPasswordIsRefusedAndNeverSent) {
     const std::string password = "guessed-wrong";
     EXPECT_EQ(std::search(r.received.begin(), r.received.end(), password.begin(), password.end()), r.received.end());
     for (const std::string& text : ShownTexts()) EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+// Waits until the stream says it no longer sends; false when it still does after a few seconds.
+bool Drained(CServerStream& stream) {
+    for (int i = 0; i < 1000 && stream.IsSending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !stream.IsSending();
+}
+
+TEST_F(ServerStream, FinishClosesTheConnectionOnceTheServerHasEveryBlock) {
+    for (const bool holding : {false, true}) {
+        SCOPED_TRACE(holding ? "the server has not read the block" : "the server has taken the block");
+        ClearBoxes();
+        CLoopbackServer server({.holdAfterHeader = holding});
+        CServerStream stream("127.0.0.1", server.Port(), "talk", "sesame", m_view.get());
+        ASSERT_EQ(stream.GetState(), CAudioFile::kCompressed);
+        stream.Start(plat::TRUE);
+        ASSERT_EQ(stream.Write("abcdefghijklmnopqrst", 20), 20);
+        EXPECT_FALSE(stream.IsBusy());
+        EXPECT_EQ(stream.Seek(0, 0), 20);
+        if (!holding) {
+            ASSERT_TRUE(Drained(stream));
+        }
+        stream.Finish(plat::TRUE);
+        if (holding) {
+            // Closing now would cut the block off: the connection stays for the run's drain.
+            EXPECT_TRUE(stream.IsSending());
+            server.Release();
+            ASSERT_TRUE(Drained(stream));
+        } else {
+            // Disconnected while the stream object is still there.
+            ASSERT_TRUE(server.WaitClosed());
+            EXPECT_FALSE(stream.IsSending());
+            EXPECT_EQ(stream.Write("x", 1), 0);
+            EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Error in  audio data transmission."});
+        }
+        const LoopbackRecord r = server.Record();
+        ASSERT_EQ(r.blocks.size(), 1u);
+        EXPECT_EQ(std::string(r.blocks[0].begin(), r.blocks[0].end()), "abcdefghijklmnopqrst");
+    }
 }
 
 TEST_F(ServerStream, TheOutgoingBufferComesFromThePreference) {

@@ -10,10 +10,11 @@
 
 namespace qdcon {
 
-// Results of the entry points. 0 succeeds; Send's kBusy means the data was not taken and is to be sent again.
+// Results of the entry points. 0 succeeds; so does Send's kHeld. No result asks for data to be sent again: Send
+// takes the data, waits within its time for a server that cannot take more, or fails the stream.
 enum Status : std::int32_t {
     kOk = 0,
-    kBusy = 2,
+    kHeld = 2,            // Send: taken, and held in the queue while the server has asked for a pause
     kMissing = 10,        // the library or one of its entry points (reported by the binding, never here)
     kInvalidSocket = 18,  // no socket, or a call without a connection
     kConnectFailed = 19,  // the server refused or closed the connection while it was made
@@ -24,7 +25,7 @@ enum Status : std::int32_t {
     kSendFailed = 24,     // the socket would not take the data
     kProtocolError = 25,  // the server sent something this protocol does not allow
     kNotResponding = 28,  // no answer in time
-    kSending = 32,        // connection information: healthy, data still queued
+    kSending = 32,        // connection information: healthy, data the server has not yet taken
 };
 
 // The header block SendHeader takes first: 18 bytes, little-endian fields at these offsets.
@@ -40,9 +41,9 @@ inline constexpr std::size_t kHeaderUnitBytesOffset = 12;     // 32 bits
 struct ConnectionInfo {
     std::uint8_t bytes[12];
 };
-inline constexpr std::size_t kInfoStatusOffset = 0; // 0 or kSending: healthy
+inline constexpr std::size_t kInfoStatusOffset = 0; // 0 or kSending (data not yet taken): healthy
 inline constexpr std::size_t kInfoSentOffset = 4;   // bytes handed to the socket since the login
-inline constexpr std::size_t kInfoQueuedOffset = 8; // bytes still queued for sending
+inline constexpr std::size_t kInfoQueuedOffset = 8; // bytes of data the server has not yet taken
 
 inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);

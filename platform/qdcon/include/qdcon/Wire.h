@@ -1,14 +1,16 @@
 // What goes over the connection: frames of a type byte, a 32-bit big-endian payload length and the payload,
 // and the login's keyed answer. Shared by the library and the loopback server of the tests.
 //
-// The client opens with kHello (protocol version, stream name); the server answers kChallenge (the stream's
-// salt, then random bytes); the client proves it knows the password with kAnswer, a keyed hash of the
-// challenge and the stream name under a key derived from the password and the salt; the server says kWelcome
-// or kRefuse (status). Then kHeader (the 18-byte block, then the header bytes) answered by kHeaderTaken,
-// kData frames in order, each answered by kDataTaken (the number of data frames taken so far, 32-bit
-// big-endian), and kBye. At any time the server may send kBusy and kReady (pause and resume) or kRefuse (the
-// stream ends). Data counts as sent once the server has taken it, so a refusal that comes after the last frame
-// left still ends the stream as refused. Nothing but the login is protected: the audio travels as it is.
+// The client opens with kHello (protocol version, the host and port it dialled, the stream name); the server
+// answers kChallenge (its salt for the stream, then random bytes); the client proves it knows the password
+// with kAnswer, a keyed hash of the challenge and the stream name under a key derived from the password, the
+// server's salt and the account as the client names it (host, port, stream); the server says kWelcome or
+// kRefuse (status). Then kHeader (the 18-byte block, then the header bytes) answered by kHeaderTaken, kData
+// frames in order, each answered by kDataTaken (the number of data frames taken so far, 32-bit big-endian),
+// and kBye. At any time the server may send kBusy and kReady (pause and resume: the client holds its data
+// meanwhile) or kRefuse (the stream ends). Data counts as sent once the server has taken it, so a refusal
+// that comes after the last frame left still ends the stream as refused. Nothing but the login is
+// protected: the audio travels as it is.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +35,7 @@ enum FrameType : std::uint8_t {
     kRefuse = 'R',
 };
 
-inline constexpr std::uint8_t kProtocolVersion = 2;
+inline constexpr std::uint8_t kProtocolVersion = 3;
 inline constexpr std::size_t kFrameHead = 5;
 // A frame longer than this is a protocol error.
 inline constexpr std::uint32_t kMaxPayload = 1u << 20;
@@ -45,6 +47,7 @@ inline constexpr std::size_t kChallengePayload = kSaltBytes + kChallengeBytes;
 inline constexpr std::size_t kKeyBytes = 32;
 inline constexpr std::size_t kAnswerBytes = 32;
 inline constexpr std::size_t kMaxStreamName = 255;
+inline constexpr std::size_t kMaxHostName = 255;
 
 struct Frame {
     FrameType type;
@@ -84,7 +87,20 @@ struct KeyCost {
 };
 KeyCost InteractiveKeyCost();
 
-// The login key of a password under a stream's salt, wiped when it goes.
+// The account a login is for, as the client names it: the server it dialled and the stream.
+struct LoginAccount {
+    std::string host;
+    std::uint32_t port = 0;
+    std::string streamName;
+    bool operator==(const LoginAccount&) const = default;
+};
+// A hello's payload: the protocol version, the host (length byte, bytes), the port (16 bits, big-endian) and
+// the stream name. Encoding needs a host and a stream name of at most 255 bytes and a 16-bit port.
+std::vector<std::uint8_t> EncodeHello(const LoginAccount& account);
+// False when the payload is not a hello of this protocol.
+bool DecodeHello(const std::vector<std::uint8_t>& payload, LoginAccount& account);
+
+// The login key of a password, wiped when it goes.
 struct LoginKey {
     std::uint8_t bytes[kKeyBytes] = {};
     LoginKey() = default;
@@ -92,8 +108,12 @@ struct LoginKey {
     LoginKey& operator=(const LoginKey&) = default;
     ~LoginKey();
 };
-// False when the key cannot be derived (no memory for it).
-bool DeriveKey(const char* password, const std::uint8_t* salt, const KeyCost& cost, LoginKey& key);
+// The key of a password under the server's salt for the account. The salt the derivation uses is a hash of
+// the server's salt and the account (the host compared without regard to ASCII case): a server that sends
+// every client the same salt still makes one derivation serve one account only. False when the key cannot
+// be derived (no memory for it).
+bool DeriveKey(const char* password, const std::uint8_t* serverSalt, const LoginAccount& account, const KeyCost& cost,
+               LoginKey& key);
 // The answer to a challenge under the login key.
 void ComputeAnswer(const LoginKey& key, const std::uint8_t* challenge, const std::string& streamName,
                    std::uint8_t (&answer)[kAnswerBytes]);
