@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,6 +66,17 @@ int IdOf(QMessageBox::StandardButton button) {
     }
 }
 
+// The program's main window, shown or not yet; null when it has none.
+QWidget* MainWindow() {
+    QWidget* hidden = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) == nullptr) continue;
+        if (window->isVisible()) return window;
+        if (hidden == nullptr) hidden = window;
+    }
+    return hidden;
+}
+
 std::string OneLine(std::string text) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') c = ' ';
@@ -111,6 +123,8 @@ plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options)
             return plat::DefaultButton(request.style);
         }
         QWidget* parent = options.ownerWidget ? options.ownerWidget(request.owner) : nullptr;
+        // A box belongs to the main window, centred on it, wherever the call comes from.
+        if (parent == nullptr) parent = MainWindow();
         if (parent == nullptr) parent = QApplication::activeWindow();
         const auto box = BuildMessageBox(request, parent);
         box->exec();

@@ -13,7 +13,8 @@
 #include "plat/message_box.h"
 
 struct QtMessageBoxOptions {
-    // The widget that owns boxes of an owner window; null or unset: the active window.
+    // The widget that owns boxes of an owner window; null or unset: the program's main window, or the
+    // active window where there is none.
     std::function<QWidget*(plat::HWND)> ownerWidget;
     // Unset: interactive unless the platform is offscreen.
     std::optional<bool> interactive;
