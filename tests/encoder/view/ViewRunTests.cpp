@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 
 #include "MenuItems.h"
@@ -252,6 +253,34 @@ TEST_F(ViewRun, ABatchRunStoppedFromTheWindowKeepsItOpenAndInteractive) {
     // Closing the window now stores the preferences, as after any interactive run.
     Frame().close();
     EXPECT_FALSE(m_settings->writes.empty());
+}
+
+// A termination signal to the window during a run (a logout): the run stops, the file that was there stays
+// as it was with the part beside it, named in the message, and the window ends as its Close command does
+// after a run, storing its preferences.
+TEST_F(ViewRun, ASignalToTheWindowDuringARunStopsItAndEndsTheProgram) {
+    CTesselView& view = Start();
+    const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(600 * kRate, kRate), kRate));
+    WriteClip(File("long.qd"), {"Old", "", ""}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+    const std::vector<std::uint8_t> before = m_dir.Read("long.qd");
+    EnterPath(1010, source);
+    m_existsAnswer = 1; // OK: replace it
+    Frame().Invoke(ID_START_ENCODING);
+    ASSERT_TRUE(DispatchUntil([&] { return view.Engine().IsEncoding(); }));
+    DispatchUntil([] { return false; }, 200);
+    std::raise(SIGTERM);
+    ASSERT_TRUE(DispatchUntil([&] { return !Frame().isVisible(); }));
+    EXPECT_FALSE(m_settings->writes.empty());
+    EXPECT_EQ(m_dir.Read("long.qd"), before);
+    const std::string part = std::filesystem::canonical(m_dir.Path()).string() + "/long.part.qd";
+    const ClipContents clip = ReadClip(part);
+    ASSERT_TRUE(clip.opened);
+    EXPECT_GT(clip.dataLength, 0u);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The run was stopped: the earlier file stays as it was, and what "
+                                                   "was coded is in " +
+                                                   part + "."});
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"long.part.qd", "long.qd", "long.wav"}));
 }
 
 TEST_F(ViewRun, DestroyingTheViewMidRunFinishesTheDestination) {
