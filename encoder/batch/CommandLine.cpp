@@ -36,6 +36,9 @@ constexpr const char* kValuedOptions[] = {
     "button",
 };
 
+// The window system's options without a value.
+constexpr const char* kFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
 const char* OptionName(const char* argument) {
     if (argument[0] != '-') return nullptr;
     return argument[1] == '-' ? argument + 2 : argument + 1;
@@ -44,6 +47,13 @@ const char* OptionName(const char* argument) {
 bool TakesValue(const char* option) {
     for (const char* valued : kValuedOptions) {
         if (std::strcmp(option, valued) == 0) return true;
+    }
+    return false;
+}
+
+bool IsFlag(const char* option) {
+    for (const char* flag : kFlagOptions) {
+        if (std::strcmp(option, flag) == 0) return true;
     }
     return false;
 }
@@ -68,7 +78,13 @@ CCommandLine SplitCommandLine(const std::vector<std::string>& args) {
             continue;
         }
         if (!optionsEnded && IsOption(argument)) {
-            if (line.unknownOption.empty()) line.unknownOption = argument;
+            // One the window system left (an X11 option on another platform) is no file, nor unknown.
+            const char* option = OptionName(argument.c_str());
+            if (TakesValue(option)) {
+                ++i;
+            } else if (!IsFlag(option) && line.unknownOption.empty()) {
+                line.unknownOption = argument;
+            }
             continue;
         }
         if (files == 0) line.source = argument;

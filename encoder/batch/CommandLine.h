@@ -13,8 +13,8 @@ struct CCommandLine {
     std::string source;
     // Given, even empty, it names a settings file; further names are ignored.
     std::optional<std::string> settings;
-    // The first argument before "--" that starts with "-" and is none of the window system's: the command
-    // line is refused.
+    // The first argument before "--" that starts with "-" and is none of the window system's options (those
+    // the window system left are passed over, with their values): the command line is refused.
     std::string unknownOption;
 };
 

@@ -37,6 +37,9 @@ TEST(CommandLine, ArgumentOneIsTheSourceAndArgumentTwoTheSettingsFile) {
         {{"encoder", "-x.wav"}, false, "", std::nullopt, "-x.wav"},
         {{"encoder", "-q", "talk.wav"}, true, "talk.wav", std::nullopt, "-q"},
         {{"encoder", "talk.wav", "--verbose", "-z"}, true, "talk.wav", std::nullopt, "--verbose"},
+        // The window system's options that it left (an X11 option on another platform) are no files.
+        {{"encoder", "-geometry", "300x200", "-sync", "talk.wav"}, true, "talk.wav", std::nullopt, ""},
+        {{"encoder", "--display", ":1", "-nograb"}, false, "", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         std::string line;
