@@ -14,6 +14,7 @@
 #include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
 #include "settings/Settings.h"
+#include "ui/boxes/QtMessageBoxPresenter.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ CEncoderApp::CEncoderApp(CSettings* settings, ViewFactory views) : m_settings(se
 
 CEncoderApp::~CEncoderApp() {
     m_frame.reset();
+    SetMessageBoxesUnattended(false);
     delete m_settings;
 }
 

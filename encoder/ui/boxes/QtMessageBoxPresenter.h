@@ -29,3 +29,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const plat::MessageBoxRequest& requ
 int MessageBoxAnswer(const QMessageBox& box, const plat::MessageBoxRequest& request);
 
 plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options = {});
+
+// Set: nobody answers a box any more (the program was told to end), and every presenter writes its line and
+// takes the default answer, as offscreen.
+void SetMessageBoxesUnattended(bool unattended);

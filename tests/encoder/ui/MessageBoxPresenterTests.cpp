@@ -78,6 +78,19 @@ TEST(QtMessageBoxPresenter, AnInteractiveBoxAnswersWithTheButtonClickedAndOffscr
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "encoder: Quendel Encoder: Done\n");
 }
 
+// Once nobody answers (the program was told to end), even an interactive presenter writes the line and
+// takes the default answer.
+TEST(QtMessageBoxPresenter, UnattendedBoxesAreLinesWithTheirDefaultAnswer) {
+    const plat::MessageBoxPresenter interactive = MakeQtMessageBoxPresenter({{}, true, "encoder: "});
+    SetMessageBoxesUnattended(true);
+    testing::internal::CaptureStderr();
+    const int answer = interactive({nullptr, "Kept", "Quendel Encoder Error", plat::MB_OKCANCEL | plat::MB_DEFBUTTON2});
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetMessageBoxesUnattended(false);
+    EXPECT_EQ(answer, plat::IDCANCEL);
+    EXPECT_EQ(err, "encoder: Quendel Encoder Error: Kept\n");
+}
+
 // A box belongs to the main window, whichever window is active and whatever the call gave as its owner.
 TEST(QtMessageBoxPresenter, ABoxBelongsToTheMainWindow) {
     QMainWindow main;
