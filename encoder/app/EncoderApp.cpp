@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 
 #include "app/AboutDlg.h"
 #include "batch/BatchKeys.h"
@@ -13,6 +14,7 @@
 #include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
 #include "settings/Settings.h"
+#include "ui/boxes/QtMessageBoxPresenter.h"
 
 namespace {
 
@@ -29,25 +31,29 @@ CEncoderApp::CEncoderApp(CSettings* settings, ViewFactory views) : m_settings(se
 
 CEncoderApp::~CEncoderApp() {
     m_frame.reset();
+    SetMessageBoxesUnattended(false);
     delete m_settings;
 }
 
 std::string CEncoderApp::Usage() {
-    return "usage: encoder [source-file [settings-file]]\n"
+    return "usage: encoder [--] [source-file [settings-file]]\n"
            "  Without arguments the encoder window opens. With a source file the encoder encodes it into a\n"
            "  compressed file beside it (the source's name with .qd), with the settings of the settings file\n"
            "  or, without one, the stored preferences, and ends when the run has ended. The exit status is 0\n"
-           "  only when the new file is complete. SIGINT, SIGTERM or SIGHUP stops the run: the file is finished\n"
-           "  with what was coded, then the program ends. Where no display is named (DISPLAY, WAYLAND_DISPLAY)\n"
-           "  a batch run goes offscreen: messages go to standard error and questions take their default\n"
-           "  answer (a source of unknown format is not encoded); the window needs a display or -platform.\n"
-           "  Qt's options (-platform offscreen, ...) come before the files.\n"
+           "  only when the new file is complete, 2 for an unknown option; \"--\" ends the options, for a name\n"
+           "  that starts with \"-\". SIGINT, SIGTERM or SIGHUP stops the run and ends the program: an earlier\n"
+           "  file of that name stays as it was, and what was coded goes beside it under a name of its own (the\n"
+           "  message gives it), or takes the name where none stood. A run that fails leaves no new file.\n"
+           "  Where no display is named (DISPLAY, WAYLAND_DISPLAY) a batch run goes offscreen: messages go to\n"
+           "  standard error and questions take their default answer (a source of unknown format is not\n"
+           "  encoded); the window needs a display or -platform. Qt's options (-platform offscreen, ...) come\n"
+           "  before the files.\n"
            "\n"
            "settings-file: an .ini file, absolute or relative to the current directory; only section\n"
            "  [" +
            std::string(BatchKey::kSection) +
-           "] is read, and a key that is missing (or a file that is)\n"
-           "  takes its default:\n"
+           "] is read, and a key that is missing (or a file that is,\n"
+           "  which standard error says) takes its default:\n"
            "    key              kind, default\n" +
            DescribeBatchKeys();
 }
@@ -56,7 +62,17 @@ bool CEncoderApp::InitInstance(const QStringList& args) {
     std::vector<std::string> arguments;
     for (const QString& arg : args) arguments.push_back(arg.toStdString());
     m_commandLine = SplitCommandLine(arguments);
+    if (!m_commandLine.unknownOption.empty()) {
+        std::fprintf(stderr, "encoder: unknown option %s\n%s", m_commandLine.unknownOption.c_str(), Usage().c_str());
+        return false;
+    }
     m_startedWithCommandLine = m_commandLine.given;
+    // A signal stops a run at any point (and, in the window, ends the program as its Close command does); a
+    // batch run's set-up, which writes nothing, ends at once.
+    m_signals = std::make_unique<CTerminationSignals>([this](int) {
+        if (m_frame) m_frame->OnTerminationSignal();
+    });
+    if (m_startedWithCommandLine) CTerminationSignals::EndUntakenSignals(true);
     // The single-document template: the document, the frame and its encoding view.
     m_doc = std::make_unique<CTesselDoc>();
     m_frame = std::make_unique<CMainFrame>(m_settings, m_views);
@@ -73,13 +89,11 @@ bool CEncoderApp::InitInstance(const QStringList& args) {
     } else {
         m_frame->show();
     }
-    if (m_startedWithCommandLine) {
-        CMainFrame* frame = m_frame.get();
-        m_signals = std::make_unique<CTerminationSignals>([frame](int) { frame->OnTerminationSignal(); });
-        m_frame->EncodeFromCommandLine(m_commandLine.source, m_commandLine.settings);
-    }
+    if (m_startedWithCommandLine) m_frame->EncodeFromCommandLine(m_commandLine.source, m_commandLine.settings);
     return true;
 }
+
+int CEncoderApp::StartFailureStatus() const { return m_commandLine.unknownOption.empty() ? 1 : kUsageStatus; }
 
 int CEncoderApp::ExitStatus(int loopStatus) const {
     if (!m_startedWithCommandLine) return loopStatus;

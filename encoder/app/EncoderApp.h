@@ -23,12 +23,16 @@ public:
     ~CEncoderApp() override;
 
     // args: the program's arguments after Qt took its own (args[0] the program). FALSE when there is no
-    // main window: the program ends without its event loop. With a command line the batch run happens
-    // here, with SIGINT and SIGTERM acting as its stop, before the program's event loop runs.
+    // main window or the command line has an unknown option (said with the usage on standard error): the
+    // program ends without its event loop. With a command line the batch run happens here, before the
+    // program's event loop runs. SIGINT, SIGTERM and SIGHUP stop a run from here on.
     bool InitInstance(const QStringList& args);
     // The program's exit status once its event loop returned loopStatus: for a command line 0 only when
     // its run ended with a complete destination, else 1.
     int ExitStatus(int loopStatus) const;
+    // The exit status when InitInstance returned FALSE: 2 for a command line it refused, else 1.
+    int StartFailureStatus() const;
+    static constexpr int kUsageStatus = 2;
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CTesselDoc* Document() const { return m_doc.get(); }

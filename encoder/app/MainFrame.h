@@ -85,6 +85,7 @@ public:
     plat::BOOL IsStopRequested() const override { return m_stopRequested; }
     void SetStopRequested(plat::BOOL requested) override { m_stopRequested = requested; }
     void OnRunEnded(plat::BOOL complete) override;
+    plat::BOOL IsEndingProgram() const override { return m_endingProgram; }
 
     // Batch mode: the view takes the source and the settings file (none: the saved settings), the run starts,
     // and once it has ended the main window closes, unless the user stopped a file run.
@@ -93,8 +94,9 @@ public:
     // message as it comes; FALSE when the application is quitting.
     plat::BOOL WaitForRunEnd();
     // SIGINT, SIGTERM or SIGHUP: the dialogs open are cancelled, the run going on stops as by the Stop
-    // command and the program ends once the run's end steps are done (the window of a batch run stores no
-    // preferences); a further signal meanwhile only cancels the dialogs open then.
+    // command (but what it would replace stays as it was) and the program ends once the run's end steps are
+    // done, as by the Close command (the window of a batch run stores no preferences); a further signal
+    // meanwhile only cancels the dialogs open then.
     void OnTerminationSignal();
     // The last run ended with a complete destination (status 1082).
     plat::BOOL LastRunComplete() const { return m_lastRunComplete; }
@@ -200,6 +202,8 @@ private:
     plat::BOOL m_lastRunComplete = plat::FALSE;
     plat::BOOL m_closeOnRunEnd = plat::FALSE;
     plat::BOOL m_inBatchWait = plat::FALSE;
+    // A termination signal came: the program ends once the run going on has ended.
+    plat::BOOL m_endingProgram = plat::FALSE;
 
     std::unique_ptr<CFrameView> m_view;
     // The view in place as the encoding view; null while another view is.

@@ -2,11 +2,14 @@
 // signals that stop a run.
 #include <QApplication>
 #include <QDialog>
+#include <cstdio>
 #include <memory>
 
 #include "app/MainFrame.h"
+#include "app/TerminationSignals.h"
 #include "batch/ProfileFile.h"
 #include "player/DispatchPendingMessages.h"
+#include "ui/boxes/QtMessageBoxPresenter.h"
 
 namespace {
 
@@ -17,14 +20,26 @@ constexpr plat::DWORD kRunEndWaitMs = 100;
 
 void CMainFrame::EncodeFromCommandLine(const std::string& source, const std::optional<std::string>& settings) {
     m_batchMode = plat::TRUE;
+    // A close that the window took while the set-up's dialogs or the wait dispatched would come before the
+    // program's own loop runs, and nothing would end that loop: the window closes after the wait.
+    m_inBatchWait = plat::TRUE;
     if (IsEncodingView()) {
         std::unique_ptr<CProfileFile> profile;
-        if (settings) profile = std::make_unique<CProfileFile>(*settings);
-        if (m_encodingView->ApplyBatchSettings(source, profile.get())) OnStartEncoding();
+        if (settings) {
+            profile = std::make_unique<CProfileFile>(*settings);
+            // A typing error in a script would otherwise encode with every default in silence.
+            if (const std::string why = profile->WhyUnreadable(); !why.empty()) {
+                std::fprintf(stderr, "encoder: cannot read settings file %s (%s): every setting takes its default\n",
+                             profile->GetPath().c_str(), why.c_str());
+            }
+        }
+        const plat::BOOL prepared = m_encodingView->ApplyBatchSettings(source, profile.get());
+        // From here on the event loop takes the signals; one that came during the set-up means no run.
+        CTerminationSignals::EndUntakenSignals(false);
+        CTerminationSignals::TakePending();
+        if (prepared && !m_endingProgram) OnStartEncoding();
     }
-    // A close that the window took while the wait dispatched would come before the program's own loop runs,
-    // and nothing would end that loop: the window closes after the wait.
-    m_inBatchWait = plat::TRUE;
+    CTerminationSignals::EndUntakenSignals(false);
     WaitForRunEnd();
     m_inBatchWait = plat::FALSE;
     if (m_batchMode || m_closeOnRunEnd) PostClose();
@@ -44,14 +59,17 @@ void CMainFrame::OnRunEnded(plat::BOOL complete) {
 }
 
 void CMainFrame::OnTerminationSignal() {
-    // Nobody answers a question now: each open dialog is cancelled, so that what asked it goes on to its end.
+    // Nobody answers a question now: each open dialog is cancelled, so that what asked it goes on to its end,
+    // and the boxes of the end steps (where the part went) are lines on standard error.
+    SetMessageBoxesUnattended(true);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->isModal()) {
             dialog->reject();
         }
     }
-    if (m_closeOnRunEnd) return;
+    if (m_endingProgram) return;
     m_closeOnRunEnd = plat::TRUE;
+    m_endingProgram = plat::TRUE;
     if (m_encoding) {
         // A stop clears batch mode so that the user may go on; a signal ends the program all the same.
         const plat::BOOL batch = m_batchMode;

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "app/MainFrame.h"
+#include "app/TerminationSignals.h"
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
@@ -89,6 +90,8 @@ void CMainFrame::OnStartEncoding() {
         QMetaObject::invokeMethod(
             &m_view->Widget(),
             [this, view = m_pRunView] {
+                // A signal that came meanwhile stops the start before its run writes anything.
+                CTerminationSignals::TakePending();
                 // A start stopped before it reached the view is dropped: nothing would end the run it began.
                 if (m_encodingView != view || m_pRunView != view) return;
                 m_runUnderway = plat::TRUE;

@@ -2,6 +2,10 @@
 // and a socket notifier on the pipe's other end calls back from Qt's loop, where any code may run. One
 // instance at a time; the previous handlers come back when it goes. A signal that the program was started
 // with ignored (nohup, a background job) is left ignored.
+//
+// Work that does not return to the loop for long (a batch run's set-up: reading the settings, opening the
+// source) would hold a signal back: while the program has written nothing yet, a signal that nobody takes
+// within a second ends it at once, with status 1.
 #pragma once
 
 #include <QObject>
@@ -11,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 class CTerminationSignals : public QObject {
 public:
@@ -21,6 +26,15 @@ public:
     CTerminationSignals& operator=(const CTerminationSignals&) = delete;
 
     bool IsInstalled() const { return m_installed; }
+
+    // Calls back for the signals delivered and not yet taken, now: for work outside the event loop that is
+    // about to begin something a signal should prevent.
+    static void TakePending();
+    // While on, a signal not taken within a second ends the program at once (status 1): only while nothing
+    // that the program's end steps would have to finish has begun.
+    static void EndUntakenSignals(bool on);
+
+    static constexpr int kUntakenExitStatus = 1;
 
 private:
     void TakeSignals();
@@ -33,4 +47,5 @@ private:
     struct sigaction m_previous[kSignalCount] {};
     bool m_taken[kSignalCount] = {};
     bool m_installed = false;
+    std::thread m_watch;
 };

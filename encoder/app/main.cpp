@@ -23,7 +23,7 @@ constexpr char kNoDisplay[] = "encoder: no display found (neither DISPLAY nor WA
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(CEncoderApp::Usage().c_str(), stdout);
             return 0;
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     SetFileDialogPresenter(MakeQtFileDialogPresenter());
     CEncoderApp app;
     SetFileExistsPresenter(app.FileExistsWindow());
-    if (!app.InitInstance(QApplication::arguments())) return 1;
+    if (!app.InitInstance(QApplication::arguments())) return app.StartFailureStatus();
     const int status = QApplication::exec();
     return app.ExitStatus(status);
 }

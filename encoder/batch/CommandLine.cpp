@@ -36,6 +36,9 @@ constexpr const char* kValuedOptions[] = {
     "button",
 };
 
+// The window system's options without a value.
+constexpr const char* kFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
 const char* OptionName(const char* argument) {
     if (argument[0] != '-') return nullptr;
     return argument[1] == '-' ? argument + 2 : argument + 1;
@@ -48,15 +51,47 @@ bool TakesValue(const char* option) {
     return false;
 }
 
+bool IsFlag(const char* option) {
+    for (const char* flag : kFlagOptions) {
+        if (std::strcmp(option, flag) == 0) return true;
+    }
+    return false;
+}
+
 bool Named(const char* value) { return value != nullptr && *value != '\0'; }
+
+bool EndsOptions(const char* argument) { return std::strcmp(argument, "--") == 0; }
+
+// "-" alone is a name, as elsewhere.
+bool IsOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 } // namespace
 
 CCommandLine SplitCommandLine(const std::vector<std::string>& args) {
     CCommandLine line;
-    line.given = args.size() > 1;
-    if (args.size() > 1) line.source = args[1];
-    if (args.size() > 2) line.settings = args[2];
+    bool optionsEnded = false;
+    int files = 0;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& argument = args[i];
+        if (!optionsEnded && EndsOptions(argument.c_str())) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && IsOption(argument)) {
+            // One the window system left (an X11 option on another platform) is no file, nor unknown.
+            const char* option = OptionName(argument.c_str());
+            if (TakesValue(option)) {
+                ++i;
+            } else if (!IsFlag(option) && line.unknownOption.empty()) {
+                line.unknownOption = argument;
+            }
+            continue;
+        }
+        if (files == 0) line.source = argument;
+        if (files == 1) line.settings = argument;
+        ++files;
+    }
+    line.given = files > 0;
     return line;
 }
 
@@ -65,8 +100,10 @@ PlatformChoice ChoosePlatform(int argc, const char* const* argv, const char* dis
     if (Named(display) || Named(waylandDisplay) || Named(platform)) return PlatformChoice::kAsNamed;
     bool file = false;
     for (int i = 1; i < argc; ++i) {
+        // Whatever follows "--" names files.
+        if (EndsOptions(argv[i])) return file || i + 1 < argc ? PlatformChoice::kOffscreen : PlatformChoice::kNoDisplay;
         const char* option = OptionName(argv[i]);
-        if (option == nullptr) {
+        if (option == nullptr || std::strcmp(argv[i], "-") == 0) {
             file = true;
             continue;
         }

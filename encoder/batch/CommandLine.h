@@ -1,5 +1,6 @@
-// The encoder's command line: "encoder [source-file [settings-file]]", after the window system has taken
-// its own options; and where the program shows its windows when no display is named.
+// The encoder's command line: "encoder [--] [source-file [settings-file]]", after the window system has
+// taken its own options ("--" ends the options, so that a name may start with "-"); and where the program
+// shows its windows when no display is named.
 #pragma once
 
 #include <optional>
@@ -7,11 +8,14 @@
 #include <vector>
 
 struct CCommandLine {
-    // Anything followed the program's name: the program runs one batch encoding.
+    // A file was named (even an empty name): the program runs one batch encoding.
     bool given = false;
     std::string source;
-    // Given, even empty, it names a settings file; further arguments are ignored.
+    // Given, even empty, it names a settings file; further names are ignored.
     std::optional<std::string> settings;
+    // The first argument before "--" that starts with "-" and is none of the window system's options (those
+    // the window system left are passed over, with their values): the command line is refused.
+    std::string unknownOption;
 };
 
 // args[0] is the program.

@@ -1,5 +1,11 @@
 #include "batch/ProfileFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -20,6 +26,17 @@ std::string AbsolutePathOf(const std::string& name) {
 } // namespace
 
 CProfileFile::CProfileFile(const std::string& fileName) : m_path(AbsolutePathOf(fileName)) {}
+
+std::string CProfileFile::WhyUnreadable() const {
+    // Not blocking: a FIFO in the file's place is no file to wait for.
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    if (regular) return {};
+    return S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+}
 
 int CProfileFile::GetInt(const char* section, const char* key, int defaultValue) const {
     return static_cast<int>(plat::GetPrivateProfileInt(section, key, defaultValue, m_path.c_str()));

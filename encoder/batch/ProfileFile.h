@@ -13,6 +13,8 @@ public:
     explicit CProfileFile(const std::string& fileName);
 
     const std::string& GetPath() const { return m_path; }
+    // Why the file cannot be read as settings (missing, not permitted, no regular file); empty when it can.
+    std::string WhyUnreadable() const;
     // The key's leading decimal number, or defaultValue when the key, its section or the file is missing.
     int GetInt(const char* section, const char* key, int defaultValue) const;
     // The key's text (empty when absent), at most size - 1 characters, into buffer; TRUE when not empty.

@@ -83,6 +83,7 @@ inline constexpr std::uint32_t IDS_RECONNECT_ERROR = 1112;
 inline constexpr std::uint32_t IDS_ENCODER_ERROR = 1113;
 inline constexpr std::uint32_t IDS_DEFAULTS_NOT_SAVED = 1120;
 inline constexpr std::uint32_t IDS_PREFERENCES_NOT_SAVED = 1121;
+inline constexpr std::uint32_t IDS_PART_KEPT_BESIDE = 1130;
 inline constexpr std::uint32_t IDS_ENTER_SOURCE_PATH = 32773;
 inline constexpr std::uint32_t IDS_ENTER_DESTINATION_PATH = 32774;
 inline constexpr std::uint32_t IDS_PROMPT_SHOW_AUDIO_SIGNAL = 32776;

@@ -89,6 +89,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_ENCODER_ERROR, "Encoder error %d occured."},
     {IDS_DEFAULTS_NOT_SAVED, "New Default Settings could not be saved."},
     {IDS_PREFERENCES_NOT_SAVED, "The window's preferences could not be saved."},
+    {IDS_PART_KEPT_BESIDE, "The run was stopped: the earlier file stays as it was, and what was coded is in %s."},
     {IDS_ENTER_SOURCE_PATH, "Please enter the path to the source file."},
     {IDS_ENTER_DESTINATION_PATH, "Please enter the path to the destination file."},
     {IDS_PROMPT_SHOW_AUDIO_SIGNAL, "Enable/Disable audio signal display"},

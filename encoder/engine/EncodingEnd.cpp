@@ -2,6 +2,8 @@
 // the destination and putting it in place (the same-file rewrite too), and putting the view back.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
@@ -20,6 +22,9 @@ namespace {
 
 // One wait of the server drain on the event loop.
 constexpr plat::DWORD kDrainWaitMs = 50;
+// Names tried for a part kept beside an earlier file ("talk.part.qd", "talk.part2.qd", ...) before it keeps
+// its temporary name.
+constexpr int kPartNameTries = 100;
 
 } // namespace
 
@@ -151,13 +156,17 @@ void CEncodingEngine::PutDestinationInPlace() {
     CAudioFile* source = Source();
     const bool same = source && destination->IsSameFile();
     const std::string target = same ? m_run.sourcePath : destination->GetPath();
-    const bool failed = RunFailed();
     if (same) source->Close();
     destination->Close();
-    if (same ? m_terminated : failed) {
-        // A source is rewritten only by a complete run; any other run that failed leaves the file it would
-        // have replaced as it was, and what it wrote takes the name only where no file stands.
-        if (same || !PlaceFileWithoutReplacing(temporary, target)) RemoveTemporaryFile(temporary);
+    if (RunFailed()) {
+        // What a failed run wrote is not what its source holds (the failure has been reported): nothing of it
+        // takes the target's name, and a file there stays as it was.
+        RemoveTemporaryFile(temporary);
+    } else if (m_terminated && m_view.GetRunFrame().IsEndingProgram()) {
+        KeepPartBeside(temporary, target);
+    } else if (m_terminated && same) {
+        // A source is rewritten only by a complete run.
+        RemoveTemporaryFile(temporary);
     } else if (!ReplaceFileWith(temporary, target)) {
         // The coded result stays in the temporary file.
         ReportError(m_view.GetOwnerWindow(), same ? IDS_CANNOT_REWRITE_FILE : IDS_CANNOT_CREATE_FILE, target);
@@ -165,6 +174,25 @@ void CEncodingEngine::PutDestinationInPlace() {
     }
     if (same) source->Reopen(plat::FALSE);
     destination->Reopen(plat::TRUE);
+}
+
+void CEncodingEngine::KeepPartBeside(const std::string& temporary, const std::string& target) {
+    // With no file there (a recording's first run), the part takes the name.
+    if (PlaceFileWithoutReplacing(temporary, target)) return;
+    const std::filesystem::path directory = std::filesystem::path(temporary).parent_path();
+    const std::filesystem::path name = std::filesystem::path(target).filename();
+    const std::string stem = name.stem().string();
+    const std::string extension = name.extension().string();
+    std::string kept = temporary;
+    for (int n = 1; n <= kPartNameTries; ++n) {
+        const std::string leaf = stem + ".part" + (n > 1 ? std::to_string(n) : std::string()) + extension;
+        const std::string candidate = (directory / leaf).string();
+        if (PlaceFileWithoutReplacing(temporary, candidate)) {
+            kept = candidate;
+            break;
+        }
+    }
+    ReportError(m_view.GetOwnerWindow(), IDS_PART_KEPT_BESIDE, kept);
 }
 
 void CEncodingEngine::DrainServer() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/EngineView.h"
 #include "plat/message_queue.h"
@@ -87,7 +88,12 @@ private:
     // A read, a write, the start or the finishing failed (the object that failed has shown why).
     bool RunFailed() const;
     // The finished destination takes the target's place (for the same file, the source's); reopened there.
+    // A failed run leaves no file under the target's name, and a run the ending program stopped leaves the
+    // file there as it was.
     void PutDestinationInPlace();
+    // The part coded by a run the ending program stopped: under the target's name when none stands there,
+    // else under a name of its own beside it, which a message gives.
+    void KeepPartBeside(const std::string& temporary, const std::string& target);
     void DrainServer();
     void RedrawAborted();
     void ResetRunFields();

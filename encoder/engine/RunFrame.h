@@ -30,6 +30,9 @@ public:
     // A run, or a start attempt that failed its checks, has gone through all its end steps: complete is TRUE
     // when it finished a complete destination (status 1082). Frames that do not wait for the outcome ignore it.
     virtual void OnRunEnded(plat::BOOL complete) { (void)complete; }
+    // The program is ending (a termination signal stopped the run): a run that did not finish leaves the file
+    // it would have replaced as it was. A stop by the user does not set it.
+    virtual plat::BOOL IsEndingProgram() const { return plat::FALSE; }
 
 protected:
     ~CRunFrame() = default;

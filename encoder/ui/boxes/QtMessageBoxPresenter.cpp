@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "ui/drawing/UiText.h"
 
 namespace {
+
+bool g_unattended = false;
 
 std::vector<QMessageBox::StandardButton> ButtonsOf(plat::UINT style) {
     using B = QMessageBox;
@@ -65,6 +68,17 @@ int IdOf(QMessageBox::StandardButton button) {
     }
 }
 
+// The program's main window, shown or not yet; null when it has none.
+QWidget* MainWindow() {
+    QWidget* hidden = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) == nullptr) continue;
+        if (window->isVisible()) return window;
+        if (hidden == nullptr) hidden = window;
+    }
+    return hidden;
+}
+
 std::string OneLine(std::string text) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') c = ' ';
@@ -103,17 +117,21 @@ int MessageBoxAnswer(const QMessageBox& box, const plat::MessageBoxRequest& requ
 
 plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options) {
     return [options](const plat::MessageBoxRequest& request) {
-        const bool interactive =
-            options.interactive.value_or(QGuiApplication::platformName() != QLatin1String("offscreen"));
+        const bool interactive = !g_unattended && options.interactive.value_or(QGuiApplication::platformName() !=
+                                                                               QLatin1String("offscreen"));
         if (!interactive) {
             std::fprintf(stderr, "%s%s: %s\n", options.linePrefix.c_str(), request.caption.c_str(),
                          OneLine(request.text).c_str());
             return plat::DefaultButton(request.style);
         }
         QWidget* parent = options.ownerWidget ? options.ownerWidget(request.owner) : nullptr;
+        // A box belongs to the main window, centred on it, wherever the call comes from.
+        if (parent == nullptr) parent = MainWindow();
         if (parent == nullptr) parent = QApplication::activeWindow();
         const auto box = BuildMessageBox(request, parent);
         box->exec();
         return MessageBoxAnswer(*box, request);
     };
 }
+
+void SetMessageBoxesUnattended(bool unattended) { g_unattended = unattended; }

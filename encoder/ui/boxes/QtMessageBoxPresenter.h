@@ -13,7 +13,8 @@
 #include "plat/message_box.h"
 
 struct QtMessageBoxOptions {
-    // The widget that owns boxes of an owner window; null or unset: the active window.
+    // The widget that owns boxes of an owner window; null or unset: the program's main window, or the
+    // active window where there is none.
     std::function<QWidget*(plat::HWND)> ownerWidget;
     // Unset: interactive unless the platform is offscreen.
     std::optional<bool> interactive;
@@ -28,3 +29,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const plat::MessageBoxRequest& requ
 int MessageBoxAnswer(const QMessageBox& box, const plat::MessageBoxRequest& request);
 
 plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options = {});
+
+// Set: nobody answers a box any more (the program was told to end), and every presenter writes its line and
+// takes the default answer, as offscreen.
+void SetMessageBoxesUnattended(bool unattended);

@@ -56,7 +56,7 @@ TEST(ClockText, TwelveHourClockWithTwoDigitsAndBlanks) {
 TEST(EncoderProgram, HelpPrintsTheCommandLineAndExitsZero) {
     const ProcessResult run = RunProcess(QD_ENCODER_PROGRAM, {"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("usage: encoder [source-file [settings-file]]"), std::string::npos);
+    EXPECT_NE(run.out.find("usage: encoder [--] [source-file [settings-file]]"), std::string::npos);
     EXPECT_NE(run.out.find("[Default Settings]"), std::string::npos) << run.out;
     for (const char* key : {"SourceFile", "Title", "Author", "Copyright", "Compression", "Play", "SelectiveRecord",
                             "Velluto", "PlayStream"}) {

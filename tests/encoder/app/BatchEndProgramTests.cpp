@@ -1,6 +1,7 @@
 // The encoder program as a process: every batch run ends the program by itself with its exit status (a
 // failed run, a source nobody can say the format of, a FIFO in a file's place, a signal), and the window
 // without a display ends with a message.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -81,6 +83,85 @@ TEST_F(BatchEnd, ARunThatFailsOrCannotStartEndsTheProgramWithItsStatus) {
     const ProcessResult full = Encode({"talk.wav"}, 1000);
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("Could not write file talk.qd."), std::string::npos) << full.err;
+    // Nothing of the failed run is left, under the destination's name or a temporary one.
+    EXPECT_EQ(m_dir.List(), std::vector<std::string>{"talk.wav"});
+}
+
+// A small file system of its own, mounted while the object lives; Mounted() is false where this process may
+// not mount one.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, const std::string& size) : m_path(path) {
+        std::filesystem::create_directory(path);
+        m_mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+// A disk that fills during the run, or is full before it: the run fails with the write's message, and its
+// destination's name holds what it held before (nothing, or the earlier file), never a file that ends early.
+TEST_F(BatchEnd, ADiskThatFillsLeavesNothingUnderTheDestinationsName) {
+    // Two minutes of speech, 120,000 bytes coded: twice what the disk holds.
+    const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 120, 8000), 8000));
+    const std::string disk = m_dir.File("disk");
+    const SmallDisk small(disk, "64k");
+    if (!small.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    // The source lies elsewhere; the destination goes beside the name given, on the small disk.
+    std::filesystem::create_symlink(source, disk + "/long.wav");
+    const struct {
+        const char* what;
+        bool full;
+        bool earlier;
+    } cases[] = {
+        {"a disk that fills", false, false},
+        {"a disk that fills, earlier file", false, true},
+        {"a full disk", true, false},
+        {"a full disk, earlier file", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> left{"long.wav"};
+        std::vector<std::uint8_t> before;
+        if (c.earlier) {
+            WriteClip(disk + "/long.qd", {"Old", "", ""}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+            before = ReadFileBytes(disk + "/long.qd");
+            left.push_back("long.qd");
+        }
+        if (c.full) {
+            const std::vector<char> block(4096, 1);
+            std::FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {}
+            std::fclose(filler);
+            left.push_back("filler");
+        }
+        std::sort(left.begin(), left.end());
+        ProcessOptions options = Options();
+        options.directory = disk;
+        const ProcessResult run = RunProcess(QD_ENCODER_PROGRAM, {"long.wav"}, options);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "encoder: Quendel Encoder Error: Could not write file long.qd.\n");
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(disk)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, left);
+        if (c.earlier) {
+            EXPECT_EQ(ReadFileBytes(disk + "/long.qd"), before);
+        }
+        std::filesystem::remove(disk + "/long.qd");
+        std::filesystem::remove(disk + "/filler");
+    }
 }
 
 TEST_F(BatchEnd, ASourceOfUnknownFormatEndsOffscreenWithOneLine) {

@@ -20,6 +20,7 @@
 #include "ProgramEnvironment.h"
 #include "RunFiles.h"
 #include "ScopedEnv.h"
+#include "SparseFile.h"
 #include "TempDir.h"
 #include "settings/Preferences.h"
 #include "settings/RegistrySettings.h"
@@ -103,20 +104,26 @@ constexpr char kNews[] = "[Default Settings]\nTitle=Morning News\nAuthor=Ann Exa
 
 TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
     m_dir.WriteText("news.ini", kNews);
+    const std::string here = std::filesystem::canonical(m_dir.Path()).string();
+    const std::string defaults = "): every setting takes its default\n";
     const struct {
         std::vector<std::string> args;
         ClipDescription description;
+        std::string err;
     } cases[] = {
-        {{"talk.wav", "news.ini"}, {"Morning News", "Ann Example", "(c) Example"}},
-        {{m_source, m_dir.File("news.ini")}, {"Morning News", "Ann Example", "(c) Example"}},
-        {{"talk.wav", "missing.ini"}, {"", "", ""}},
-        {{"talk.wav", ""}, {"", "", ""}},
+        {{"talk.wav", "news.ini"}, {"Morning News", "Ann Example", "(c) Example"}, ""},
+        {{m_source, m_dir.File("news.ini")}, {"Morning News", "Ann Example", "(c) Example"}, ""},
+        // A settings file that cannot be read is said in one line; the run goes on with the defaults.
+        {{"talk.wav", "missing.ini"},
+         {"", "", ""},
+         "encoder: cannot read settings file " + here + "/missing.ini (No such file or directory" + defaults},
+        {{"talk.wav", ""}, {"", "", ""}, "encoder: cannot read settings file " + here + "/ (Is a directory" + defaults},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(Destination());
         const Outcome run = Encode(c.args);
         EXPECT_EQ(run.status, 0) << c.args[1] << ": " << run.err;
-        EXPECT_EQ(run.err, "") << c.args[1];
+        EXPECT_EQ(run.err, c.err) << c.args[1];
         ExpectCodedSpeech(c.description);
     }
     // No preference of a batch run is stored.
@@ -231,6 +238,95 @@ TEST_F(BatchProgram, SigintInTheMiddleOfALongRunFinishesTheFileAndEndsTheProgram
     EXPECT_LT(clip.dataLength, (longSpeech.size() + 159) / 160 * 20);
     EXPECT_EQ(clip.data.size(), clip.dataLength);
     EXPECT_EQ(clip.dataLength % 20, 0u);
+}
+
+// A re-encode that a signal stops part-way keeps the file of the earlier run as it was and the part it coded
+// beside it under a name of its own, which its message gives; the status says the run did not complete.
+TEST_F(BatchProgram, AReEncodeStoppedBySignalKeepsTheEarlierFileAndThePartBesideIt) {
+    m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 1800, 8000), 8000));
+    const std::string destination = m_dir.File("long.qd");
+    WriteClip(destination, {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(20000, 7), 20);
+    const std::vector<std::uint8_t> before = ReadFileBytes(destination);
+    const std::string part = std::filesystem::canonical(m_dir.Path()).string() + "/long.part.qd";
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Program program({"long.wav"}, m_dir.Path(), m_dir.File("err.txt"));
+        EXPECT_NE(WaitForNewFile(4000), "");
+        program.Signal(signal);
+        EXPECT_EQ(program.Wait(), 1);
+        EXPECT_EQ(ReadFileText(m_dir.File("err.txt")),
+                  "encoder: Quendel Encoder Error: The run was stopped: the earlier file stays as it was, and what "
+                  "was coded is in " +
+                      part + ".\n");
+        EXPECT_EQ(ReadFileBytes(destination), before);
+        const ClipContents clip = ReadClip(part);
+        ASSERT_TRUE(clip.opened);
+        EXPECT_GT(clip.dataLength, 0u);
+        EXPECT_EQ(clip.data.size(), clip.dataLength);
+        EXPECT_EQ(NewFile(), "");
+        std::filesystem::remove(part);
+    }
+}
+
+// A signal during the set-up, before the run has begun (a settings file that takes long to read, a source
+// that takes long to open): the program ends within a moment, status 1, the earlier file as it was and
+// nothing under a new or a temporary name.
+TEST_F(BatchProgram, ASignalDuringTheSetUpEndsTheProgramAtOnce) {
+    m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 1800, 8000), 8000));
+    const std::string destination = m_dir.File("long.qd");
+    WriteClip(destination, {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+    const std::vector<std::uint8_t> before = ReadFileBytes(destination);
+    const std::uint64_t gib = std::uint64_t{1} << 30;
+    ASSERT_TRUE(WriteSparseFile(m_dir.File("huge.ini"), gib, {{gib - 40, Marker(20, 1)}}));
+    // Zeros, no header: below 2 GiB, so that its length is read as it is.
+    ASSERT_TRUE(WriteSparseFile(m_dir.File("zeros.wav"), gib + gib / 2, {}));
+    const std::vector<std::string> cases[] = {{"long.wav", "huge.ini"}, {"zeros.wav"}};
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.back());
+        Program program(args, m_dir.Path(), m_dir.File("err.txt"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto signalled = std::chrono::steady_clock::now();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+        EXPECT_EQ(ReadFileBytes(destination), before);
+        EXPECT_FALSE(std::filesystem::exists(m_dir.File("zeros.qd")));
+        EXPECT_EQ(NewFile(), "");
+    }
+}
+
+// "--" ends the options, so that a source whose name starts with "-" can be given; any other option the
+// program does not know is refused with the usage and status 2, before anything is read or written.
+TEST_F(BatchProgram, DoubleDashEndsTheOptionsAndAnUnknownOneGetsTheUsage) {
+    m_dir.Write("-x.wav", Wave16(m_speech, 8000));
+    const Outcome named = Encode({"--", "-x.wav"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.err, "");
+    const ClipContents clip = ReadClip(m_dir.File("-x.qd"));
+    ASSERT_TRUE(clip.opened);
+    EXPECT_EQ(clip.dataLength, (m_speech.size() + 159) / 160 * 20);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-x.wav"}, std::vector<std::string>{"talk.wav", "--verbose"}}) {
+        SCOPED_TRACE(args.back());
+        const Outcome refused = Encode(args);
+        EXPECT_EQ(refused.status, 2);
+        const std::string option = args[0] == "-x.wav" ? "-x.wav" : "--verbose";
+        EXPECT_EQ(refused.err.rfind("encoder: unknown option " + option + "\nusage: encoder [--] [source-file", 0), 0u)
+            << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(Destination()));
+    }
+}
+
+// A live run with no capture device records nothing: its messages, and no new file.
+TEST_F(BatchProgram, ALiveRunWithoutACaptureDeviceLeavesNoFile) {
+    const ScopedEnv alsa{"QD_AUDIO", "alsa"};
+    const ScopedEnv device{"QD_ALSA_DEVICE", "no_such_device"};
+    m_dir.WriteText("live.ini", "[Default Settings]\nSourceFile=0\n");
+    const Outcome run = Encode({"talk.wav", "live.ini"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err, "");
+    EXPECT_FALSE(std::filesystem::exists(Destination())) << run.err;
+    EXPECT_EQ(NewFile(), "");
 }
 
 // A re-encode killed part-way, by a signal it cannot catch or by one it leaves to its default (SIGHUP, SIGINT

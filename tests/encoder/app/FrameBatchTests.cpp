@@ -121,6 +121,33 @@ TEST_F(BatchTest, ASignalStopsTheRunAndTheWindowClosesOnceTheRunHasEnded) {
     }
 }
 
+// A signal while the batch run's set-up takes its files: no run begins, and the program ends as after a
+// run that did not complete.
+TEST_F(BatchTest, ASignalDuringTheSetUpStartsNoRun) {
+    CStandInView::whileBatchPreparing = [] { std::raise(SIGTERM); };
+    const bool made = StartBatch({QString::fromStdString(m_source)});
+    CStandInView::whileBatchPreparing = nullptr;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(View().BatchPreparations(), 1);
+    EXPECT_EQ(View().RunsStarted(), 0);
+    Settle();
+    EXPECT_FALSE(m_app->MainFrame()->isVisible());
+    EXPECT_FALSE(StoredPlacement());
+    EXPECT_EQ(m_app->ExitStatus(0), 1);
+}
+
+// The window takes a signal (a logout) as its Close command: it closes and stores its preferences.
+TEST_F(AppTest, ASignalToTheWindowEndsItAsItsCloseCommandDoes) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        CMainFrame& frame = Start();
+        std::raise(signal);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_FALSE(frame.isVisible()) << signal;
+        EXPECT_NE(m_settings->values.count(Pref::Width), 0u) << signal;
+        m_app.reset();
+    }
+}
+
 TEST_F(BatchTest, ASignalWhileTheRunsEndStepsGoOnClosesTheWindowOnlyAfterThem) {
     ASSERT_TRUE(StartBatch({QString::fromStdString(m_files.File("missing.wav"))}));
     CMainFrame& frame = *m_app->MainFrame();

@@ -47,6 +47,7 @@ void CStandInView::EndRun(plat::BOOL complete) {
 
 plat::BOOL CStandInView::ApplyBatchSettings(const std::string& source, CProfileFile* profile) {
     ++m_batchPreparations;
+    if (whileBatchPreparing) whileBatchPreparing();
     m_batchSettingsPath = profile != nullptr ? profile->GetPath() : std::string();
     SetSourceFile(source);
     return NeedsSourceFile() ? plat::FALSE : plat::TRUE;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <functional>
 #include <memory>
 
 #include "engine/RunFrame.h"
@@ -26,6 +27,8 @@ public:
     const CCodecDll* ChosenCodec() const override { return m_codec; }
     // Takes the source; TRUE when it opened. The settings file is only remembered.
     plat::BOOL ApplyBatchSettings(const std::string& source, CProfileFile* profile) override;
+    // Runs while a batch preparation takes its files, as a signal may come then.
+    static inline std::function<void()> whileBatchPreparing;
 
     void SetDrawingSignal(plat::BOOL drawing) { m_drawing = drawing; }
     void SetChosenCodec(const CCodecDll* codec) { m_codec = codec; }

@@ -15,23 +15,40 @@ TEST(CommandLine, ArgumentOneIsTheSourceAndArgumentTwoTheSettingsFile) {
         bool given;
         std::string source;
         std::optional<std::string> settings;
+        std::string unknownOption;
     } cases[] = {
-        {{"encoder"}, false, "", std::nullopt},
-        {{"encoder", "talk.wav"}, true, "talk.wav", std::nullopt},
-        {{"encoder", "my talk.wav"}, true, "my talk.wav", std::nullopt},
-        {{"encoder", "talk.wav", "news.ini"}, true, "talk.wav", "news.ini"},
-        {{"encoder", "/a b/talk.wav", "/c d/news.ini"}, true, "/a b/talk.wav", "/c d/news.ini"},
+        {{"encoder"}, false, "", std::nullopt, ""},
+        {{"encoder", "talk.wav"}, true, "talk.wav", std::nullopt, ""},
+        {{"encoder", "my talk.wav"}, true, "my talk.wav", std::nullopt, ""},
+        {{"encoder", "talk.wav", "news.ini"}, true, "talk.wav", "news.ini", ""},
+        {{"encoder", "/a b/talk.wav", "/c d/news.ini"}, true, "/a b/talk.wav", "/c d/news.ini", ""},
         // An empty settings name still names a file: every key takes its default.
-        {{"encoder", "talk.wav", ""}, true, "talk.wav", ""},
+        {{"encoder", "talk.wav", ""}, true, "talk.wav", "", ""},
         // An empty source still starts a batch run, which finds no source.
-        {{"encoder", ""}, true, "", std::nullopt},
-        {{"encoder", "talk.wav", "news.ini", "ignored"}, true, "talk.wav", "news.ini"},
+        {{"encoder", ""}, true, "", std::nullopt, ""},
+        {{"encoder", "talk.wav", "news.ini", "ignored"}, true, "talk.wav", "news.ini", ""},
+        // "--" ends the options: what follows is a name, whatever its first character.
+        {{"encoder", "--", "-x.wav"}, true, "-x.wav", std::nullopt, ""},
+        {{"encoder", "--", "-x.wav", "--"}, true, "-x.wav", "--", ""},
+        {{"encoder", "talk.wav", "--", "-s.ini"}, true, "talk.wav", "-s.ini", ""},
+        {{"encoder", "--"}, false, "", std::nullopt, ""},
+        {{"encoder", "-"}, true, "-", std::nullopt, ""},
+        // Any other argument that starts with "-" is an option this program does not know.
+        {{"encoder", "-x.wav"}, false, "", std::nullopt, "-x.wav"},
+        {{"encoder", "-q", "talk.wav"}, true, "talk.wav", std::nullopt, "-q"},
+        {{"encoder", "talk.wav", "--verbose", "-z"}, true, "talk.wav", std::nullopt, "--verbose"},
+        // The window system's options that it left (an X11 option on another platform) are no files.
+        {{"encoder", "-geometry", "300x200", "-sync", "talk.wav"}, true, "talk.wav", std::nullopt, ""},
+        {{"encoder", "--display", ":1", "-nograb"}, false, "", std::nullopt, ""},
     };
     for (const auto& c : cases) {
-        const CCommandLine line = SplitCommandLine(c.args);
-        EXPECT_EQ(line.given, c.given) << c.args.size();
-        EXPECT_EQ(line.source, c.source);
-        EXPECT_EQ(line.settings, c.settings);
+        std::string line;
+        for (const std::string& a : c.args) line += a + ' ';
+        const CCommandLine split = SplitCommandLine(c.args);
+        EXPECT_EQ(split.given, c.given) << line;
+        EXPECT_EQ(split.source, c.source) << line;
+        EXPECT_EQ(split.settings, c.settings) << line;
+        EXPECT_EQ(split.unknownOption, c.unknownOption) << line;
     }
 }
 
@@ -65,6 +82,11 @@ TEST(CommandLine, ABatchRunWithoutADisplayTakesTheOffscreenPlatformAndTheWindowH
         {{"encoder", "-platform", "minimal", "talk.wav"}, nullptr, nullptr, nullptr, named},
         {{"encoder", "talk.wav", "-platform", "offscreen"}, nullptr, nullptr, nullptr, named},
         {{"encoder", "--display", ":1", "talk.wav"}, nullptr, nullptr, nullptr, named},
+        // After "--" every argument is a file.
+        {{"encoder", "--", "-x.wav"}, nullptr, nullptr, nullptr, offscreen},
+        {{"encoder", "talk.wav", "--"}, nullptr, nullptr, nullptr, offscreen},
+        {{"encoder", "--"}, nullptr, nullptr, nullptr, none},
+        {{"encoder", "-"}, nullptr, nullptr, nullptr, offscreen},
     };
     for (const auto& c : cases) {
         std::string line;

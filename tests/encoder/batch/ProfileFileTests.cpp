@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -107,6 +108,24 @@ TEST_F(ProfileFileTest, AMissingUnreadableOrDirectoryFileGivesEveryKeyItsDefault
         EXPECT_STREQ(text, "") << name;
         EXPECT_EQ(profile.GetInt(BatchKey::kSection, BatchKey::kCompression, 1), 1) << name;
     }
+}
+
+TEST_F(ProfileFileTest, SaysWhyAFileCannotBeReadAsSettings) {
+    m_dir.WriteText("news.ini", "[Default Settings]\nTitle=T\n");
+    const std::string locked = m_dir.WriteText("locked.ini", "[Default Settings]\n");
+    ::chmod(locked.c_str(), 0);
+    ASSERT_EQ(::mkfifo(m_dir.File("fifo.ini").c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {"news.ini", ""},
+        {"absent.ini", std::strerror(ENOENT)},
+        {"", std::strerror(EISDIR)}, // the current directory
+        {"fifo.ini", "not a regular file"},
+        {"locked.ini", ::geteuid() == 0 ? "" : std::strerror(EACCES)}, // root reads it all the same
+    };
+    for (const auto& c : cases) EXPECT_EQ(CProfileFile(c.name).WhyUnreadable(), c.why) << '"' << c.name << '"';
 }
 
 } // namespace

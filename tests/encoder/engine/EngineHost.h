@@ -76,6 +76,7 @@ public:
     void ClearBatchMode() override { batchMode = plat::FALSE; }
     plat::BOOL IsStopRequested() const override { return stopRequested; }
     void SetStopRequested(plat::BOOL requested) override { stopRequested = requested; }
+    plat::BOOL IsEndingProgram() const override { return endingProgram; }
 
     // The frame's start and stop commands: the run state, then the view's command.
     void OnStartEncoding();
@@ -88,6 +89,8 @@ public:
     plat::BOOL displayOff = plat::FALSE;
     plat::BOOL batchMode = plat::FALSE;
     plat::BOOL stopRequested = plat::FALSE;
+    // A termination signal stopped the run.
+    plat::BOOL endingProgram = plat::FALSE;
     CEncodingEngine* runView = nullptr;
     plat::HWND viewWindow = nullptr;
     std::vector<std::uint32_t> statusTexts;

@@ -4,7 +4,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <optional>
 
 #include "EngineHost.h"
 #include "FileSizeLimit.h"
@@ -82,9 +85,8 @@ TEST_F(RunEnd, AFailedReadEndsTheRunTerminated) {
     };
     ASSERT_TRUE(Run());
     ExpectTerminatedWith(IDS_CANNOT_READ_FILE);
-    const auto clip = ReadClip(File("out.qd"));
-    ASSERT_TRUE(clip.opened);
-    EXPECT_EQ(clip.dataLength, 100u * 38u);
+    // What was coded before the failure is no file of the source.
+    EXPECT_EQ(m_dir.List(), std::vector<std::string>{"in.wav"});
 }
 
 TEST_F(RunEnd, AFailedWriteEndsTheRunTerminated) {
@@ -94,10 +96,7 @@ TEST_F(RunEnd, AFailedWriteEndsTheRunTerminated) {
     }
     ExpectTerminatedWith(IDS_CANNOT_WRITE_FILE);
     EXPECT_NE(ShownTexts()[0].find(File("out.qd")), std::string::npos);
-    const auto clip = ReadClip(File("out.qd"));
-    ASSERT_TRUE(clip.opened);
-    EXPECT_LT(clip.dataLength, 8000u);
-    EXPECT_EQ(clip.dataLength % 38, 0u);
+    EXPECT_EQ(m_dir.List(), std::vector<std::string>{"in.wav"});
 }
 
 TEST_F(RunEnd, AFailedHeaderEndsTheRunAtItsStart) {
@@ -120,6 +119,110 @@ TEST_F(RunEnd, AFailedFinishingStepEndsTheRunTerminated) {
         ASSERT_TRUE(Run());
     }
     ExpectTerminatedWith(IDS_CANNOT_WRITE_FILE);
+}
+
+// What a run that did not complete leaves: a failed one nothing under the destination's name; one that the
+// ending program stopped the file there as it was and its part beside it (or under the name, where none
+// stood); one the user stopped, what was coded in the file's place, as a finished run does, except that a
+// source is rewritten only by a complete run.
+TEST_F(RunEnd, ARunThatDidNotCompleteLeavesTheFilesAsItsEndDecides) {
+    enum class End { kWriteFails, kReadFails, kUserStop, kSignal };
+    enum class Left { kNothing, kEarlier, kPart };
+    struct Case {
+        const char* what;
+        End end;
+        std::vector<std::string> earlier; // files there before the run
+        bool sameFile;                    // in.qd rewritten in place
+        Left underName;
+        std::string partBeside; // the name the part is kept under, when beside
+    };
+    const Case cases[] = {
+        {"a write fails", End::kWriteFails, {}, false, Left::kNothing, ""},
+        {"a write fails, earlier file", End::kWriteFails, {"out.qd"}, false, Left::kEarlier, ""},
+        {"a read fails", End::kReadFails, {}, false, Left::kNothing, ""},
+        {"a read fails, earlier file", End::kReadFails, {"out.qd"}, false, Left::kEarlier, ""},
+        {"the user stops", End::kUserStop, {}, false, Left::kPart, ""},
+        {"the user stops, earlier file", End::kUserStop, {"out.qd"}, false, Left::kPart, ""},
+        {"a signal stops", End::kSignal, {}, false, Left::kPart, ""},
+        {"a signal stops, earlier file", End::kSignal, {"out.qd"}, false, Left::kEarlier, "out.part.qd"},
+        {"a signal stops, earlier part",
+         End::kSignal,
+         {"out.qd", "out.part.qd"},
+         false,
+         Left::kEarlier,
+         "out.part2.qd"},
+        {"the user stops a rewrite", End::kUserStop, {}, true, Left::kEarlier, ""},
+        {"a signal stops a rewrite", End::kSignal, {}, true, Left::kEarlier, "in.part.qd"},
+    };
+    const std::string directory = std::filesystem::canonical(m_dir.Path()).string();
+    // No drawing of the source, which would read it before the run.
+    m_frame.displayOff = plat::TRUE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : m_dir.List()) std::filesystem::remove(File(name));
+        ClearBoxes();
+        m_view->source.reset();
+        m_view->destination.reset();
+        m_frame.batchMode = plat::TRUE;
+        m_frame.endingProgram = plat::FALSE;
+        const std::string target = c.sameFile ? "in.qd" : "out.qd";
+        if (c.sameFile) {
+            WriteClip(File("in.qd"), {"Old", "", ""}, 2, "28_8", std::vector<std::uint8_t>(kFrames * 38, 5));
+            m_view->SetFiles(File("in.qd"), File("in.qd"));
+        } else {
+            Write("in.wav", Wave16(FrameSteps(kFrames), 8000));
+            m_view->SetFiles(File("in.wav"), File("out.qd"));
+        }
+        for (const std::string& name : c.earlier) {
+            WriteClip(File(name), {"Old", "", ""}, 2, "28_8", std::vector<std::uint8_t>(760, 7));
+        }
+        const std::vector<std::uint8_t> before = m_dir.Read(target);
+        m_view->makeSource = nullptr;
+        if (c.end == End::kReadFails) {
+            m_view->makeSource = [](const std::string& path, CAudioFileOwner* owner) {
+                return std::make_unique<FailingSource>(path, owner, 44 + 320 * 100);
+            };
+        }
+        if (c.end == End::kUserStop || c.end == End::kSignal) {
+            DuringStepWhen([&] { return m_view->source->GetPosition() > static_cast<std::int32_t>(kFrames * 8); },
+                           [&] {
+                               m_frame.endingProgram = c.end == End::kSignal ? plat::TRUE : plat::FALSE;
+                               m_frame.OnStopEncoding();
+                           });
+        }
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.end == End::kWriteFails) limit.emplace(8000);
+            ASSERT_TRUE(Run());
+        }
+        EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+        std::vector<std::string> left = {c.sameFile ? "in.qd" : "in.wav"};
+        for (const std::string& name : c.earlier) left.push_back(name);
+        if (c.underName == Left::kPart || !c.partBeside.empty()) {
+            left.push_back(c.partBeside.empty() ? target : c.partBeside);
+        }
+        std::sort(left.begin(), left.end());
+        left.erase(std::unique(left.begin(), left.end()), left.end());
+        EXPECT_EQ(m_dir.List(), left) << "nothing under a temporary name";
+        if (c.underName == Left::kEarlier) {
+            EXPECT_EQ(m_dir.Read(target), before);
+        }
+        const std::string part = c.underName == Left::kPart ? target : c.partBeside;
+        if (!part.empty()) {
+            const ClipContents clip = ReadClip(File(part));
+            ASSERT_TRUE(clip.opened) << part;
+            EXPECT_GT(clip.dataLength, 0u);
+            EXPECT_EQ(clip.data.size(), clip.dataLength);
+        }
+        const std::vector<std::string> shown = ShownTexts();
+        if (c.partBeside.empty()) {
+            EXPECT_EQ(shown.size(), c.end == End::kWriteFails || c.end == End::kReadFails ? 1u : 0u);
+        } else {
+            EXPECT_EQ(shown, std::vector<std::string>{"The run was stopped: the earlier file stays as it was, and "
+                                                      "what was coded is in " +
+                                                      directory + "/" + c.partBeside + "."});
+        }
+    }
 }
 
 TEST_F(RunEnd, TheMainWindowClosesOnceARunHasEnded) {

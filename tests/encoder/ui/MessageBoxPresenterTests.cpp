@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
 
@@ -75,6 +76,38 @@ TEST(QtMessageBoxPresenter, AnInteractiveBoxAnswersWithTheButtonClickedAndOffscr
     testing::internal::CaptureStderr();
     EXPECT_EQ(named({nullptr, "Done", "Quendel Encoder", plat::MB_YESNO}), plat::IDYES);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "encoder: Quendel Encoder: Done\n");
+}
+
+// Once nobody answers (the program was told to end), even an interactive presenter writes the line and
+// takes the default answer.
+TEST(QtMessageBoxPresenter, UnattendedBoxesAreLinesWithTheirDefaultAnswer) {
+    const plat::MessageBoxPresenter interactive = MakeQtMessageBoxPresenter({{}, true, "encoder: "});
+    SetMessageBoxesUnattended(true);
+    testing::internal::CaptureStderr();
+    const int answer = interactive({nullptr, "Kept", "Quendel Encoder Error", plat::MB_OKCANCEL | plat::MB_DEFBUTTON2});
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetMessageBoxesUnattended(false);
+    EXPECT_EQ(answer, plat::IDCANCEL);
+    EXPECT_EQ(err, "encoder: Quendel Encoder Error: Kept\n");
+}
+
+// A box belongs to the main window, whichever window is active and whatever the call gave as its owner.
+TEST(QtMessageBoxPresenter, ABoxBelongsToTheMainWindow) {
+    QMainWindow main;
+    main.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    const plat::MessageBoxPresenter interactive = MakeQtMessageBoxPresenter({{}, true, {}});
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&parent] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    interactive({nullptr, "The help page could not be shown.", "Quendel Encoder", plat::MB_OK});
+    EXPECT_EQ(parent, &main);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 
 #include "MenuItems.h"
@@ -19,6 +20,7 @@
 #include "core/StringIds.h"
 #include "dialogs/FileExistsWnd.h"
 #include "plat/fake_wave.h"
+#include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/dialogs/TemplateDialog.h"
 
@@ -252,6 +254,39 @@ TEST_F(ViewRun, ABatchRunStoppedFromTheWindowKeepsItOpenAndInteractive) {
     // Closing the window now stores the preferences, as after any interactive run.
     Frame().close();
     EXPECT_FALSE(m_settings->writes.empty());
+}
+
+// A termination signal to the window during a run (a logout): the run stops, the file that was there stays
+// as it was with the part beside it, and the window ends as its Close command does after a run, storing its
+// preferences. Nobody is there to answer a box: the message that names the part is a line on standard error.
+TEST_F(ViewRun, ASignalToTheWindowDuringARunStopsItAndEndsTheProgram) {
+    plat::SetMessageBoxPresenter(MakeQtMessageBoxPresenter({{}, true, "encoder: "}));
+    CTesselView& view = Start();
+    const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(600 * kRate, kRate), kRate));
+    WriteClip(File("long.qd"), {"Old", "", ""}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+    const std::vector<std::uint8_t> before = m_dir.Read("long.qd");
+    EnterPath(1010, source);
+    m_existsAnswer = 1; // OK: replace it
+    Frame().Invoke(ID_START_ENCODING);
+    ASSERT_TRUE(DispatchUntil([&] { return view.Engine().IsEncoding(); }));
+    DispatchUntil([] { return false; }, 200);
+    testing::internal::CaptureStderr();
+    std::raise(SIGTERM);
+    const bool closed = DispatchUntil([&] { return !Frame().isVisible(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxPresenter({});
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(m_settings->writes.empty());
+    EXPECT_EQ(m_dir.Read("long.qd"), before);
+    const std::string part = std::filesystem::canonical(m_dir.Path()).string() + "/long.part.qd";
+    const ClipContents clip = ReadClip(part);
+    ASSERT_TRUE(clip.opened);
+    EXPECT_GT(clip.dataLength, 0u);
+    EXPECT_EQ(clip.data.size(), clip.dataLength);
+    EXPECT_EQ(err, "encoder: Quendel Encoder Error: The run was stopped: the earlier file stays as it was, and "
+                   "what was coded is in " +
+                       part + ".\n");
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"long.part.qd", "long.qd", "long.wav"}));
 }
 
 TEST_F(ViewRun, DestroyingTheViewMidRunFinishesTheDestination) {
