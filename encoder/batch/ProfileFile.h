@@ -1,9 +1,11 @@
 // A batch settings file: a private-profile (.ini) file read through the platform's private-profile
-// functions, kept by its absolute path.
+// functions, kept by its absolute path. The file is read once, when the object is made; every key is then
+// looked up in what was read.
 #pragma once
 
 #include <string>
 
+#include "plat/profile.h"
 #include "plat/types.h"
 
 class CProfileFile {
@@ -13,6 +15,9 @@ public:
     explicit CProfileFile(const std::string& fileName);
 
     const std::string& GetPath() const { return m_path; }
+    // The file holds more than any settings file would (plat::kLargestProfileFile): it was not read, and
+    // every key takes its default.
+    bool IsTooLarge() const { return m_profile.GetState() == plat::CPrivateProfile::State::kTooLarge; }
     // The key's leading decimal number, or defaultValue when the key, its section or the file is missing.
     int GetInt(const char* section, const char* key, int defaultValue) const;
     // The key's text (empty when absent), at most size - 1 characters, into buffer; TRUE when not empty.
@@ -20,4 +25,5 @@ public:
 
 private:
     std::string m_path;
+    plat::CPrivateProfile m_profile;
 };

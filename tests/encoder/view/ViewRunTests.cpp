@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "MenuItems.h"
@@ -227,6 +230,24 @@ TEST_F(ViewRun, ABatchRunThatEndsClosesTheWindowWithoutStoringPreferences) {
     const ClipContents clip = ReadClip(File("batch.qd"));
     EXPECT_EQ(clip.title, "Batch Title");
     EXPECT_EQ(clip.author, "Batch Author");
+    ExpectCodedFrom(File("batch.qd"), speech, kRate);
+}
+
+// A settings file larger than any settings file would be is not read at all: the run says so and goes on
+// with every key's default.
+TEST_F(ViewRun, ABatchSettingsFileOverOneMebibyteIsRefusedWithAMessage) {
+    const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
+    const std::string source = m_dir.Write("batch.wav", Wave16(speech, kRate));
+    std::string text = "[Default Settings]\nTitle=Batch Title\n";
+    while (text.size() < (2u << 20)) text += "; " + std::string(1000, 'x') + "\n";
+    const std::string settings = m_dir.WriteText("batch.ini", text);
+    ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(settings)}));
+    DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The settings file " + settings +
+                                                   " is larger than 1 MiB; its settings are not used."});
+    const ClipContents clip = ReadClip(File("batch.qd"));
+    EXPECT_EQ(clip.title, "");
     ExpectCodedFrom(File("batch.qd"), speech, kRate);
 }
 
