@@ -81,7 +81,8 @@ inline constexpr std::uint32_t IDS_INVALID_STREAM_NAME = 1110;
 inline constexpr std::uint32_t IDS_SERVER_NOT_RESPONDING = 1111;
 inline constexpr std::uint32_t IDS_RECONNECT_ERROR = 1112;
 inline constexpr std::uint32_t IDS_ENCODER_ERROR = 1113;
-// Refusals of the file rules: a settings file too large to hold settings.
+// Refusals of the file rules: a link another user made, a settings file too large to hold settings.
+inline constexpr std::uint32_t IDS_LINK_OF_ANOTHER_USER = 1120;
 inline constexpr std::uint32_t IDS_SETTINGS_FILE_TOO_LARGE = 1121;
 inline constexpr std::uint32_t IDS_ENTER_SOURCE_PATH = 32773;
 inline constexpr std::uint32_t IDS_ENTER_DESTINATION_PATH = 32774;

@@ -87,6 +87,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_SERVER_NOT_RESPONDING, "Server not responding."},
     {IDS_RECONNECT_ERROR, "Error occured while trying to reconect."},
     {IDS_ENCODER_ERROR, "Encoder error %d occured."},
+    {IDS_LINK_OF_ANOTHER_USER, "Will not follow another user's link %s."},
     {IDS_SETTINGS_FILE_TOO_LARGE, "The settings file %s is larger than 1 MiB; its settings are not used."},
     {IDS_ENTER_SOURCE_PATH, "Please enter the path to the source file."},
     {IDS_ENTER_DESTINATION_PATH, "Please enter the path to the destination file."},

@@ -251,6 +251,24 @@ TEST_F(ViewRun, ABatchSettingsFileOverOneMebibyteIsRefusedWithAMessage) {
     ExpectCodedFrom(File("batch.qd"), speech, kRate);
 }
 
+// In a folder everyone may write, another user made the destination's name a link to one of the runner's
+// files: the batch run refuses it with a message before anything is written.
+TEST_F(ViewRun, ABatchRunDoesNotFollowALinkAnotherUserPlantedAtTheDestination) {
+    TempDir shared, mine;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string victim = mine.WriteText("precious", "precious");
+    const std::string source = shared.Write("batch.wav", Wave16(BuzzSignal(kRate, kRate), kRate));
+    const std::string planted = shared.File("batch.qd");
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    if (::lchown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root gives links away";
+    ASSERT_TRUE(StartBatch({QString::fromStdString(source)}));
+    DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Will not follow another user's link " + planted + "."});
+    EXPECT_NE(m_app->ExitStatus(0), 0);
+    EXPECT_TRUE(ReadFileText(victim) == "precious") << "the runner's file was replaced";
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+}
+
 TEST_F(ViewRun, ABatchRunStoppedFromTheWindowKeepsItOpenAndInteractive) {
     const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(600 * kRate, kRate), kRate));
     // The user presses Stop once the run is under way.
