@@ -1,8 +1,6 @@
 #include "ToolCommon.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,8 +21,4 @@ void PrintProgress(unsigned percent) {
     std::fflush(stdout);
 }
 
-bool IsSameFile(const char* a, const char* b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
+void PrintRefusedLink(const char* path) { std::fprintf(stderr, "Will not follow another user's link %s.\n", path); }

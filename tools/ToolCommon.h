@@ -1,5 +1,5 @@
 // What the console tools share: the maker's notice, the ".qd" name check, the progress
-// line and file identity.
+// line and the message for an output that is another user's link.
 #pragma once
 
 // The notice line under each tool's banner.
@@ -11,5 +11,5 @@ bool HasQdExtension(const char* name);
 void PrintExtensionWarning();
 // "\r %d %%" on standard output, flushed.
 void PrintProgress(unsigned percent);
-// Whether both paths name one existing file (same device and inode).
-bool IsSameFile(const char* a, const char* b);
+// The message for an output name that is a link another user made, which the tools do not follow.
+void PrintRefusedLink(const char* path);

@@ -1,9 +1,10 @@
 // qdcut: copies a time range of a compressed audio file into a new file.
 #include <cstdio>
 
-#include "ReplacementFile.h"
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
+#include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 
 namespace {
 
@@ -40,12 +41,16 @@ int main(int argc, char** argv) {
 
     // The cut goes to a new file that replaces the output only once it is complete; the
     // input is never the file replaced.
-    CReplacementFile target;
-    if (IsSameFile(output, input) || !target.Open(output)) {
-        std::fprintf(stderr, "\nCould not open output file %s\n.", output);
+    qdbase::CReplacementFile target;
+    if (qdbase::IsSameFile(output, input) || !target.Open(output)) {
+        if (target.RefusedLink()) {
+            PrintRefusedLink(output);
+        } else {
+            std::fprintf(stderr, "\nCould not open output file %s\n.", output);
+        }
         return 1;
     }
-    if (EditCut(target.Path(), input, startTime, endTime, CutProgress)) {
+    if (EditCutInto(target.Descriptor(), input, startTime, endTime, CutProgress)) {
         if (!target.Commit()) {
             std::fprintf(stderr, "\nAttempt writing to the file %s failed.\n", output);
             return 1;

@@ -2,9 +2,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "ReplacementFile.h"
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
+#include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     if (!HasQdExtension(output)) PrintExtensionWarning();
     for (int i = 0; i < count; ++i) {
         // Writing the output must not destroy an input.
-        if (IsSameFile(output, inputs[i])) {
+        if (qdbase::IsSameFile(output, inputs[i])) {
             std::fprintf(stderr, "Could not open output file %s\n.", output);
             return 1;
         }
@@ -105,12 +106,16 @@ int main(int argc, char** argv) {
 
     // The join goes to a new file that replaces the output only once it is complete; after
     // any failure the output is as it was.
-    CReplacementFile target;
+    qdbase::CReplacementFile target;
     if (!target.Open(output)) {
-        std::fprintf(stderr, "Could not open output file %s\n.", output);
+        if (target.RefusedLink()) {
+            PrintRefusedLink(output);
+        } else {
+            std::fprintf(stderr, "Could not open output file %s\n.", output);
+        }
         return 1;
     }
-    const EditHandle handle = EditPasteFirst(target.Path(), inputs[0], PasteProgress);
+    const EditHandle handle = EditPasteFirstInto(target.Descriptor(), inputs[0], PasteProgress);
     if (handle == 0) {
         PrintCopyFailure(output, inputs[0], true);
         return 1;

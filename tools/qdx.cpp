@@ -1,4 +1,6 @@
 // qdx: prints and rewrites the descriptive header of compressed audio files.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,15 +11,16 @@
 #include "ClipDataCopy.h"
 #include "FileEnum.h"
 #include "Interleaved.h"
-#include "RegularFile.h"
-#include "ReplacementFile.h"
 #include "ToolCommon.h"
+#include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 #include "qdclip/ClipFile.h"
 
 namespace {
 
 constexpr int kNotFound = 69;
 constexpr int kNotCreated = 70;
+constexpr int kRefusedLink = 71;
 constexpr std::uint16_t kTextBytes = 256;
 constexpr long kNotGiven = -1;
 
@@ -80,6 +83,8 @@ const char* ErrorText(int code) {
         return "Could not find file";
     case kNotCreated:
         return "Could not create output file";
+    case kRefusedLink:
+        return "Will not follow another user's link";
     default:
         return "";
     }
@@ -194,9 +199,9 @@ void PrintInfo(const char* shownPath, const Header& h) {
 int ProcessFile(const char* path, const Options& o, const char* output) {
     if (path == nullptr || *path == '\0') return kNotFound;
     // Only a regular file is a clip; a FIFO would block the open for ever.
-    CRegularFile input;
-    if (!input.Open(path)) return kNotFound;
-    std::unique_ptr<CClipFile> source(OpenFileForReading(input.Path()));
+    const int input = qdbase::OpenRegularFile(path, O_RDONLY);
+    if (input < 0) return kNotFound;
+    std::unique_ptr<CClipFile> source(OpenDescriptorForReading(input, path));
     if (!source) {
         const ClipError e = g_clipLastError;
         return e == CLIPERR_NONE || e == CLIPERR_OPEN ? kNotFound : e;
@@ -236,10 +241,12 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
     }
 
     // The new file replaces the source (or the output) only once complete.
-    const bool inPlace = output == nullptr || IsSameFile(output, path);
-    CReplacementFile target;
-    if (!target.Open(inPlace ? path : output)) return kNotCreated;
-    std::unique_ptr<CClipFile> written(CreateFileForWriting(target.Path(), h.version));
+    const bool inPlace = output == nullptr || qdbase::IsSameFile(output, path);
+    qdbase::CReplacementFile target;
+    if (!target.Open(inPlace ? path : output)) return target.RefusedLink() ? kRefusedLink : kNotCreated;
+    // Written through the new file's own descriptor: its name (if it has one) is never opened again.
+    std::unique_ptr<CClipFile> written(
+        CreateOnDescriptor(::fcntl(target.Descriptor(), F_DUPFD_CLOEXEC, 0), inPlace ? path : output, h.version));
     if (!written) {
         const ClipError e = g_clipLastError;
         return e == CLIPERR_NONE || e == CLIPERR_OPEN ? kNotCreated : e;
@@ -330,7 +337,8 @@ int main(int argc, char** argv) {
             const std::string path = match;
             const int result = ProcessFile(path.c_str(), o, output);
             if (result != 0) {
-                const char* named = result == kNotCreated && output != nullptr ? output : path.c_str();
+                const char* named =
+                    (result == kNotCreated || result == kRefusedLink) && output != nullptr ? output : path.c_str();
                 std::fprintf(stderr, "%s: Error encountered: %s %s\n", argv[0], ErrorText(result), named);
             }
             output = nullptr; // the output path serves the first file only

@@ -25,7 +25,7 @@ std::string AbsolutePathOf(const std::string& name) {
 
 } // namespace
 
-CProfileFile::CProfileFile(const std::string& fileName) : m_path(AbsolutePathOf(fileName)) {}
+CProfileFile::CProfileFile(const std::string& fileName) : m_path(AbsolutePathOf(fileName)), m_profile(m_path.c_str()) {}
 
 std::string CProfileFile::WhyUnreadable() const {
     // Not blocking: a FIFO in the file's place is no file to wait for.
@@ -39,10 +39,10 @@ std::string CProfileFile::WhyUnreadable() const {
 }
 
 int CProfileFile::GetInt(const char* section, const char* key, int defaultValue) const {
-    return static_cast<int>(plat::GetPrivateProfileInt(section, key, defaultValue, m_path.c_str()));
+    return static_cast<int>(m_profile.GetInt(section, key, defaultValue));
 }
 
 plat::BOOL CProfileFile::GetString(const char* section, const char* key, char* buffer, plat::DWORD size) const {
     if (buffer == nullptr || size == 0) return plat::FALSE;
-    return plat::GetPrivateProfileString(section, key, "", buffer, size, m_path.c_str()) > 0 ? plat::TRUE : plat::FALSE;
+    return m_profile.GetString(section, key, "", buffer, size) > 0 ? plat::TRUE : plat::FALSE;
 }

@@ -1,9 +1,11 @@
 // A batch settings file: a private-profile (.ini) file read through the platform's private-profile
-// functions, kept by its absolute path.
+// functions, kept by its absolute path. The file is read once, when the object is made; every key is then
+// looked up in what was read.
 #pragma once
 
 #include <string>
 
+#include "plat/profile.h"
 #include "plat/types.h"
 
 class CProfileFile {
@@ -15,6 +17,9 @@ public:
     const std::string& GetPath() const { return m_path; }
     // Why the file cannot be read as settings (missing, not permitted, no regular file); empty when it can.
     std::string WhyUnreadable() const;
+    // The file holds more than any settings file would (plat::kLargestProfileFile): it was not read, and
+    // every key takes its default.
+    bool IsTooLarge() const { return m_profile.GetState() == plat::CPrivateProfile::State::kTooLarge; }
     // The key's leading decimal number, or defaultValue when the key, its section or the file is missing.
     int GetInt(const char* section, const char* key, int defaultValue) const;
     // The key's text (empty when absent), at most size - 1 characters, into buffer; TRUE when not empty.
@@ -22,4 +27,5 @@ public:
 
 private:
     std::string m_path;
+    plat::CPrivateProfile m_profile;
 };

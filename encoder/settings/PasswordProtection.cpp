@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "plat/registry.h"
+#include "qdbase/Links.h"
+#include "qdbase/RegularFile.h"
+#include "qdbase/TemporaryFile.h"
 
 namespace {
 
@@ -46,13 +49,14 @@ bool WriteWhole(int fd, const unsigned char* data, std::size_t n) {
 }
 
 // A key file is used only when it is ours alone: a regular file of the key's size, owned by this user, with
-// no rights for group or others.
+// no rights for group or others. Anything else in its place (a FIFO that would wait for a writer for ever, a
+// link) is refused at once.
 bool LoadKey(const std::string& path, Key& key) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = qdbase::OpenRegularFile(path.c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st {};
-    const bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-                        (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(sizeof key.bytes);
+    const bool usable = fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
+                        st.st_size == static_cast<off_t>(sizeof key.bytes);
     const bool ok = usable && ReadWhole(fd, key.bytes, sizeof key.bytes);
     close(fd);
     return ok;
@@ -72,20 +76,20 @@ bool MakeDirectories(const std::string& dir) {
     return true;
 }
 
-// Written under a temporary name and linked into place, so that a reader never sees half a key and two
-// copies of the program that race end up with the same key.
+// Written under a temporary name and put into place only where no key is yet, so that a reader never sees
+// half a key and two copies of the program that race end up with the same key.
 bool CreateKey(const std::string& path, Key& key) {
-    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string dir = qdbase::DirectoryOf(path);
     if (!MakeDirectories(dir)) return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data()); // mode 0600
+    std::string temp;
+    const int fd = qdbase::CreateUniqueFile(dir, "password.key.", "", 0600, temp);
     if (fd < 0) return false;
     randombytes_buf(key.bytes, sizeof key.bytes);
     const bool written = fchmod(fd, 0600) == 0 && WriteWhole(fd, key.bytes, sizeof key.bytes) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
-    const bool linked = written && closed && link(temp.c_str(), path.c_str()) == 0;
-    unlink(temp.c_str());
-    if (linked) return true;
+    const bool placed = written && closed && qdbase::PlaceWithoutReplacing(temp, path);
+    if (!placed) unlink(temp.c_str());
+    if (placed) return true;
     return LoadKey(path, key);
 }
 

@@ -27,6 +27,20 @@ bool ExistsOnDisk(const std::string& path) {
     return !path.empty() && std::filesystem::exists(path, error);
 }
 
+// A new file of the version under a temporary name beside path, written through the descriptor it was
+// created with; the library object, or null (tempPath then empty).
+CClipFile* CreateTemporaryClip(const std::string& path, int version, std::string& tempPath) {
+    int descriptor = -1;
+    tempPath = CreateTemporaryFileBeside(path, descriptor);
+    if (tempPath.empty()) return nullptr;
+    CClipFile* file = CreateOnDescriptor(descriptor, tempPath.c_str(), static_cast<std::uint16_t>(version));
+    if (file == nullptr) {
+        RemoveTemporaryFile(tempPath);
+        tempPath.clear();
+    }
+    return file;
+}
+
 } // namespace
 
 CAudioFile::CAudioFile(const char* path, CDestinationOwner* owner, plat::BOOL readWrite)
@@ -80,16 +94,13 @@ plat::BOOL CAudioFile::CreateTemporaryDestination(const CDestinationOwner& view)
     const CCodecDll* codec = view.GetChosenCodec();
     m_writeVersion = codec && codec->GetFlavor() == 1 ? 3 : 4;
     m_dataStart = m_dataEnd = m_position = 0;
-    m_tempPath = CreateTemporaryFileBeside(m_path);
-    if (!m_tempPath.empty()) {
-        m_compressedFile = CreateFileForWriting(m_tempPath.c_str(), static_cast<std::uint16_t>(m_writeVersion));
-    }
+    m_compressedFile = CreateTemporaryClip(m_path, m_writeVersion, m_tempPath);
     if (m_compressedFile == nullptr) {
-        const std::string shown =
-            m_tempPath.empty() ? (std::filesystem::path(m_path).parent_path() / "tmpenc.tmp").string() : m_tempPath;
-        RemoveTemporaryFile(m_tempPath);
-        m_tempPath.clear();
-        Report(IDS_CANNOT_CREATE_FILE, shown);
+        if (IsLinkOfAnotherUser(m_path)) {
+            Report(IDS_LINK_OF_ANOTHER_USER, m_path);
+        } else {
+            Report(IDS_CANNOT_CREATE_FILE, (std::filesystem::path(m_path).parent_path() / "tmpenc.tmp").string());
+        }
         return plat::FALSE;
     }
     return plat::TRUE;
@@ -132,15 +143,11 @@ void CAudioFile::CreateDestinationFile(const CDestinationOwner* view) {
     if (!m_path.empty()) m_writeVersion = IsFlavorOne() ? 3 : 4;
     // The new file is written beside the destination and takes its place when the run has ended, so the file
     // there stays whole until then, whatever happens to the program.
-    m_tempPath = MayReplaceFile(m_path) ? CreateTemporaryFileBeside(m_path) : std::string();
-    if (!m_tempPath.empty()) {
-        m_compressedFile = CreateFileForWriting(m_tempPath.c_str(), static_cast<std::uint16_t>(m_writeVersion));
-    }
+    m_tempPath.clear();
+    if (MayReplaceFile(m_path)) m_compressedFile = CreateTemporaryClip(m_path, m_writeVersion, m_tempPath);
     m_dataStart = m_dataEnd = m_position = 0;
     if (m_compressedFile == nullptr) {
-        RemoveTemporaryFile(m_tempPath);
-        m_tempPath.clear();
-        Report(IDS_CANNOT_CREATE_FILE, m_path);
+        Report(IsLinkOfAnotherUser(m_path) ? IDS_LINK_OF_ANOTHER_USER : IDS_CANNOT_CREATE_FILE, m_path);
         m_state = kReported;
         return;
     }

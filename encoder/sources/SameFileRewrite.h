@@ -1,6 +1,7 @@
 // Replacing a file only once its new contents are whole: whether two paths name one file, the temporary file
 // the new contents go to beside it, and the one rename that puts it in the old file's place. Until that
-// rename the old file stays as it was, whatever happens to the program.
+// rename the old file stays as it was, whatever happens to the program. A destination that is a link
+// another user made is not followed (IsLinkOfAnotherUser).
 #pragma once
 
 #include <string>
@@ -11,17 +12,24 @@
 // decide). FALSE when either cannot be looked up.
 plat::BOOL IsSameFile(const std::string& first, const std::string& second);
 
+// The path is a link, or leads through links to one, that another user made: it may have been planted to
+// lead the new contents onto one of this user's own files, and none of the functions below follows it.
+plat::BOOL IsLinkOfAnotherUser(const std::string& path);
+
 // Whether new contents may take path's place: nothing stands there (links followed) or a regular file that
 // the user may write, and the directory that really holds it takes new files.
 plat::BOOL MayReplaceFile(const std::string& path);
 
 // Creates a new, uniquely named file "tmpencXXXXXX.tmp" in the directory that really holds path (links
-// followed), with the access rights of path, or those of a fresh file where path does not exist; its path,
-// or empty when it cannot be created.
-std::string CreateTemporaryFileBeside(const std::string& path);
+// followed), with what path has (access rights, owner where the user may give it, group) or what a fresh
+// file gets where path does not exist. Its path, with descriptor open on it for reading and writing: the
+// new contents are written through that descriptor, never by opening the name again. Empty (descriptor
+// -1) when it cannot be created.
+std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor);
 
-// Moves temporary over the file that path names (links followed) in one rename. FALSE when it failed; both
-// files are then as they were.
+// Moves temporary over the file that path names (links followed) in one rename. FALSE when it failed, or
+// when temporary is no longer the file written (another user put something else under its name); both
+// files are then as they were, as far as this user's rights reach.
 plat::BOOL ReplaceFileWith(const std::string& temporary, const std::string& path);
 
 // Moves temporary to path only where nothing stands there yet, in one step. FALSE when something does or the

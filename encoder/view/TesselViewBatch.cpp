@@ -5,6 +5,8 @@
 #include "batch/BatchKeys.h"
 #include "batch/ProfileFile.h"
 #include "codecs/CodecDll.h"
+#include "core/ErrorReport.h"
+#include "core/StringIds.h"
 #include "view/TesselView.h"
 #include "view/ViewFrame.h"
 
@@ -29,6 +31,8 @@ plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFi
     SetSourceFile(source);
     if (!m_pSource) return plat::FALSE;
     if (profile == nullptr) return plat::TRUE;
+    // Refused whole, as an unreadable file is: the run goes on with every key's default.
+    if (profile->IsTooLarge()) ReportError(m_hwnd, IDS_SETTINGS_FILE_TOO_LARGE, profile->GetPath());
     if (ReadForm()) {
         if (profile->GetInt(BatchKey::kSection, BatchKey::kSourceFile, BatchKey::kSourceFileDefault) == 0) {
             SelectModeButton(m_tabLiveSource);

@@ -7,6 +7,7 @@
 #include "core/StringIds.h"
 #include "dialogs/FileChooser.h"
 #include "sources/AudioFile.h"
+#include "sources/SameFileRewrite.h"
 #include "view/PathEdit.h"
 #include "view/PathRules.h"
 #include "view/TesselView.h"
@@ -112,7 +113,8 @@ plat::BOOL CTesselView::CommitDestinationPath() {
     }
     if (!m_keepStatus) SetStatus(IDS_STATUS_READY_TO_ENCODE);
     if (accepted && m_engine.IsPreparingRun() && m_destinationIsFile && !DestinationWritable()) {
-        ReportError(m_hwnd, IDS_CANNOT_WRITE_FILE, m_destinationPath);
+        ReportError(m_hwnd, IsLinkOfAnotherUser(m_destinationPath) ? IDS_LINK_OF_ANOTHER_USER : IDS_CANNOT_WRITE_FILE,
+                    m_destinationPath);
         accepted = plat::FALSE;
     }
     return accepted;

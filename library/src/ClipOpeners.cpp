@@ -83,20 +83,52 @@ CClipFile* OpenStreamForReading(CByteStream* stream, const char* name) {
     return OpenOnStream(stream, name, true, true);
 }
 
-CClipFile* CreateFileForWriting(const char* path, std::uint16_t version) {
-    CByteStream* stream = NewFileStream();
-    if (stream == nullptr) {
-        g_clipLastError = CLIPERR_NOMEMORY;
-        return nullptr;
-    }
-    ClipError code = stream->Open(path, QD_O_RDWR | QD_O_CREAT | QD_O_TRUNC);
-    CClipFile* file = code == CLIPERR_NONE ? NewClipFile(version, code) : nullptr;
+namespace {
+
+// Takes the open stream for a new file of the version; deletes it on failure.
+CClipFile* CreateOnStream(CByteStream* stream, const char* name, std::uint16_t version) {
+    ClipError code = CLIPERR_NONE;
+    CClipFile* file = NewClipFile(version, code);
     if (file != nullptr) {
-        file->SetFileName(path);
+        if (name != nullptr) file->SetFileName(name);
         file->AttachStream(stream);
     } else {
         delete stream;
     }
     g_clipLastError = code;
     return file;
+}
+
+} // namespace
+
+CClipFile* CreateFileForWriting(const char* path, std::uint16_t version) {
+    CByteStream* stream = NewFileStream();
+    if (stream == nullptr) {
+        g_clipLastError = CLIPERR_NOMEMORY;
+        return nullptr;
+    }
+    if (const ClipError code = stream->Open(path, QD_O_RDWR | QD_O_CREAT | QD_O_TRUNC)) {
+        delete stream;
+        g_clipLastError = code;
+        return nullptr;
+    }
+    return CreateOnStream(stream, path, version);
+}
+
+CClipFile* OpenDescriptorForReading(int descriptor, const char* name) {
+    CByteStream* stream = NewFileStreamOn(descriptor);
+    if (stream == nullptr) {
+        g_clipLastError = descriptor < 0 ? CLIPERR_OPEN : CLIPERR_NOMEMORY;
+        return nullptr;
+    }
+    return OpenStreamForReading(stream, name);
+}
+
+CClipFile* CreateOnDescriptor(int descriptor, const char* name, std::uint16_t version) {
+    CByteStream* stream = NewFileStreamOn(descriptor);
+    if (stream == nullptr) {
+        g_clipLastError = descriptor < 0 ? CLIPERR_OPEN : CLIPERR_NOMEMORY;
+        return nullptr;
+    }
+    return CreateOnStream(stream, name, version);
 }

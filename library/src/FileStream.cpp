@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "qdbase/RegularFile.h"
 #include "qdclip/ByteStream.h"
 
 // Offsets pass through unchanged: a clip's data may lie beyond 2 GiB.
@@ -32,6 +33,16 @@ std::uint16_t ErrorNumber() { return static_cast<std::uint16_t>(errno); }
 
 CByteStream* NewFileStream() { return new (std::nothrow) CFileStream(); }
 
+CByteStream* NewFileStreamOn(int descriptor) {
+    auto* stream = new (std::nothrow) CFileStream();
+    if (stream == nullptr || stream->Adopt(descriptor) != CLIPERR_NONE) {
+        delete stream;
+        if (descriptor >= 0) ::close(descriptor);
+        return nullptr;
+    }
+    return stream;
+}
+
 CFileStream::~CFileStream() {
     if (HasFile()) ::close(m_handle);
 }
@@ -39,20 +50,28 @@ CFileStream::~CFileStream() {
 ClipError CFileStream::Open(const char* name, std::uint16_t flags) {
     if (HasFile()) Close();
     m_errorNumber = 0;
-    int fd = ::open(name, PosixFlags(flags | QD_O_BINARY), PosixPermission(QD_S_IREAD | QD_S_IWRITE));
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        // A directory opens read-only here, but it is no file to read.
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
-    }
+    // Only a regular file, and no wait on the way: a FIFO, a device or a directory in a clip's place is
+    // refused at once (a directory with EISDIR).
+    const int fd =
+        qdbase::OpenRegularFile(name, PosixFlags(flags | QD_O_BINARY), PosixPermission(QD_S_IREAD | QD_S_IWRITE));
     if (fd < 0) {
         m_errorNumber = ErrorNumber();
         m_handle = kNoFile;
         return CLIPERR_OPEN;
     }
     m_handle = fd;
+    return CLIPERR_NONE;
+}
+
+ClipError CFileStream::Adopt(int descriptor) {
+    if (HasFile()) Close();
+    m_errorNumber = 0;
+    if (descriptor < 0) {
+        m_errorNumber = EBADF;
+        m_handle = kNoFile;
+        return CLIPERR_OPEN;
+    }
+    m_handle = descriptor;
     return CLIPERR_NONE;
 }
 

@@ -9,122 +9,112 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <string>
+#include <string_view>
+
+#include "qdbase/RegularFile.h"
 
 namespace plat {
 namespace {
 
-std::string Trim(const std::string& text) {
+std::string_view Trim(std::string_view text) {
     const char* blanks = " \t\r\n";
     const std::size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos) return {};
+    if (begin == std::string_view::npos) return {};
     const std::size_t end = text.find_last_not_of(blanks);
     return text.substr(begin, end - begin + 1);
+}
+
+bool SameName(std::string_view name, const char* wanted) {
+    return name.size() == std::strlen(wanted) && strncasecmp(name.data(), wanted, name.size()) == 0;
 }
 
 // A line longer than this holds no setting anyone wrote: it is passed over as a whole, and the lines after
 // it still count.
 constexpr std::size_t kLongestLine = 64 * 1024;
 
-// The file's lines, read in chunks, each without its line end and never longer than kLongestLine.
+// The text's lines, each without its line end, never longer than kLongestLine.
 class LineReader {
 public:
-    explicit LineReader(int fd) : m_fd(fd) {}
+    explicit LineReader(std::string_view text) : m_text(text) {}
 
-    // False at the end of the file; a read that fails ends it too.
-    bool Next(std::string& line) {
-        line.clear();
-        bool started = false;
-        bool tooLong = false;
-        for (;;) {
-            if (m_begin == m_end && !Fill()) return started && !tooLong;
-            started = true;
-            const char* begin = m_chunk + m_begin;
-            const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_begin));
-            const std::size_t take = newline ? static_cast<std::size_t>(newline - begin) : m_end - m_begin;
-            m_begin += newline ? take + 1 : take;
-            if (!tooLong && line.size() + take > kLongestLine) {
-                tooLong = true;
-                line.clear();
+    bool Next(std::string_view& line) {
+        while (m_position < m_text.size()) {
+            const std::size_t begin = m_position;
+            const std::size_t newline = m_text.find('\n', begin);
+            const std::size_t end = newline == std::string_view::npos ? m_text.size() : newline;
+            m_position = newline == std::string_view::npos ? end : end + 1;
+            if (end - begin <= kLongestLine) {
+                line = m_text.substr(begin, end - begin);
+                return true;
             }
-            if (!tooLong) line.append(begin, take);
-            if (!newline) continue;
-            if (!tooLong) return true;
-            started = tooLong = false;
         }
+        return false;
     }
 
 private:
-    bool Fill() {
-        ssize_t n;
-        do {
-            n = read(m_fd, m_chunk, sizeof m_chunk);
-        } while (n < 0 && errno == EINTR);
-        m_begin = 0;
-        m_end = n > 0 ? static_cast<std::size_t>(n) : 0;
-        return n > 0;
-    }
-
-    int m_fd;
-    char m_chunk[8192];
-    std::size_t m_begin = 0;
-    std::size_t m_end = 0;
+    std::string_view m_text;
+    std::size_t m_position = 0;
 };
 
-// A descriptor of the regular file, or -1. Opened without blocking, so that a FIFO or a device in the file's
-// place cannot stall the program; it is refused like a missing file.
-int OpenRegularFile(const char* fileName) {
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
+// The whole file, at most kLargestProfileFile bytes of it. Opened without blocking, so that a FIFO or a
+// device in the file's place cannot stall the program; it reads as a missing file.
+CPrivateProfile::State ReadProfileFile(const char* fileName, std::string& text) {
+    using State = CPrivateProfile::State;
+    text.clear();
+    if (!fileName || !*fileName) return State::kAbsent;
+    const int fd = qdbase::OpenRegularFile(fileName, O_RDONLY);
+    if (fd < 0) return State::kAbsent;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
+    State state = fstat(fd, &st) != 0                                            ? State::kAbsent
+                  : static_cast<std::uint64_t>(st.st_size) > kLargestProfileFile ? State::kTooLarge
+                                                                                 : State::kRead;
+    // One byte more than the bound: a file that grew since it was looked at is refused too.
+    char chunk[65536];
+    while (state == State::kRead) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) state = State::kAbsent;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > kLargestProfileFile) state = State::kTooLarge;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    close(fd);
+    if (state != State::kRead) text.clear();
+    return state;
 }
 
-std::optional<std::string> FindValue(const char* section, const char* key, const char* fileName) {
-    if (!section || !key || !fileName || !*fileName) return std::nullopt;
-    const int fd = OpenRegularFile(fileName);
-    if (fd < 0) return std::nullopt;
-    LineReader lines(fd);
-    std::optional<std::string> found;
-    std::string line;
+std::optional<std::string> FindValue(std::string_view text, const char* section, const char* key) {
+    if (!section || !key) return std::nullopt;
+    LineReader lines(text);
+    std::string_view line;
     bool inSection = false;
     bool first = true;
-    while (!found && lines.Next(line)) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    while (lines.Next(line)) {
+        if (first && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
         first = false;
-        const std::string text = Trim(line);
-        if (text.empty() || text[0] == ';') continue;
-        if (text[0] == '[') {
-            const std::size_t close = text.find(']');
-            inSection = close != std::string::npos && strcasecmp(Trim(text.substr(1, close - 1)).c_str(), section) == 0;
+        const std::string_view trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == ';') continue;
+        if (trimmed[0] == '[') {
+            const std::size_t close = trimmed.find(']');
+            inSection = close != std::string_view::npos && SameName(Trim(trimmed.substr(1, close - 1)), section);
             continue;
         }
         if (!inSection) continue;
-        const std::size_t equals = text.find('=');
-        if (equals == std::string::npos) continue;
-        if (strcasecmp(Trim(text.substr(0, equals)).c_str(), key) != 0) continue;
-        std::string value = Trim(text.substr(equals + 1));
+        const std::size_t equals = trimmed.find('=');
+        if (equals == std::string_view::npos || !SameName(Trim(trimmed.substr(0, equals)), key)) continue;
+        std::string_view value = Trim(trimmed.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        found = std::move(value);
+        return std::string(value);
     }
-    close(fd);
-    return found;
+    return std::nullopt;
 }
 
-} // namespace
-
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
-                              const char* fileName) {
+DWORD CopyValue(const std::optional<std::string>& value, const char* defaultValue, char* buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
-    std::optional<std::string> value = FindValue(section, key, fileName);
     std::string text;
     if (value) {
         text = *value;
@@ -138,8 +128,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
     return static_cast<DWORD>(n);
 }
 
-UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
-    std::optional<std::string> value = FindValue(section, key, fileName);
+UINT IntegerValue(const std::optional<std::string>& value, int defaultValue) {
     if (!value || value->empty()) return static_cast<UINT>(defaultValue);
     const char* p = value->c_str();
     bool negative = false;
@@ -150,6 +139,30 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
         ++p;
     }
     return static_cast<UINT>(negative ? -n : n);
+}
+
+} // namespace
+
+CPrivateProfile::CPrivateProfile(const char* fileName) : m_state(ReadProfileFile(fileName, m_text)) {}
+
+DWORD CPrivateProfile::GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                 DWORD size) const {
+    if (!buffer || size == 0) return 0;
+    return CopyValue(FindValue(m_text, section, key), defaultValue, buffer, size);
+}
+
+UINT CPrivateProfile::GetInt(const char* section, const char* key, int defaultValue) const {
+    return IntegerValue(FindValue(m_text, section, key), defaultValue);
+}
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
+                              const char* fileName) {
+    if (!buffer || size == 0) return 0;
+    return CPrivateProfile(fileName).GetString(section, key, defaultValue, buffer, size);
+}
+
+UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
+    return CPrivateProfile(fileName).GetInt(section, key, defaultValue);
 }
 
 } // namespace plat

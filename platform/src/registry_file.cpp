@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "plat/registry.h"
+#include "qdbase/Links.h"
+#include "qdbase/RegularFile.h"
+#include "qdbase/TemporaryFile.h"
 
 namespace plat {
 namespace detail {
 namespace {
-
-constexpr int kMostLinks = 16;
 
 enum class Place { kMissing, kTrusted, kRefused };
 
@@ -33,20 +34,15 @@ bool OthersMayWrite(const struct stat& st) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
 }
 
-// Follows *path through its symbolic links to what it names, which is left in *path and *st. Every link
-// must be ours too: another user's link could point us at any file we may write.
+// Follows *path through its symbolic links to what it names, which is left in *path and *st. The links are
+// followed by the one rule for links (none of another user's); what they lead to must be ours too.
 Place Follow(std::string* path, struct stat* st) {
-    for (int hop = 0; hop <= kMostLinks; ++hop) {
-        if (lstat(path->c_str(), st) != 0) return errno == ENOENT ? Place::kMissing : Place::kRefused;
-        if (!OwnedByUs(*st)) return Place::kRefused;
-        if (!S_ISLNK(st->st_mode)) return OthersMayWrite(*st) ? Place::kRefused : Place::kTrusted;
-        std::vector<char> target(static_cast<std::size_t>(st->st_size > 0 ? st->st_size : 255) + 1);
-        const ssize_t n = readlink(path->c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return Place::kRefused;
-        const std::string to(target.data(), static_cast<std::size_t>(n));
-        *path = to.front() == '/' ? to : path->substr(0, path->rfind('/') + 1) + to;
-    }
-    return Place::kRefused;
+    std::string target;
+    if (qdbase::FollowLinks(*path, target) != qdbase::LinkEnd::kFollowed) return Place::kRefused;
+    *path = target;
+    if (lstat(path->c_str(), st) != 0) return errno == ENOENT ? Place::kMissing : Place::kRefused;
+    if (!OwnedByUs(*st) || S_ISLNK(st->st_mode)) return Place::kRefused;
+    return OthersMayWrite(*st) ? Place::kRefused : Place::kTrusted;
 }
 
 Place CheckDirectory(std::string dir) {
@@ -55,10 +51,7 @@ Place CheckDirectory(std::string dir) {
     return place == Place::kTrusted && !S_ISDIR(st.st_mode) ? Place::kRefused : place;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+using qdbase::DirectoryOf;
 
 // The configuration directory and the store's own directory, from the top.
 bool TrustedDirectories(const std::string& path) {
@@ -124,12 +117,11 @@ bool ReadStoreFile(const std::string& path, std::string* text, FileStamp* stamp)
         *stamp = {};
         return false;
     }
-    // Not blocking, in case a FIFO took the file's place since it was looked at.
-    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    // A FIFO may have taken the file's place since it was looked at.
+    const int fd = qdbase::OpenRegularFile(target.c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat opened {};
-    bool ok =
-        fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+    bool ok = fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
     char chunk[65536];
     while (ok) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -155,13 +147,15 @@ bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStam
     bool exists = false;
     struct stat st {};
     if (!StoreTarget(path, &target, &exists, &st)) return false;
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    std::string temp;
+    const int fd =
+        qdbase::CreateUniqueFile(DirectoryOf(target), target.substr(target.rfind('/') + 1) + ".", "", 0600, temp);
     if (fd < 0) return false;
-    const mode_t mode = exists ? st.st_mode & 0777 : 0600;
     struct stat written {};
-    const bool ok = fchmod(fd, mode) == 0 && WriteWhole(fd, text) && fsync(fd) == 0 && fstat(fd, &written) == 0;
-    if (close(fd) != 0 || !ok || rename(temp.c_str(), target.c_str()) != 0) {
+    const bool ok =
+        (exists ? qdbase::KeepAttributes(fd, {st.st_mode & 0777, st.st_uid, st.st_gid}) : fchmod(fd, 0600) == 0) &&
+        WriteWhole(fd, text) && fsync(fd) == 0 && fstat(fd, &written) == 0;
+    if (close(fd) != 0 || !ok || !qdbase::ReplaceWith(temp, target)) {
         unlink(temp.c_str());
         return false;
     }

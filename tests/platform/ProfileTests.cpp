@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,33 @@ TEST_F(ProfileTest, LinesLongerThanTheBoundArePassedOver) {
     EXPECT_EQ(Text("Default Settings", "Author", "d"), "d");
     EXPECT_EQ(Text("Default Settings", "Copyright", "d"), "after");
     EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Play", 7, path.c_str()), 7u);
+}
+
+// A file larger than any settings file would be holds no settings: it is not read at all, however large.
+TEST_F(ProfileTest, AFileOverOneMebibyteIsNotRead) {
+    const std::string head = "[Default Settings]\nTitle=Found\n";
+    const struct {
+        const char* what;
+        std::uint64_t size;
+        bool read;
+    } cases[] = {
+        {"1 MiB", kLargestProfileFile, true},
+        {"1 MiB and a byte", kLargestProfileFile + 1, false},
+        {"2 MiB", 2 * kLargestProfileFile, false},
+        {"20 GiB, sparse", std::uint64_t{20} << 30, false},
+    };
+    for (const auto& c : cases) {
+        path = dir.WriteText("big.ini", head);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.size)), 0) << c.what;
+        const CPrivateProfile profile(path.c_str());
+        EXPECT_EQ(profile.GetState(), c.read ? CPrivateProfile::State::kRead : CPrivateProfile::State::kTooLarge)
+            << c.what;
+        char title[16];
+        profile.GetString("Default Settings", "Title", "d", title, sizeof title);
+        EXPECT_STREQ(title, c.read ? "Found" : "d") << c.what;
+        EXPECT_EQ(Text("Default Settings", "Title", "d"), c.read ? "Found" : "d") << c.what;
+    }
+    EXPECT_EQ(CPrivateProfile(dir.File("none.ini").c_str()).GetState(), CPrivateProfile::State::kAbsent);
 }
 
 } // namespace

@@ -29,4 +29,6 @@ private:
 };
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+// The names of the directory's own entries, sorted; a link is its own name, whatever it leads to.
+std::vector<std::string> EntryNames(const std::string& directory);
 std::string ReadFileText(const std::string& path);

@@ -292,10 +292,17 @@ TEST_F(EditLayer, NoFileIsBothReadAndWritten) {
 }
 
 TEST_F(EditLayer, FailedWritesAreWriteErrors) {
-    // Nothing can be written: the create fails, and the device is left alone.
+    // A device is no file a clip can be created in: it is refused at the open, and left alone.
     EXPECT_EQ(EditOpen("/dev/full", EDITMODE_CREATED, 1), 0);
-    EXPECT_EQ(EditGetLastError(), EDITERR_INCOMPLETE);
+    EXPECT_EQ(EditGetLastError(), EDITERR_OPEN);
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    // Nothing can be written: the create fails, and leaves no file.
+    {
+        FileSizeLimit nothing(0);
+        EXPECT_EQ(EditOpen(Path("c.qd").c_str(), EDITMODE_CREATED, 1), 0);
+        EXPECT_EQ(EditGetLastError(), EDITERR_INCOMPLETE);
+    }
+    EXPECT_FALSE(dir.Exists("c.qd"));
 
     // A copy that runs into the limit fails, and so does finishing the file.
     dir.Write("a.qd", Source4(2, true, 5).file);

@@ -13,15 +13,23 @@ CEditor* Editor() {
     return g_editor;
 }
 
+// The editor, made by the first open.
+CEditor* EditorForOpen() {
+    if (g_editor == nullptr) g_editor = new (std::nothrow) CEditor;
+    if (g_editor == nullptr) g_editLastError = EDITERR_NOTCLIP;
+    return g_editor;
+}
+
 } // namespace
 
 EditHandle EditOpen(const char* path, std::uint16_t mode, std::uint16_t compression) {
-    if (g_editor == nullptr) g_editor = new (std::nothrow) CEditor;
-    if (g_editor == nullptr) {
-        g_editLastError = EDITERR_NOTCLIP;
-        return 0;
-    }
-    return g_editor->Open(path, mode, compression);
+    CEditor* editor = EditorForOpen();
+    return editor != nullptr ? editor->Open(path, mode, compression) : 0;
+}
+
+EditHandle EditCreateOn(int descriptor, std::uint16_t compression) {
+    CEditor* editor = EditorForOpen();
+    return editor != nullptr ? editor->CreateOn(descriptor, compression) : 0;
 }
 
 std::uint16_t EditClose(EditHandle handle) {

@@ -15,9 +15,23 @@ void CopyHeaderFields(EditHandle output, EditHandle input) {
     if (EditGetFlags(input, &flags)) EditSetFlags(output, flags);
 }
 
+// Where a driver writes: a path it creates (and removes again when the run fails), or a file already open
+// that stays the caller's.
+struct Output {
+    const char* path = nullptr;
+    int descriptor = -1;
+
+    EditHandle Create(std::uint16_t compression) const {
+        return path != nullptr ? EditOpen(path, EDITMODE_CREATED, compression) : EditCreateOn(descriptor, compression);
+    }
+    void RemoveCreated() const {
+        if (path != nullptr) RemoveCreatedFile(path);
+    }
+};
+
 // Creates the output in the input's compression; 0 with the driver's code on failure.
-EditHandle CreateOutput(const char* output, EditHandle input) {
-    const EditHandle handle = EditOpen(output, EDITMODE_CREATED, EditGetCompression(input));
+EditHandle CreateOutput(const Output& output, EditHandle input) {
+    const EditHandle handle = output.Create(EditGetCompression(input));
     if (handle == 0) {
         const std::uint32_t code = g_editLastError;
         EditClose(input);
@@ -28,13 +42,11 @@ EditHandle CreateOutput(const char* output, EditHandle input) {
 
 // Closing a failed output finishes what was copied; an output that cannot be finished
 // is removed, so that no file with a wrong header stays behind.
-void CloseFailedOutput(EditHandle handle, const char* path) {
-    if (!EditClose(handle)) RemoveCreatedFile(path);
+void CloseFailedOutput(EditHandle handle, const Output& output) {
+    if (!EditClose(handle)) output.RemoveCreated();
 }
 
-} // namespace
-
-EditHandle EditPasteFirst(const char* output, const char* input, EditProgress progress) {
+EditHandle PasteFirst(const Output& output, const char* input, EditProgress progress) {
     const EditHandle in = EditOpen(input, EDITMODE_READ, 0);
     if (in == 0) {
         g_editLastError = EDITERR_OPENINPUT;
@@ -51,23 +63,8 @@ EditHandle EditPasteFirst(const char* output, const char* input, EditProgress pr
     return copied ? out : 0;
 }
 
-std::uint16_t EditPasteAppend(EditHandle output, const char* input, EditProgress progress) {
-    const EditHandle in = EditOpen(input, EDITMODE_READ, 0);
-    if (in == 0) {
-        g_editLastError = EDITERR_OPENINPUT;
-        return 0;
-    }
-    const std::uint16_t copied = EditCopyRange(output, in, nullptr, nullptr, progress);
-    const std::uint32_t code = g_editLastError;
-    EditClose(in);
-    g_editLastError = code;
-    return copied;
-}
-
-std::uint16_t EditPasteClose(EditHandle output) { return EditClose(output); }
-
-std::uint16_t EditCut(const char* output, const char* input, const char* startText, const char* endText,
-                      EditProgress progress) {
+std::uint16_t Cut(const Output& output, const char* input, const char* startText, const char* endText,
+                  EditProgress progress) {
     const EditHandle in = EditOpen(input, EDITMODE_READ, 0);
     if (in == 0) {
         if (g_editLastError == EDITERR_OPEN) g_editLastError = EDITERR_OPENINPUT;
@@ -90,7 +87,42 @@ std::uint16_t EditCut(const char* output, const char* input, const char* startTe
     EditClose(in);
     const std::uint16_t finished = EditClose(out);
     if (copied && !finished) code = g_editLastError;
-    if (!copied || !finished) RemoveCreatedFile(output); // this run created it
+    if (!copied || !finished) output.RemoveCreated(); // this run created it
     g_editLastError = code;
     return copied && finished ? 1 : 0;
+}
+
+} // namespace
+
+EditHandle EditPasteFirst(const char* output, const char* input, EditProgress progress) {
+    return PasteFirst(Output{output, -1}, input, progress);
+}
+
+EditHandle EditPasteFirstInto(int output, const char* input, EditProgress progress) {
+    return PasteFirst(Output{nullptr, output}, input, progress);
+}
+
+std::uint16_t EditPasteAppend(EditHandle output, const char* input, EditProgress progress) {
+    const EditHandle in = EditOpen(input, EDITMODE_READ, 0);
+    if (in == 0) {
+        g_editLastError = EDITERR_OPENINPUT;
+        return 0;
+    }
+    const std::uint16_t copied = EditCopyRange(output, in, nullptr, nullptr, progress);
+    const std::uint32_t code = g_editLastError;
+    EditClose(in);
+    g_editLastError = code;
+    return copied;
+}
+
+std::uint16_t EditPasteClose(EditHandle output) { return EditClose(output); }
+
+std::uint16_t EditCut(const char* output, const char* input, const char* startText, const char* endText,
+                      EditProgress progress) {
+    return Cut(Output{output, -1}, input, startText, endText, progress);
+}
+
+std::uint16_t EditCutInto(int output, const char* input, const char* startText, const char* endText,
+                          EditProgress progress) {
+    return Cut(Output{nullptr, output}, input, startText, endText, progress);
 }

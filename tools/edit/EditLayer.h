@@ -29,6 +29,10 @@ inline constexpr std::uint16_t EDITWARN_BOTH = 12;
 
 // mode EDITMODE_READ opens an existing file; EDITMODE_CREATED creates one of the compression.
 EditHandle EditOpen(const char* path, std::uint16_t mode, std::uint16_t compression);
+// As EditOpen with EDITMODE_CREATED, on a new file already open for reading and writing (one that has no
+// name yet, or whose name must not be opened again): the handle writes through a duplicate of descriptor,
+// which stays the caller's.
+EditHandle EditCreateOn(int descriptor, std::uint16_t compression);
 std::uint16_t EditClose(EditHandle handle);
 
 std::uint16_t EditSetTitle(EditHandle handle, const char* text);
@@ -52,9 +56,14 @@ std::uint16_t EditGetLastWarning();
 
 // Join: create output from the first input (the handle stays open), append further inputs, close.
 EditHandle EditPasteFirst(const char* output, const char* input, EditProgress progress);
+// The same into a new file already open (as EditCreateOn); what becomes of it after a failure is the caller's.
+EditHandle EditPasteFirstInto(int output, const char* input, EditProgress progress);
 std::uint16_t EditPasteAppend(EditHandle output, const char* input, EditProgress progress);
 std::uint16_t EditPasteClose(EditHandle output);
 
 // Cut: a time range of input into a new output; a created output is removed on failure.
 std::uint16_t EditCut(const char* output, const char* input, const char* startText, const char* endText,
                       EditProgress progress);
+// The same into a new file already open (as EditCreateOn), which a failure leaves to the caller.
+std::uint16_t EditCutInto(int output, const char* input, const char* startText, const char* endText,
+                          EditProgress progress);

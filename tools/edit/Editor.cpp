@@ -1,13 +1,14 @@
 // Opening, creating, finishing and closing the editor's files, and their header fields.
 #include "edit/Editor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
 
-#include "RegularFile.h"
 #include "edit/ReadAheadStream.h"
+#include "qdbase/RegularFile.h"
 #include "qdclip/ClipFile.h"
 
 std::uint32_t g_editLastError = 0;
@@ -42,11 +43,10 @@ EditHandle Fail(std::uint32_t code) {
 std::uint16_t OpenFailure() { return g_clipLastError == CLIPERR_OPEN ? EDITERR_OPEN : EDITERR_NOTCLIP; }
 
 void Identify(EditNode& node) {
-    struct stat st {};
-    if (::fstat(node.file->GetStreamHandle(), &st) == 0) {
+    qdbase::FileId id;
+    if (qdbase::IdentifyDescriptor(node.file->GetStreamHandle(), id)) {
         node.identified = true;
-        node.device = st.st_dev;
-        node.inode = st.st_ino;
+        node.id = id;
     }
 }
 
@@ -62,13 +62,11 @@ CEditor::~CEditor() {
     while (m_head) m_head = std::move(m_head->next);
 }
 
-bool CEditor::IsOpenFile(const char* path, bool writing) const {
-    struct stat st {};
-    if (::stat(path, &st) != 0) return false;
+bool CEditor::IsOpenFile(const qdbase::FileId& id, bool writing) const {
     for (const EditNode* n = m_head.get(); n; n = n->next.get()) {
         const bool nodeWrites = n->mode != EDITMODE_READ;
         // A new output may be no open file; an input may be no file being written.
-        if ((writing || nodeWrites) && n->identified && n->device == st.st_dev && n->inode == st.st_ino) return true;
+        if ((writing || nodeWrites) && n->identified && n->id == id) return true;
     }
     return false;
 }
@@ -76,45 +74,72 @@ bool CEditor::IsOpenFile(const char* path, bool writing) const {
 EditHandle CEditor::Open(const char* path, std::uint16_t mode, std::uint16_t compression) {
     g_editLastError = 0;
     if (path == nullptr) return Fail(EDITERR_OPEN);
-    std::unique_ptr<CClipFile> file;
-    if (mode == EDITMODE_READ) {
-        if (IsOpenFile(path, false)) return Fail(EDITERR_OPEN);
-        // Only a regular file is a clip; a FIFO would block the open for ever.
-        CRegularFile input;
-        if (!input.Open(path)) return Fail(EDITERR_OPEN);
-        file.reset(OpenFileForReading(input.Path()));
-        if (!file) return Fail(OpenFailure());
-        // Copies read the data a block at a time; read ahead of them.
-        CByteStream* stream = CReadAheadStream::Wrap(file->DetachStream());
-        if (stream == nullptr) return Fail(EDITERR_NOTCLIP);
-        file->AttachStream(stream);
-        if (file->SeekToDataStart() != CLIPERR_NONE) return Fail(EDITERR_NOTCLIP);
-    } else if (mode == EDITMODE_CREATED) {
-        const Compression* c = CreatableCompression(compression);
-        if (c == nullptr) return Fail(EDITERR_COMPRESSION);
-        if (IsOpenFile(path, true)) return Fail(EDITERR_OPEN);
-        file.reset(CreateFileForWriting(path, c->version));
-        if (!file) return Fail(OpenFailure());
-        if (file->WriteFileStart() != CLIPERR_NONE) {
-            file.reset();
-            RemoveCreatedFile(path);
-            return Fail(EDITERR_INCOMPLETE);
-        }
-        file->SetCodec(compression, c->codecId);
-        file->SetGranularity(c->granularity);
-        file->SetStreamType(0);
-        file->SetBytesPerMinute(c->bytesPerMinute);
-        file->SetBytesPerMinute2(c->bytesPerMinute);
-        file->SetReservedWord(0);
-        if (c->version == 4) {
-            file->SetInterleaved(1);
-            file->SetInterleaver("Int4");
-        } else {
-            file->SetInterleaved(0);
-        }
-    } else {
-        return Fail(EDITERR_MODE);
+    if (mode == EDITMODE_READ) return OpenForReading(path);
+    if (mode == EDITMODE_CREATED) return Create(path, -1, compression);
+    return Fail(EDITERR_MODE);
+}
+
+EditHandle CEditor::CreateOn(int descriptor, std::uint16_t compression) {
+    g_editLastError = 0;
+    return Create(nullptr, descriptor, compression);
+}
+
+EditHandle CEditor::OpenForReading(const char* path) {
+    // Only a regular file is a clip; a FIFO would block the open for ever.
+    const int fd = qdbase::OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return Fail(EDITERR_OPEN);
+    qdbase::FileId id;
+    if (qdbase::IdentifyDescriptor(fd, id) && IsOpenFile(id, false)) {
+        ::close(fd);
+        return Fail(EDITERR_OPEN);
     }
+    std::unique_ptr<CClipFile> file(OpenDescriptorForReading(fd, path));
+    if (!file) return Fail(OpenFailure());
+    // Copies read the data a block at a time; read ahead of them.
+    CByteStream* stream = CReadAheadStream::Wrap(file->DetachStream());
+    if (stream == nullptr) return Fail(EDITERR_NOTCLIP);
+    file->AttachStream(stream);
+    if (file->SeekToDataStart() != CLIPERR_NONE) return Fail(EDITERR_NOTCLIP);
+    return Add(std::move(file), EDITMODE_READ);
+}
+
+EditHandle CEditor::Create(const char* path, int descriptor, std::uint16_t compression) {
+    const Compression* c = CreatableCompression(compression);
+    if (c == nullptr) return Fail(EDITERR_COMPRESSION);
+    std::unique_ptr<CClipFile> file;
+    qdbase::FileId id;
+    if (path != nullptr) {
+        if (qdbase::IdentifyPath(path, id) && IsOpenFile(id, true)) return Fail(EDITERR_OPEN);
+        file.reset(CreateFileForWriting(path, c->version));
+    } else {
+        if (!qdbase::IdentifyDescriptor(descriptor, id) || IsOpenFile(id, true)) return Fail(EDITERR_OPEN);
+        // The file is written through a descriptor of its own, which closing the handle closes.
+        const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) return Fail(EDITERR_OPEN);
+        file.reset(CreateOnDescriptor(own, nullptr, c->version));
+    }
+    if (!file) return Fail(OpenFailure());
+    if (file->WriteFileStart() != CLIPERR_NONE) {
+        file.reset();
+        if (path != nullptr) RemoveCreatedFile(path);
+        return Fail(EDITERR_INCOMPLETE);
+    }
+    file->SetCodec(compression, c->codecId);
+    file->SetGranularity(c->granularity);
+    file->SetStreamType(0);
+    file->SetBytesPerMinute(c->bytesPerMinute);
+    file->SetBytesPerMinute2(c->bytesPerMinute);
+    file->SetReservedWord(0);
+    if (c->version == 4) {
+        file->SetInterleaved(1);
+        file->SetInterleaver("Int4");
+    } else {
+        file->SetInterleaved(0);
+    }
+    return Add(std::move(file), EDITMODE_CREATED);
+}
+
+EditHandle CEditor::Add(std::unique_ptr<CClipFile> file, std::uint16_t mode) {
     EditNode* node = AddNode(std::move(file), mode);
     if (node == nullptr) return Fail(EDITERR_NOTCLIP);
     Identify(*node);

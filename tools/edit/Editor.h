@@ -1,13 +1,12 @@
 // The editor behind the edit layer's handles: one node per open file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 
 #include "edit/EditLayer.h"
 
+#include "qdbase/RegularFile.h"
 #include "qdclip/ClipFile.h"
 
 // Process-wide results of the entry points (read as 16-bit).
@@ -21,8 +20,7 @@ struct EditNode {
     std::unique_ptr<EditNode> next;
     // Which file this is on disk, so that no file is both read and written.
     bool identified = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    qdbase::FileId id;
     // A data write came back short: the file holds bytes its header does not count, so it
     // cannot be finished.
     bool writeFailed = false;
@@ -38,6 +36,8 @@ public:
     bool Empty() const { return m_head == nullptr; }
 
     EditHandle Open(const char* path, std::uint16_t mode, std::uint16_t compression);
+    // A new file of the compression on a file already open for writing (EditCreateOn).
+    EditHandle CreateOn(int descriptor, std::uint16_t compression);
     std::uint16_t Close(EditHandle handle);
 
     std::uint16_t SetTitle(EditHandle handle, const char* text);
@@ -67,8 +67,12 @@ private:
     using TextGetter = void (CClipFile::*)(char*, std::uint16_t);
     std::uint16_t SetText(EditHandle handle, const char* text, TextSetter setter);
     std::uint16_t GetText(EditHandle handle, char* buffer, std::uint16_t size, TextGetter getter);
+    EditHandle OpenForReading(const char* path);
+    // A new file at path, or on descriptor when path is null.
+    EditHandle Create(const char* path, int descriptor, std::uint16_t compression);
+    EditHandle Add(std::unique_ptr<CClipFile> file, std::uint16_t mode);
     EditNode* AddNode(std::unique_ptr<CClipFile> file, std::uint16_t mode);
-    bool IsOpenFile(const char* path, bool writing) const;
+    bool IsOpenFile(const qdbase::FileId& id, bool writing) const;
     // Writes the first header of a created file; false when a write failed.
     static bool StartWriting(EditNode& destination, const EditNode* source);
     // Finishes a written file; false when a data write or a finishing step failed.

@@ -59,6 +59,7 @@ public:
     ~CFileStream() override;
 
     ClipError Create(const char* name, std::uint16_t permission) override;
+    // Only a regular file opens; anything else fails at once, without waiting on a FIFO or a device.
     ClipError Open(const char* name, std::uint16_t flags) override;
     ClipError Close() override;
     ClipError Seek(std::int64_t offset, std::uint16_t origin) override;
@@ -67,6 +68,10 @@ public:
     std::int32_t Write(const void* buffer, std::uint32_t count) override;
     ClipError Rewind() override;
     std::uint16_t GetHandle() override;
+
+    // Takes a descriptor that is already open (closing the file the stream has, if any): the stream reads
+    // and writes it, and closes it, as a file of its own. A negative descriptor: 14, no file.
+    ClipError Adopt(int descriptor);
 
     // The runtime's error number after the last failed call, 0 after one that succeeded.
     std::uint16_t GetErrorNumber() const { return m_errorNumber; }
@@ -107,3 +112,6 @@ private:
 
 // A new file stream with no file, or null when memory runs out.
 CByteStream* NewFileStream();
+// A new file stream that owns descriptor; null when memory runs out or descriptor is negative (a
+// descriptor given is closed then).
+CByteStream* NewFileStreamOn(int descriptor);

@@ -223,6 +223,11 @@ CClipFile* CreateFileForWriting(const char* path, std::uint16_t version);
 // As OpenFileForReading, on a stream that is already open; the stream is owned from here on
 // (deleted on failure).
 CClipFile* OpenStreamForReading(CByteStream* stream, const char* name);
+// As OpenFileForReading and CreateFileForWriting, on a file that is already open (a file checked when it
+// was opened, a new file that has no name or must not be opened by its name again). The descriptor is
+// owned from here on (closed on failure); name is only what the object calls its file.
+CClipFile* OpenDescriptorForReading(int descriptor, const char* name);
+CClipFile* CreateOnDescriptor(int descriptor, const char* name, std::uint16_t version);
 
 // Time helpers shared by the version classes.
 float RateFromFixed(std::uint32_t rate);

@@ -1,18 +1,45 @@
 // Private-profile (.ini) files: "[section]" lines, then "key=value" lines; ';' starts a comment line.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "plat/types.h"
 
 namespace plat {
 
+// A settings file larger than this holds no settings anyone wrote: it is not read at all.
+inline constexpr std::size_t kLargestProfileFile = std::size_t{1} << 20;
+
 // Sections and keys match without regard to case; the value loses its surrounding blanks and one pair of
-// enclosing quotes. An absent key, section or file gives the default (null: empty); only a regular file is
-// read, and a line longer than 64 KiB is passed over. At most size - 1 characters are copied; returns the
-// number copied.
+// enclosing quotes. An absent key, section or file gives the default (null: empty); only a regular file of
+// at most kLargestProfileFile bytes is read, and a line longer than 64 KiB is passed over. At most size - 1
+// characters are copied; returns the number copied.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
                               const char* fileName);
 // The value's leading decimal number (optional sign; no digits reads as 0), or the default when the key is
 // absent or its value empty.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName);
+
+// A private-profile file read once, for a reader of many keys: the lookups answer as the two functions
+// above do, from the text read when the object was made.
+class CPrivateProfile {
+public:
+    enum class State {
+        kRead,
+        kAbsent,   // no such file, no regular file, or not readable: every key gives its default
+        kTooLarge, // more than kLargestProfileFile bytes: not read, every key gives its default
+    };
+
+    explicit CPrivateProfile(const char* fileName);
+
+    State GetState() const { return m_state; }
+    DWORD GetString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) const;
+    UINT GetInt(const char* section, const char* key, int defaultValue) const;
+
+private:
+    std::string m_text;
+    State m_state = State::kAbsent;
+};
 
 } // namespace plat

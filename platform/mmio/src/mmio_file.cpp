@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plat/mmio.h"
+#include "qdbase/RegularFile.h"
 
 struct plat::HMMIO__ {
     int fd = -1; // -1: a memory file
@@ -114,18 +115,10 @@ HMMIO mmioOpen(const char* fileName, MMIOINFO* info, DWORD flags) {
         mode = O_WRONLY;
     }
     if (flags & MMIO_CREATE) mode |= O_CREAT | O_TRUNC;
-    // Not blocking: a FIFO in the file's place would wait for its other end for ever. Only a regular file
-    // is taken, and it reads and writes as usual.
-    const int fd = open(fileName, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // Only a regular file is taken, without waiting on a FIFO or a device in its place.
+    const int fd = qdbase::OpenRegularFile(fileName, mode, 0666);
     if (fd < 0) {
         Fail(info, OpenError(errno));
-        return nullptr;
-    }
-    struct stat st {};
-    const int status = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        close(fd);
-        Fail(info, MMIOERR_CANNOTOPEN);
         return nullptr;
     }
     auto* file = new (std::nothrow) HMMIO__;

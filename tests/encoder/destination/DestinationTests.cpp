@@ -7,12 +7,15 @@
 #include "EngineHost.h"
 #include "FileSizeLimit.h"
 #include "RunFiles.h"
+#include "SecondGroup.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "plat/message_box.h"
 #include "sources/FileExistsDlg.h"
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 class ExistingDestination : public EngineTest {
 protected:
@@ -164,21 +167,29 @@ TEST_F(ExistingDestination, AStoppedRunReplacesThePreviousFileWithWhatItWrote) {
     EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"in.wav", "out.qd"}));
 }
 
-// The new file keeps the access rights of the one it replaces; where none was, it gets those of a fresh file.
-TEST_F(ExistingDestination, TheNewFileHasTheRightsOfTheOldOneOrOfAFreshFile) {
+// The new file keeps the access rights, the owner (where the user may give it) and the group of the one it
+// replaces; where none was, it gets those of a fresh file.
+TEST_F(ExistingDestination, TheNewFileHasTheRightsOwnerAndGroupOfTheOldOneOrOfAFreshFile) {
+    const std::optional<gid_t> group = SecondGroup();
+    const bool root = ::geteuid() == 0;
     const struct {
         int oldMode; // -1: no file before
         mode_t umask;
         unsigned expected;
-    } cases[] = {{0604, 022, 0604}, {-1, 022, 0644}, {-1, 077, 0600}};
+        bool givenAway; // the old file has a second group of this user (and, for root, another owner)
+    } cases[] = {{0604, 022, 0604, false}, {-1, 022, 0644, false}, {-1, 077, 0600, false}, {0640, 022, 0640, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
+        if (c.givenAway && !group) continue; // no second group to give
         m_view->destination.reset();
         std::filesystem::remove(File("out.qd"));
         if (c.oldMode >= 0) {
             WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8",
                       std::vector<std::uint8_t>(38, 1));
             ASSERT_EQ(::chmod(File("out.qd").c_str(), static_cast<mode_t>(c.oldMode)), 0);
+            if (c.givenAway) {
+                ASSERT_EQ(::chown(File("out.qd").c_str(), root ? kNobody : static_cast<uid_t>(-1), *group), 0);
+            }
         }
         m_frame.batchMode = plat::TRUE;
         const mode_t saved = ::umask(c.umask);
@@ -189,6 +200,11 @@ TEST_F(ExistingDestination, TheNewFileHasTheRightsOfTheOldOneOrOfAFreshFile) {
         struct stat st {};
         ASSERT_EQ(::stat(File("out.qd").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.expected);
+        if (c.givenAway) {
+            EXPECT_EQ(st.st_gid, *group);
+            EXPECT_EQ(st.st_uid, root ? kNobody : ::geteuid());
+        }
+        EXPECT_EQ(ReadClip(File("out.qd")).dataLength, 20u * 38u);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "FifoWait.h"
 #include "Fixtures.h"
 #include "plat/registry.h"
 #include "settings/PasswordProtection.h"
@@ -202,6 +203,27 @@ TEST_F(Settings, KeyFileThatOthersMayReadIsNotUsed) {
     const std::string before = StoredBytes(Pref::Password);
     EXPECT_NE(m_settings.SetString(Pref::Password, "second"), 0);
     EXPECT_EQ(StoredBytes(Pref::Password), before);
+}
+
+// A FIFO in the key file's place would wait for a writer for ever: the key is refused at once, and never
+// replaced.
+TEST_F(Settings, AKeyFileThatIsAFifoIsRefusedWithoutWaiting) {
+    ASSERT_EQ(m_settings.SetString(Pref::Password, "first"), 0);
+    const std::string key = PasswordKeyPath();
+    ASSERT_EQ(unlink(key.c_str()), 0);
+    ASSERT_EQ(mkfifo(key.c_str(), 0600), 0);
+    const std::string before = StoredBytes(Pref::Password);
+    const auto tried = CallBesideFifo(key, [&] {
+        const bool present = Get(Pref::Password, 255).present;
+        return std::pair(present, m_settings.SetString(Pref::Password, "second"));
+    });
+    ASSERT_TRUE(tried.has_value()) << "reading the key waited on the FIFO";
+    EXPECT_FALSE(tried->first);
+    EXPECT_NE(tried->second, 0);
+    EXPECT_EQ(StoredBytes(Pref::Password), before);
+    struct stat st {};
+    ASSERT_EQ(lstat(key.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Settings, TimeOutOutsideItsRangeIsTheDefault) {

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "MenuItems.h"
@@ -230,6 +233,42 @@ TEST_F(ViewRun, ABatchRunThatEndsClosesTheWindowWithoutStoringPreferences) {
     EXPECT_EQ(clip.title, "Batch Title");
     EXPECT_EQ(clip.author, "Batch Author");
     ExpectCodedFrom(File("batch.qd"), speech, kRate);
+}
+
+// A settings file larger than any settings file would be is not read at all: the run says so and goes on
+// with every key's default.
+TEST_F(ViewRun, ABatchSettingsFileOverOneMebibyteIsRefusedWithAMessage) {
+    const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
+    const std::string source = m_dir.Write("batch.wav", Wave16(speech, kRate));
+    std::string text = "[Default Settings]\nTitle=Batch Title\n";
+    while (text.size() < (2u << 20)) text += "; " + std::string(1000, 'x') + "\n";
+    const std::string settings = m_dir.WriteText("batch.ini", text);
+    ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(settings)}));
+    DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The settings file " + settings +
+                                                   " is larger than 1 MiB; its settings are not used."});
+    const ClipContents clip = ReadClip(File("batch.qd"));
+    EXPECT_EQ(clip.title, "");
+    ExpectCodedFrom(File("batch.qd"), speech, kRate);
+}
+
+// In a folder everyone may write, another user made the destination's name a link to one of the runner's
+// files: the batch run refuses it with a message before anything is written.
+TEST_F(ViewRun, ABatchRunDoesNotFollowALinkAnotherUserPlantedAtTheDestination) {
+    TempDir shared, mine;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string victim = mine.WriteText("precious", "precious");
+    const std::string source = shared.Write("batch.wav", Wave16(BuzzSignal(kRate, kRate), kRate));
+    const std::string planted = shared.File("batch.qd");
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    if (::lchown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root gives links away";
+    ASSERT_TRUE(StartBatch({QString::fromStdString(source)}));
+    DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Will not follow another user's link " + planted + "."});
+    EXPECT_NE(m_app->ExitStatus(0), 0);
+    EXPECT_TRUE(ReadFileText(victim) == "precious") << "the runner's file was replaced";
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
 }
 
 TEST_F(ViewRun, ABatchRunStoppedFromTheWindowKeepsItOpenAndInteractive) {

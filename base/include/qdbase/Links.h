@@ -1,0 +1,27 @@
+// Following the symbolic links at a path's end, and which links may be followed at all.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace qdbase {
+
+// A link is followed only when it is the runner's own or root's. Anyone else's link, in a folder others
+// may write (a shared upload folder, the system's temporary folder), may have been planted there to lead
+// the runner's writes to one of its own files.
+bool MayFollowLinkOf(uid_t owner);
+
+enum class LinkEnd {
+    kFollowed, // target names what the links lead to (which need not exist yet)
+    kRefused,  // a link on the way is another user's
+    kFailed,   // errno: a loop, or a link that cannot be read
+};
+
+// Follows the links at path's end, each by MayFollowLinkOf, to the name of what they lead to.
+LinkEnd FollowLinks(const std::string& path, std::string& target);
+
+// The directory that holds path: "." for a bare name, "/" for a name right under the root.
+std::string DirectoryOf(const std::string& path);
+
+} // namespace qdbase

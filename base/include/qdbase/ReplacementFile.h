@@ -1,0 +1,51 @@
+// A new file in a target's directory that takes the target's place only once it is complete, so that a
+// failure or a kill leaves the previous file as it was. The new file has no name while it is written where
+// the system allows (O_TMPFILE), else a short random one; either way it is written through the descriptor
+// it was created with. A target that is a link is replaced at the file it names, when the link may be
+// followed (MayFollowLinkOf).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "qdbase/TemporaryFile.h"
+
+namespace qdbase {
+
+class CReplacementFile {
+public:
+    CReplacementFile() = default;
+    CReplacementFile(const CReplacementFile&) = delete;
+    CReplacementFile& operator=(const CReplacementFile&) = delete;
+    ~CReplacementFile(); // discards a file that was not committed
+
+    // Creates the new file for target; false with errno set. An existing target must be a regular file that
+    // the user may write (EACCES, EINVAL otherwise); a link of another user is refused (RefusedLink).
+    bool Open(const char* target);
+    // The new file, open for reading and writing; -1 before Open.
+    int Descriptor() const { return m_fd; }
+    // The target was a link that may not be followed.
+    bool RefusedLink() const { return m_refusedLink; }
+    // Flushes the new file to disk, gives it what the file it replaces had (KeepAttributes), and puts it in
+    // the target's place; false with errno set when it could not (the target then stays as it was, unless
+    // another user swapped the new file's name in the meantime).
+    bool Commit();
+    // Removes the new file; the target stays as it was.
+    void Discard();
+
+private:
+    bool OpenUnnamed();
+    bool OpenNamed();
+    bool LinkIn();
+
+    int m_fd = -1;
+    std::string m_target;    // the file to replace, links followed
+    std::string m_directory; // where it and the new file lie
+    std::string m_temporary; // the new file's name, when it has one
+    bool m_replaces = false; // a file stands at the target
+    bool m_refusedLink = false;
+    FileAttributes m_attributes;
+};
+
+} // namespace qdbase

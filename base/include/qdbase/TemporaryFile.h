@@ -1,0 +1,46 @@
+// New contents written beside a file and put in its place in one step: the temporary file kept open from
+// its creation on (its name is never opened again, so a name swapped for a link redirects nothing), what
+// it takes over from the file it replaces, and the rename that checks what it moves.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace qdbase {
+
+// count random letters and digits, for names nobody can guess.
+std::string RandomLetters(std::size_t count);
+
+// Creates a new file prefix + six random letters + suffix in directory, with mode (less the umask), never
+// through a link and never one that exists. The descriptor (read and write), with the file's path in name;
+// -1 with errno when no such file could be made.
+int CreateUniqueFile(const std::string& directory, const std::string& prefix, const std::string& suffix, mode_t mode,
+                     std::string& name);
+
+// What a replacement takes over from the file it replaces.
+struct FileAttributes {
+    mode_t mode = 0; // permission bits, setuid, setgid and sticky included
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// The attributes of the file path names (links followed); false with errno when there is none.
+bool ReadAttributes(const std::string& path, FileAttributes& attributes);
+// Gives the open file the attributes: the owner and group where the runner may give them (only the group
+// when it may not give the owner, neither when it may give neither), then the mode. False with errno when a
+// step failed for another reason than the runner's rights.
+bool KeepAttributes(int descriptor, const FileAttributes& attributes);
+// The permission bits a file created now gets: 0666 less the umask.
+mode_t NewFileMode();
+
+// Moves temporary over target (whatever stands there) in one rename. Only a temporary that is still a
+// regular file of one name is moved, and target must be that file afterwards: false with errno when either
+// does not hold (EBUSY) or the rename failed; the two names are then as they were, unless another user
+// swapped the temporary name between the check and the rename.
+bool ReplaceWith(const std::string& temporary, const std::string& target);
+// The same where nothing stands at target yet; false (EEXIST) when something does.
+bool PlaceWithoutReplacing(const std::string& temporary, const std::string& target);
+
+} // namespace qdbase

@@ -1,0 +1,141 @@
+#include "qdbase/ReplacementFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "qdbase/Links.h"
+
+namespace qdbase {
+namespace {
+
+constexpr int kNameTries = 100;
+
+// The name through which a file without one gets linked in; empty where the system offers none.
+std::string LinkablePath(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+} // namespace
+
+CReplacementFile::~CReplacementFile() { Discard(); }
+
+bool CReplacementFile::Open(const char* target) {
+    Discard();
+    m_refusedLink = false;
+    switch (FollowLinks(target, m_target)) {
+    case LinkEnd::kFollowed:
+        break;
+    case LinkEnd::kRefused:
+        m_refusedLink = true;
+        errno = EPERM;
+        return false;
+    case LinkEnd::kFailed:
+        return false;
+    }
+    if (m_target.empty() || m_target.back() == '/') {
+        errno = EISDIR;
+        return false;
+    }
+    m_directory = DirectoryOf(m_target);
+
+    struct stat st {};
+    m_replaces = ::stat(m_target.c_str(), &st) == 0;
+    if (m_replaces) {
+        // Only a file the user may change is replaced: no device, no read-only file.
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+        m_attributes = FileAttributes{st.st_mode & 07777, st.st_uid, st.st_gid};
+    } else {
+        m_attributes = FileAttributes{NewFileMode(), 0, 0};
+    }
+    return OpenUnnamed() || OpenNamed();
+}
+
+bool CReplacementFile::OpenUnnamed() {
+    // Owner access only while it is written: the final mode might not let the writer in.
+    m_fd = ::open(m_directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_fd < 0) return false;
+    if (LinkablePath(m_fd).empty()) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    return true;
+}
+
+bool CReplacementFile::OpenNamed() {
+    m_fd = CreateUniqueFile(m_directory, ".qd", "", 0600, m_temporary);
+    if (m_fd < 0) m_temporary.clear();
+    return m_fd >= 0;
+}
+
+bool CReplacementFile::LinkIn() {
+    const std::string self = LinkablePath(m_fd);
+    if (self.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // A target that is not there yet gets the file's first name directly: no name is in between.
+    if (!m_replaces) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    // A link cannot replace a file: the new file gets a short name first, then takes the target's place in
+    // one rename.
+    for (int i = 0; i < kNameTries; ++i) {
+        const std::string name = m_directory + "/.qd" + RandomLetters(6);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        m_temporary = name;
+        return ReplaceWith(name, m_target);
+    }
+    return false;
+}
+
+bool CReplacementFile::Commit() {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    // A new file keeps the owner and group it was created with (a directory may give its own group).
+    bool ok = ::fsync(m_fd) == 0 &&
+              (m_replaces ? KeepAttributes(m_fd, m_attributes) : ::fchmod(m_fd, m_attributes.mode) == 0);
+    ok = ok && (m_temporary.empty() ? LinkIn() : ReplaceWith(m_temporary, m_target));
+    if (!ok) {
+        const int error = errno;
+        Discard();
+        errno = error;
+        return false;
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    m_temporary.clear();
+    return true;
+}
+
+void CReplacementFile::Discard() {
+    if (!m_temporary.empty() && m_fd >= 0) {
+        // Only the name that is still this file: another user may have put something else under it.
+        struct stat named {
+        }, open{};
+        if (::lstat(m_temporary.c_str(), &named) == 0 && ::fstat(m_fd, &open) == 0 && named.st_dev == open.st_dev &&
+            named.st_ino == open.st_ino) {
+            ::unlink(m_temporary.c_str());
+        }
+    }
+    m_temporary.clear();
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace qdbase

@@ -1,0 +1,107 @@
+#include "qdbase/TemporaryFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace qdbase {
+namespace {
+
+constexpr int kNameTries = 100;
+
+// The temporary is still what was written: a regular file (no link put in its place) of one name (no hard
+// link to some other file). Its identity, for the check after the move.
+bool CheckTemporary(const std::string& temporary, struct stat& st) {
+    if (::lstat(temporary.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        errno = EBUSY;
+        return false;
+    }
+    return true;
+}
+
+bool LandedAs(const std::string& target, const struct stat& moved) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && st.st_dev == moved.st_dev && st.st_ino == moved.st_ino) return true;
+    errno = EBUSY;
+    return false;
+}
+
+} // namespace
+
+std::string RandomLetters(std::size_t count) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string letters;
+    unsigned char random[32];
+    while (letters.size() < count) {
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            std::random_device device;
+            for (auto& r : random) r = static_cast<unsigned char>(device());
+        }
+        for (const unsigned char r : random) {
+            if (letters.size() < count) letters += kLetters[r % (sizeof kLetters - 1)];
+        }
+    }
+    return letters;
+}
+
+int CreateUniqueFile(const std::string& directory, const std::string& prefix, const std::string& suffix, mode_t mode,
+                     std::string& name) {
+    const std::string folder = directory.empty() ? "." : directory;
+    const std::string lead = folder.back() == '/' ? folder : folder + "/";
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        name = lead + prefix + RandomLetters(6) + suffix;
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool ReadAttributes(const std::string& path, FileAttributes& attributes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    attributes = FileAttributes{st.st_mode & 07777, st.st_uid, st.st_gid};
+    return true;
+}
+
+bool KeepAttributes(int descriptor, const FileAttributes& attributes) {
+    // Not everyone may give a file away; a member of the group may still give it the group. Then the mode,
+    // which a change of owner would have cut.
+    if (::fchown(descriptor, attributes.owner, attributes.group) != 0) {
+        if (errno != EPERM) return false;
+        if (::fchown(descriptor, static_cast<uid_t>(-1), attributes.group) != 0 && errno != EPERM) return false;
+    }
+    return ::fchmod(descriptor, attributes.mode) == 0;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool ReplaceWith(const std::string& temporary, const std::string& target) {
+    struct stat st {};
+    if (!CheckTemporary(temporary, st)) return false;
+    return std::rename(temporary.c_str(), target.c_str()) == 0 && LandedAs(target, st);
+}
+
+bool PlaceWithoutReplacing(const std::string& temporary, const std::string& target) {
+    struct stat st {};
+    if (!CheckTemporary(temporary, st)) return false;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return LandedAs(target, st);
+    }
+    // File systems without that rename: a new link refuses an existing name just the same.
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(temporary.c_str(), target.c_str()) != 0) return false;
+    if (!LandedAs(target, st)) return false;
+    ::unlink(temporary.c_str());
+    return true;
+}
+
+} // namespace qdbase

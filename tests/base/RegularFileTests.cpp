@@ -1,0 +1,163 @@
+// Opening only regular files, without waiting on the way, and following links by the one rule.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "FifoWait.h"
+#include "TempDir.h"
+#include "qdbase/Links.h"
+#include "qdbase/RegularFile.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+struct Kind {
+    const char* name;
+    std::string path; // what the open is given
+    std::string fifo; // a FIFO the open might wait on
+};
+
+struct Way {
+    const char* name;
+    int flags;
+};
+
+// errno of every kind opened every way; 0: the file opens.
+TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
+    TempDir dir;
+    const std::string file = dir.WriteText("file", "text");
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), dir.File("link-to-fifo").c_str()), 0);
+    const Kind kinds[] = {
+        {"regular file", file, ""},
+        {"FIFO", fifo, fifo},
+        {"directory", dir.Path(), ""},
+        {"device", "/dev/null", ""},
+        {"link to a regular file", dir.File("link"), ""},
+        {"link to a FIFO", dir.File("link-to-fifo"), fifo},
+        {"nothing", dir.File("absent"), ""},
+    };
+    const Way ways[] = {
+        {"read", O_RDONLY},
+        {"write", O_WRONLY},
+        {"create", O_RDWR | O_CREAT},
+    };
+    // A FIFO without a reader refuses a writer that does not wait (ENXIO); every other refusal of a file that
+    // opened is EINVAL, of a directory EISDIR.
+    const int expected[][3] = {
+        {0, 0, 0},                // regular file
+        {EINVAL, ENXIO, EINVAL},  // FIFO
+        {EISDIR, EISDIR, EISDIR}, // directory
+        {EINVAL, EINVAL, EINVAL}, // device
+        {0, 0, 0},                // link to a regular file
+        {EINVAL, ENXIO, EINVAL},  // link to a FIFO
+        {ENOENT, ENOENT, 0},      // nothing: created
+    };
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        for (std::size_t w = 0; w < std::size(ways); ++w) {
+            SCOPED_TRACE(std::string(kinds[k].name) + ", " + ways[w].name);
+            std::filesystem::remove(dir.File("absent"));
+            const auto open = [&] {
+                errno = 0;
+                const int fd = qdbase::OpenRegularFile(kinds[k].path.c_str(), ways[w].flags, 0600);
+                return std::pair(fd, errno);
+            };
+            const auto result = kinds[k].fifo.empty() ? std::optional(open()) : CallBesideFifo(kinds[k].fifo, open);
+            ASSERT_TRUE(result.has_value()) << "the open waited on the FIFO";
+            const auto [fd, error] = *result;
+            if (expected[k][w] != 0) {
+                EXPECT_EQ(fd, -1);
+                EXPECT_EQ(error, expected[k][w]) << std::strerror(error);
+                continue;
+            }
+            ASSERT_GE(fd, 0) << std::strerror(error);
+            // It reads and writes as any file does: waiting, and not passed on to programs it starts.
+            const int status = ::fcntl(fd, F_GETFL);
+            EXPECT_EQ(status & O_NONBLOCK, 0);
+            EXPECT_EQ(status & O_ACCMODE, ways[w].flags & O_ACCMODE);
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+        }
+    }
+    EXPECT_EQ(dir.Read("file"), std::vector<std::uint8_t>({'t', 'e', 'x', 't'}));
+}
+
+TEST(OpenRegularFile, NoFollowRefusesALink) {
+    TempDir dir;
+    const std::string file = dir.WriteText("file", "text");
+    ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
+    EXPECT_EQ(qdbase::OpenRegularFile(dir.File("link").c_str(), O_RDONLY | O_NOFOLLOW), -1);
+    EXPECT_EQ(errno, ELOOP);
+}
+
+TEST(SameFile, OneFileByEveryNameAndTwoFilesNever) {
+    TempDir dir;
+    const std::string a = dir.WriteText("a", "x"), b = dir.WriteText("b", "x");
+    ASSERT_EQ(::symlink(a.c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::link(a.c_str(), dir.File("hard").c_str()), 0);
+    EXPECT_TRUE(qdbase::IsSameFile(a.c_str(), dir.File("link").c_str()));
+    EXPECT_TRUE(qdbase::IsSameFile(a.c_str(), dir.File("hard").c_str()));
+    EXPECT_TRUE(qdbase::IsSameFile(a.c_str(), (dir.Path() + "/./a").c_str()));
+    EXPECT_FALSE(qdbase::IsSameFile(a.c_str(), b.c_str()));
+    EXPECT_FALSE(qdbase::IsSameFile(a.c_str(), dir.File("absent").c_str()));
+    EXPECT_FALSE(qdbase::IsSameFile("", ""));
+}
+
+TEST(FollowLinks, ToTheFileTheyNameByTheOneRule) {
+    TempDir dir;
+    const std::string file = dir.WriteText("real/file", "x");
+    ASSERT_EQ(::symlink("real/file", dir.File("relative").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("relative").c_str(), dir.File("chain").c_str()), 0);
+    ASSERT_EQ(::symlink("real/new", dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
+    const struct {
+        const char* name;
+        qdbase::LinkEnd end;
+        std::string target;
+    } cases[] = {
+        {"real/file", qdbase::LinkEnd::kFollowed, dir.File("real/file")},
+        {"relative", qdbase::LinkEnd::kFollowed, dir.Path() + "/real/file"},
+        {"chain", qdbase::LinkEnd::kFollowed, dir.Path() + "/real/file"},
+        {"dangling", qdbase::LinkEnd::kFollowed, dir.Path() + "/real/new"},
+        {"absent", qdbase::LinkEnd::kFollowed, dir.File("absent")},
+        {"loop", qdbase::LinkEnd::kFailed, ""},
+    };
+    for (const auto& c : cases) {
+        std::string target;
+        EXPECT_EQ(qdbase::FollowLinks(dir.File(c.name), target), c.end) << c.name;
+        if (c.end == qdbase::LinkEnd::kFollowed) {
+            EXPECT_EQ(target, c.target) << c.name;
+        }
+    }
+    EXPECT_EQ(qdbase::DirectoryOf("talk.qd"), ".");
+    EXPECT_EQ(qdbase::DirectoryOf("/talk.qd"), "/");
+    EXPECT_EQ(qdbase::DirectoryOf("a/b/talk.qd"), "a/b");
+}
+
+// Another user's link may lead anywhere: it is refused wherever it lies, also as one link of a chain.
+TEST(FollowLinks, ALinkOfAnotherUserIsRefused) {
+    TempDir dir;
+    const std::string file = dir.WriteText("file", "x");
+    ASSERT_EQ(::symlink(file.c_str(), dir.File("theirs").c_str()), 0);
+    if (::lchown(dir.File("theirs").c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "only root gives links away";
+    ASSERT_EQ(::symlink(dir.File("theirs").c_str(), dir.File("ours").c_str()), 0);
+    for (const char* name : {"theirs", "ours"}) {
+        std::string target;
+        EXPECT_EQ(qdbase::FollowLinks(dir.File(name), target), qdbase::LinkEnd::kRefused) << name;
+    }
+    EXPECT_TRUE(qdbase::MayFollowLinkOf(::geteuid()));
+    EXPECT_TRUE(qdbase::MayFollowLinkOf(0));
+    EXPECT_FALSE(qdbase::MayFollowLinkOf(kNobody));
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// A destination in a folder other users may write: another user who swaps the temporary file's name for a
+// link while the run writes, and a link another user planted under the destination's name. Neither may
+// lead the run's writes onto one of the runner's own files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "EngineHost.h"
+#include "NameSwapper.h"
+#include "RaceOutcome.h"
+#include "RunFiles.h"
+#include "core/StringIds.h"
+#include "plat/message_box.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr std::size_t kFrames = 400;
+
+class SharedFolder : public EngineTest {
+protected:
+    SharedFolder() {
+        m_view->codec = Codec("28_8");
+        m_frame.batchMode = plat::TRUE;
+        m_source = Write("in.wav", Wave16(FrameSteps(kFrames), 8000));
+    }
+
+    // A file of the runner's own, where no other user may go.
+    TempDir m_mine;
+    const std::string m_victim = m_mine.WriteText("precious", "precious");
+    std::string m_source;
+};
+
+// The other user watches the folder and puts a link to the runner's file in place of each new temporary
+// file the moment it appears. The run writes through the descriptor it created the file with: the runner's
+// file stays as it was, and a run whose file was taken away says so instead of finishing.
+TEST_F(SharedFolder, ASwappedTemporaryNameRedirectsNoWrite) {
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0777), 0);
+    RaceOutcome outcome;
+    for (; outcome.runs < 10; ++outcome.runs) {
+        ClearBoxes();
+        m_view->destination.reset();
+        std::filesystem::remove(File("out.qd"));
+        m_view->SetFiles(m_source, File("out.qd"));
+        NameSwapper swapper(m_dir.Path(), "tmpenc", m_victim);
+        if (!swapper.Running()) GTEST_SKIP() << "only root can run the other user";
+        ASSERT_TRUE(Run());
+        outcome.swaps += swapper.Stop();
+        if (ReadFileText(m_victim) != "precious") {
+            ++outcome.overwritten;
+            m_mine.WriteText("precious", "precious");
+        }
+        const bool finished = m_frame.LastStatus() == IDS_STATUS_FINISHED;
+        if (finished &&
+            (std::filesystem::is_symlink(File("out.qd")) || ReadClip(File("out.qd")).dataLength != kFrames * 38u)) {
+            ++outcome.lost;
+        }
+        std::filesystem::remove(File("out.qd"));
+    }
+    outcome.Expect("runs");
+}
+
+// In a folder everyone may write (sticky, as the system's temporary folder), another user made the
+// destination's name a link to one of the runner's files. The run refuses it with a message.
+TEST_F(SharedFolder, ALinkAnotherUserPlantedAtTheDestinationIsNotFollowed) {
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string planted = shared.File("out.qd");
+    ASSERT_EQ(::symlink(m_victim.c_str(), planted.c_str()), 0);
+    if (::lchown(planted.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "only root gives links away";
+    m_view->SetFiles(m_source, planted);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Will not follow another user's link " + planted + "."});
+    EXPECT_NE(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+    EXPECT_TRUE(ReadFileText(m_victim) == "precious") << "the runner's file was replaced";
+    EXPECT_EQ(EntryNames(m_mine.Path()), std::vector<std::string>{"precious"});
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(EntryNames(shared.Path()), std::vector<std::string>{"out.qd"});
+}
+
+} // namespace
