@@ -15,7 +15,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 class CTerminationSignals : public QObject {
 public:
@@ -45,7 +44,7 @@ private:
     std::function<void(int)> m_onSignal;
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct sigaction m_previous[kSignalCount] {};
+    struct sigaction m_previousWatch {};
     bool m_taken[kSignalCount] = {};
     bool m_installed = false;
-    std::thread m_watch;
 };

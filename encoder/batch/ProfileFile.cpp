@@ -1,9 +1,5 @@
 #include "batch/ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,14 +24,9 @@ std::string AbsolutePathOf(const std::string& name) {
 CProfileFile::CProfileFile(const std::string& fileName) : m_path(AbsolutePathOf(fileName)), m_profile(m_path.c_str()) {}
 
 std::string CProfileFile::WhyUnreadable() const {
-    // Not blocking: a FIFO in the file's place is no file to wait for.
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    if (regular) return {};
-    return S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    if (m_profile.GetState() != plat::CPrivateProfile::State::kAbsent) return {};
+    const int error = m_profile.GetError();
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
 }
 
 int CProfileFile::GetInt(const char* section, const char* key, int defaultValue) const {

@@ -179,7 +179,10 @@ void CEncodingEngine::PutDestinationInPlace() {
 void CEncodingEngine::KeepPartBeside(const std::string& temporary, const std::string& target) {
     // With no file there (a recording's first run), the part takes the name.
     if (PlaceFileWithoutReplacing(temporary, target)) return;
-    const std::filesystem::path directory = std::filesystem::path(temporary).parent_path();
+    // Named in full in the message: the temporary file's folder may be a relative one.
+    std::error_code error;
+    const std::filesystem::path directory =
+        std::filesystem::absolute(std::filesystem::path(temporary), error).lexically_normal().parent_path();
     const std::filesystem::path name = std::filesystem::path(target).filename();
     const std::string stem = name.stem().string();
     const std::string extension = name.extension().string();

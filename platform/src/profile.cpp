@@ -58,23 +58,29 @@ private:
 
 // The whole file, at most kLargestProfileFile bytes of it. Opened without blocking, so that a FIFO or a
 // device in the file's place cannot stall the program; it reads as a missing file.
-CPrivateProfile::State ReadProfileFile(const char* fileName, std::string& text) {
+CPrivateProfile::State ReadProfileFile(const char* fileName, std::string& text, int& error) {
     using State = CPrivateProfile::State;
     text.clear();
+    error = ENOENT;
     if (!fileName || !*fileName) return State::kAbsent;
     const int fd = qdbase::OpenRegularFile(fileName, O_RDONLY);
+    error = fd < 0 ? errno : 0;
     if (fd < 0) return State::kAbsent;
     struct stat st {};
     State state = fstat(fd, &st) != 0                                            ? State::kAbsent
                   : static_cast<std::uint64_t>(st.st_size) > kLargestProfileFile ? State::kTooLarge
                                                                                  : State::kRead;
+    if (state == State::kAbsent) error = errno;
     // One byte more than the bound: a file that grew since it was looked at is refused too.
     char chunk[65536];
     while (state == State::kRead) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (n < 0) state = State::kAbsent;
+            if (n < 0) {
+                error = errno;
+                state = State::kAbsent;
+            }
             break;
         }
         text.append(chunk, static_cast<std::size_t>(n));
@@ -143,7 +149,7 @@ UINT IntegerValue(const std::optional<std::string>& value, int defaultValue) {
 
 } // namespace
 
-CPrivateProfile::CPrivateProfile(const char* fileName) : m_state(ReadProfileFile(fileName, m_text)) {}
+CPrivateProfile::CPrivateProfile(const char* fileName) : m_state(ReadProfileFile(fileName, m_text, m_error)) {}
 
 DWORD CPrivateProfile::GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
                                  DWORD size) const {

@@ -34,11 +34,14 @@ public:
     explicit CPrivateProfile(const char* fileName);
 
     State GetState() const { return m_state; }
+    // Why a file reads as absent: the error of its open or read (EINVAL: no regular file); 0 otherwise.
+    int GetError() const { return m_error; }
     DWORD GetString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) const;
     UINT GetInt(const char* section, const char* key, int defaultValue) const;
 
 private:
     std::string m_text;
+    int m_error = 0;
     State m_state = State::kAbsent;
 };
 
