@@ -228,7 +228,7 @@ void CompensateResponse(Spectra& s, double limitDb) {
     const Model& m = TheModel();
     double mean = 0.0;
     for (double level : s.referenceLevel) mean += level;
-    mean /= std::max<size_t>(s.referenceLevel.size(), 1);
+    mean /= static_cast<double>(std::max<size_t>(s.referenceLevel.size(), 1));
     BandPowers sumR{}, sumD{};
     size_t active = 0;
     for (size_t t = 0; t < s.reference.size(); ++t) {
@@ -282,7 +282,7 @@ struct Span {
 Span SpeechSpan(const std::vector<double>& referenceLevel) {
     double mean = 0.0;
     for (double level : referenceLevel) mean += level;
-    mean /= std::max<size_t>(referenceLevel.size(), 1);
+    mean /= static_cast<double>(std::max<size_t>(referenceLevel.size(), 1));
     Span span{referenceLevel.size(), 0};
     for (size_t t = 0; t < referenceLevel.size(); ++t) {
         if (referenceLevel[t] < 0.1 * mean) continue;

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
-
-#include <sndfile.h>
 
 namespace qdcodec {
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
+constexpr size_t kWholeBlock = 4096; // samples appended per step when the length is not known
 
 bool EndsWithWav(const std::string& path) {
     if (path.size() < 4) return false;
@@ -24,27 +15,37 @@ bool EndsWithWav(const std::string& path) {
     return ext == ".wav";
 }
 
-void SamplesFromBytes(const uint8_t* p, size_t bytes, std::vector<int16_t>& out) {
-    out.resize(bytes / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(Le16(p + 2 * i));
+bool ReadAll(SpeechReader& reader, const std::string& path, PcmSignal& signal, std::string& error) {
+    signal.sampleRate = reader.SampleRate();
+    signal.samples.assign(static_cast<size_t>(std::max<int64_t>(reader.Frames(), 0)), 0);
+    signal.samples.resize(reader.Read(signal.samples.data(), signal.samples.size()));
+    // Raw samples have no length up front.
+    for (int16_t block[kWholeBlock]; size_t got = reader.Read(block, kWholeBlock);) {
+        signal.samples.insert(signal.samples.end(), block, block + got);
+    }
+    if (!reader.Failed()) return true;
+    error = "cannot read " + path;
+    return false;
+}
+
+bool WriteAll(SpeechWriter& writer, bool opened, const std::vector<int16_t>& samples) {
+    if (!opened) return false;
+    const bool written = writer.Write(samples.data(), samples.size());
+    return writer.Close() && written;
 }
 
 } // namespace
 
-bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+SpeechReader::~SpeechReader() {
+    if (wav_) sf_close(wav_);
+    if (raw_) std::fclose(raw_);
 }
 
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+bool SpeechReader::Open(const std::string& path, std::string& error) {
+    return EndsWithWav(path) ? OpenWav(path, error) : OpenRaw(path, error);
 }
 
-bool ReadWav(const std::string& path, PcmSignal& signal, std::string& error) {
+bool SpeechReader::OpenWav(const std::string& path, std::string& error) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
@@ -58,49 +59,139 @@ bool ReadWav(const std::string& path, PcmSignal& signal, std::string& error) {
         error = "not mono 16-bit PCM";
         return false;
     }
-    signal.sampleRate = info.samplerate;
-    signal.samples.resize(static_cast<size_t>(info.frames));
-    const sf_count_t got = sf_read_short(file, signal.samples.data(), info.frames);
-    signal.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
-    sf_close(file);
+    wav_ = file;
+    sampleRate_ = info.samplerate;
+    frames_ = info.frames;
     return true;
 }
 
-bool WriteWav(const std::string& path, const PcmSignal& signal) {
-    SF_INFO info{};
-    info.samplerate = signal.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    const auto count = static_cast<sf_count_t>(signal.samples.size());
-    const bool written = sf_write_short(file, signal.samples.data(), count) == count;
-    return sf_close(file) == 0 && written;
-}
-
-bool ReadRaw(const std::string& path, PcmSignal& signal, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(path, bytes)) {
+bool SpeechReader::OpenRaw(const std::string& path, std::string& error) {
+    raw_ = std::fopen(path.c_str(), "rb");
+    if (!raw_) {
         error = "cannot read " + path;
         return false;
     }
-    SamplesFromBytes(bytes.data(), bytes.size(), signal.samples);
     return true;
 }
 
+size_t SpeechReader::Read(int16_t* out, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        if (next_ == buffer_.size() && !Fill()) break;
+        const size_t n = std::min(count - done, buffer_.size() - next_);
+        std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), n, out + done);
+        next_ += n;
+        done += n;
+    }
+    return done;
+}
+
+bool SpeechReader::Fill() {
+    buffer_.resize(kReadBlock);
+    next_ = 0;
+    size_t got = 0;
+    if (wav_) {
+        got = static_cast<size_t>(std::max<sf_count_t>(sf_read_short(wav_, buffer_.data(), kReadBlock), 0));
+    } else if (raw_) {
+        std::vector<uint8_t> bytes(2 * kReadBlock);
+        got = std::fread(bytes.data(), 2, kReadBlock, raw_); // a last odd byte is no sample
+        for (size_t i = 0; i < got; ++i) buffer_[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    buffer_.resize(got);
+    return got > 0;
+}
+
+bool SpeechReader::Failed() const {
+    if (wav_) return sf_error(wav_) != SF_ERR_NO_ERROR;
+    return raw_ && std::ferror(raw_);
+}
+
+SpeechWriter::~SpeechWriter() { Close(); }
+
+bool SpeechWriter::Open(const std::string& path, int sampleRate) {
+    return EndsWithWav(path) ? OpenWav(path, sampleRate) : OpenRaw(path);
+}
+
+bool SpeechWriter::OpenWav(const std::string& path, int sampleRate) {
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    wav_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    return wav_ != nullptr;
+}
+
+bool SpeechWriter::OpenRaw(const std::string& path) {
+    raw_ = std::fopen(path.c_str(), "wb");
+    return raw_ != nullptr;
+}
+
+bool SpeechWriter::Write(const int16_t* samples, size_t count) {
+    while (count > 0) {
+        const size_t n = std::min(count, kWriteBlock - buffer_.size());
+        buffer_.insert(buffer_.end(), samples, samples + n);
+        samples += n;
+        count -= n;
+        if (buffer_.size() == kWriteBlock) Flush();
+    }
+    return !failed_;
+}
+
+void SpeechWriter::Flush() {
+    if (wav_) {
+        const auto count = static_cast<sf_count_t>(buffer_.size());
+        if (sf_write_short(wav_, buffer_.data(), count) != count) failed_ = true;
+    } else if (raw_) {
+        std::vector<uint8_t> bytes(2 * buffer_.size());
+        for (size_t i = 0; i < buffer_.size(); ++i) {
+            const auto v = static_cast<uint16_t>(buffer_[i]);
+            bytes[2 * i] = static_cast<uint8_t>(v);
+            bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        if (std::fwrite(bytes.data(), 1, bytes.size(), raw_) != bytes.size()) failed_ = true;
+    } else if (!buffer_.empty()) {
+        failed_ = true;
+    }
+    buffer_.clear();
+}
+
+bool SpeechWriter::Close() {
+    Flush();
+    if (wav_ && sf_close(wav_) != 0) failed_ = true;
+    if (raw_ && std::fclose(raw_) != 0) failed_ = true;
+    wav_ = nullptr;
+    raw_ = nullptr;
+    return !failed_;
+}
+
+bool ReadWav(const std::string& path, PcmSignal& signal, std::string& error) {
+    SpeechReader reader;
+    return reader.OpenWav(path, error) && ReadAll(reader, path, signal, error);
+}
+
+bool WriteWav(const std::string& path, const PcmSignal& signal) {
+    SpeechWriter writer;
+    return WriteAll(writer, writer.OpenWav(path, signal.sampleRate), signal.samples);
+}
+
+bool ReadRaw(const std::string& path, PcmSignal& signal, std::string& error) {
+    SpeechReader reader;
+    return reader.OpenRaw(path, error) && ReadAll(reader, path, signal, error);
+}
+
 bool WriteRaw(const std::string& path, const std::vector<int16_t>& samples) {
-    std::vector<uint8_t> out;
-    out.reserve(samples.size() * 2);
-    for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
-    return WriteBytes(path, out);
+    SpeechWriter writer;
+    return WriteAll(writer, writer.OpenRaw(path), samples);
 }
 
 bool ReadSpeech(const std::string& path, PcmSignal& signal, std::string& error) {
-    return EndsWithWav(path) ? ReadWav(path, signal, error) : ReadRaw(path, signal, error);
+    SpeechReader reader;
+    return reader.Open(path, error) && ReadAll(reader, path, signal, error);
 }
 
 bool WriteSpeech(const std::string& path, const PcmSignal& signal) {
-    return EndsWithWav(path) ? WriteWav(path, signal) : WriteRaw(path, signal.samples);
+    SpeechWriter writer;
+    return WriteAll(writer, writer.Open(path, signal.sampleRate), signal.samples);
 }
 
 } // namespace qdcodec

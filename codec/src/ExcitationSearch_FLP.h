@@ -55,6 +55,14 @@ void PitchImpulseResponses(const SubframeFilters& filters, PitchImpulses& h);
 // y = x through 1/Aw(z); mem[i] holds y[n-1-i] on entry and is updated (nullptr: zero state).
 void FilterAllPole(const float* x, const LpcVector& aw, float* y, float* mem);
 
+// FilterAllPole of x (memory mem, updated) and of zeros from the memory ringMem (left as it is): the
+// weighted speech and the ringing of the earlier subframes.
+void FilterAllPoleWithRinging(const float* x, const LpcVector& aw, float* y, float* mem, const float* ringMem,
+                              float* ringing);
+
+// Both codebooks' seven basis vectors through 1/Aw(z) from a zero state.
+void FilterBasisVectors(const std::array<BasisLanes, 2>& basis, const LpcVector& aw, BasisSet& q1, BasisSet& q2);
+
 // I: target t, filtered vectors q[7]. Result: the codeword maximising C^2/G, always with C >= 0.
 int SearchCodebook(const float* t, const BasisSet& q);
 
@@ -68,6 +76,9 @@ float GainScale(const float* v, float rs);
 struct GainCorrelations {
     float tb, t1, t2, b1, b2, x12, bb, x11, x22;
 };
+
+// The correlations of target t with the filtered vectors b', x1', x2' and among them.
+GainCorrelations CorrelationsOf(const float* t, const float* b, const float* x1, const float* x2);
 
 // Result: the row with the largest score, row 0 when none beats -50.
 int SearchGainTable(const GainColumns& table, bool lagPresent, float gb, float g1, float g2, const GainCorrelations& r);

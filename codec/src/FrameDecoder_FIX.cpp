@@ -13,23 +13,28 @@ constexpr int kHistory = 146;
 } // namespace
 
 bool SynthesisFilterQ12(const int16_t* ex, const LpcVectorQ12& c_Q12, int16_t* y, std::array<int16_t, kLpcOrder>& mem) {
-    std::array<int16_t, kLpcOrder> state = mem;
+    // window[kLpcOrder + n] is y[n] and window[kLpcOrder - 1 - i] the memory's y[-1 - i]: each
+    // output is stored once, nothing moves per sample.
+    int16_t window[kLpcOrder + N];
+    for (int i = 0; i < kLpcOrder; ++i) window[kLpcOrder - 1 - i] = mem[i];
     for (int n = 0; n < N; ++n) {
+        const int16_t* past = window + kLpcOrder + n - 1;
         // Coefficients of 8.0 or more do not fit 16 bits, and ten products of them with 16-bit
-        // outputs can pass 32 bits on the way to a small sum: both kept wide, the sum in 64 bits.
+        // outputs can pass 32 bits on the way to a small sum: both kept wide, the sum in 64 bits,
+        // where no order of the additions changes it. Oldest tap first: only the last product
+        // waits for the newest output.
         int64_t sum = 0;
-        for (int i = 0; i < kLpcOrder; ++i) sum += static_cast<int64_t>(c_Q12[i]) * state[i];
+        for (int i = kLpcOrder - 1; i >= 0; --i) sum += static_cast<int64_t>(c_Q12[i]) * past[-i];
         const int64_t out = ex[n] - (sum >> 12);
         if (out > INT16_MAX || out < INT16_MIN) {
             std::fill(y, y + N, int16_t{0});
             mem.fill(0);
             return false;
         }
-        std::copy_backward(state.begin(), state.end() - 1, state.end());
-        state[0] = static_cast<int16_t>(out);
-        y[n] = state[0];
+        window[kLpcOrder + n] = static_cast<int16_t>(out);
     }
-    mem = state;
+    std::copy(window + kLpcOrder, window + kLpcOrder + N, y);
+    for (int i = 0; i < kLpcOrder; ++i) mem[i] = window[kLpcOrder + N - 1 - i];
     return true;
 }
 

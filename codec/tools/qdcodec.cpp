@@ -6,6 +6,7 @@
 //   qdcodec compare [--delay SAMPLES] REFERENCE DECODED
 //   qdcodec --help
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,46 +141,86 @@ bool ParseArgs(int argc, char** argv, Args& args) {
     return true;
 }
 
+// True when `output` names the file `input` names: a command that streams would truncate its own
+// input before reading it.
+bool SameFile(const std::string& input, const std::string& output) {
+    struct stat in = {};
+    struct stat out = {};
+    return stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+           in.st_ino == out.st_ino;
+}
+
+int SameFileError(const Args& args) {
+    std::fprintf(stderr, "qdcodec: %s and %s are the same file\n", args.files[0].c_str(), args.files[1].c_str());
+    return 1;
+}
+
+int CannotRead(const std::string& path) {
+    std::fprintf(stderr, "qdcodec: cannot read %s\n", path.c_str());
+    return 1;
+}
+
+int CannotWrite(const std::string& path) {
+    std::fprintf(stderr, "qdcodec: cannot write %s\n", path.c_str());
+    return 1;
+}
+
+// A file of frames, through the buffer of stdio (whole blocks of some kilobytes).
+struct FramesFile {
+    std::FILE* file = nullptr;
+    FramesFile() = default;
+    FramesFile(const FramesFile&) = delete;
+    FramesFile& operator=(const FramesFile&) = delete;
+    ~FramesFile() {
+        if (file) std::fclose(file);
+    }
+    bool Open(const std::string& path, const char* mode) { return (file = std::fopen(path.c_str(), mode)) != nullptr; }
+    bool Close() {
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        return closed;
+    }
+};
+
+// The input is read, coded and written a frame at a time: memory does not grow with its length.
 int EncodeCommand(const Args& args) {
-    qdcodec::PcmSignal input;
+    if (SameFile(args.files[0], args.files[1])) return SameFileError(args);
+    qdcodec::SpeechReader input;
     std::string error;
-    if (!qdcodec::ReadSpeech(args.files[0], input, error)) {
+    if (!input.Open(args.files[0], error)) {
         std::fprintf(stderr, "qdcodec: %s\n", error.c_str());
         return 1;
     }
-    if (args.rate > 0) input.sampleRate = args.rate;
+    const int rate = args.rate > 0 ? args.rate : input.SampleRate();
     Plugin plugin;
     if (!plugin.Load(args.plugin)) return 1;
     int32_t samplesPerFrame = 0, bytesPerFrame = 0;
-    if (plugin.initEncoder(input.sampleRate, 16, &samplesPerFrame, &bytesPerFrame) != 0) {
-        std::fprintf(stderr, "qdcodec: the codec does not take %d Hz\n", input.sampleRate);
+    if (plugin.initEncoder(rate, 16, &samplesPerFrame, &bytesPerFrame) != 0) {
+        std::fprintf(stderr, "qdcodec: the codec does not take %d Hz\n", rate);
         return 1;
     }
-    std::vector<uint8_t> frames;
+    FramesFile frames;
+    bool written = frames.Open(args.files[1], "wb");
     std::vector<int16_t> block(static_cast<size_t>(samplesPerFrame));
     std::vector<uint8_t> frame(static_cast<size_t>(bytesPerFrame));
-    for (size_t start = 0; start < input.samples.size(); start += block.size()) {
-        const size_t n = std::min(block.size(), input.samples.size() - start);
-        std::fill(block.begin(), block.end(), int16_t{0});
-        std::copy_n(input.samples.begin() + static_cast<long>(start), n, block.begin());
+    // The last frame is filled up with zeros.
+    for (size_t n; written && (n = input.Read(block.data(), block.size())) > 0;) {
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(n), block.end(), int16_t{0});
         plugin.encode(block.data(), frame.data());
-        frames.insert(frames.end(), frame.begin(), frame.end());
+        written = std::fwrite(frame.data(), 1, frame.size(), frames.file) == frame.size();
     }
     plugin.freeEncoder();
-    if (!qdcodec::WriteBytes(args.files[1], frames)) {
-        std::fprintf(stderr, "qdcodec: cannot write %s\n", args.files[1].c_str());
-        return 1;
-    }
+    if (written && input.Failed()) return CannotRead(args.files[0]);
+    if (!written || !frames.Close()) return CannotWrite(args.files[1]);
     return 0;
 }
 
+// Blocks of frames are read, decoded and written one at a time.
 int DecodeCommand(const Args& args) {
     constexpr int kFrameBytes = 20;
-    std::vector<uint8_t> frames;
-    if (!qdcodec::ReadBytes(args.files[0], frames)) {
-        std::fprintf(stderr, "qdcodec: cannot read %s\n", args.files[0].c_str());
-        return 1;
-    }
+    if (SameFile(args.files[0], args.files[1])) return SameFileError(args);
+    FramesFile input;
+    if (!input.Open(args.files[0], "rb")) return CannotRead(args.files[0]);
     Plugin plugin;
     if (!plugin.Load(args.plugin)) return 1;
     const DecoderFormat format = {8000, 16, 1, 0};
@@ -192,25 +233,26 @@ int DecodeCommand(const Args& args) {
         random = random * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(random >> 11) / 9007199254740992.0;
     };
-    qdcodec::PcmSignal output;
-    const size_t frameCount = frames.size() / kFrameBytes;
+    qdcodec::SpeechWriter speech;
+    bool written = speech.Open(args.files[1], 8000);
+    std::vector<uint8_t> frames(static_cast<size_t>(kMaxBlockFrames) * kFrameBytes);
     std::vector<int16_t> out(static_cast<size_t>(kMaxBlockFrames + 3) * kFrameSamples8k);
-    for (size_t first = 0; first < frameCount; first += static_cast<size_t>(args.block)) {
-        const int n = static_cast<int>(std::min<size_t>(args.block, frameCount - first));
+    const size_t block = static_cast<size_t>(args.block);
+    // A last frame of fewer than 20 bytes is not read as one.
+    for (size_t n = block; written && n == block;) {
+        n = std::fread(frames.data(), kFrameBytes, block, input.file);
+        if (n == 0) break;
         uint32_t mask = 0; // bits above the block stay clear, so losses at its end carry over
-        for (int i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             if (nextUniform() * 100.0 >= args.lossPercent) mask |= 1u << i;
         }
         uint16_t outBytes = 0;
-        plugin.decode(&frames[first * kFrameBytes], static_cast<uint32_t>(n * kFrameBytes), out.data(), &outBytes,
-                      mask);
-        output.samples.insert(output.samples.end(), out.begin(), out.begin() + outBytes / 2);
+        plugin.decode(frames.data(), static_cast<uint32_t>(n * kFrameBytes), out.data(), &outBytes, mask);
+        written = speech.Write(out.data(), outBytes / 2u);
     }
     plugin.freeDecoder();
-    if (!qdcodec::WriteSpeech(args.files[1], output)) {
-        std::fprintf(stderr, "qdcodec: cannot write %s\n", args.files[1].c_str());
-        return 1;
-    }
+    if (written && std::ferror(input.file)) return CannotRead(args.files[0]);
+    if (!speech.Close() || !written) return CannotWrite(args.files[1]);
     return 0;
 }
 

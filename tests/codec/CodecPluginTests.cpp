@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +29,55 @@ constexpr double kVowelSnrDb = 0.0;
 constexpr double kVowelSnrWithoutOffsetDb = 3.0;
 
 std::string PluginPath() { return QD_DELIVERED_CODEC; }
+
+// What the plug-in's ELF file says of itself: the notes of its note sections and its soname.
+struct ElfFacts {
+    struct Note {
+        std::string owner;
+        uint32_t type;
+        std::string description;
+    };
+    std::vector<Note> notes;
+    std::string soname;
+};
+
+// False when the file is no 64-bit ELF file or a header points outside it.
+bool ReadElfFacts(const std::string& path, ElfFacts& facts) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto at = [&](auto& value, uint64_t offset) {
+        if (offset > file.size() || file.size() - offset < sizeof value) return false;
+        std::memcpy(&value, file.data() + offset, sizeof value);
+        return true;
+    };
+    Elf64_Ehdr header;
+    if (!at(header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
+        return false;
+    }
+    auto section = [&](uint32_t i, Elf64_Shdr& s) { return at(s, header.e_shoff + uint64_t{i} * header.e_shentsize); };
+    for (uint32_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr s;
+        if (!section(i, s) || s.sh_offset + s.sh_size > file.size()) return false;
+        for (uint64_t p = s.sh_offset; s.sh_type == SHT_NOTE && p + sizeof(Elf64_Nhdr) <= s.sh_offset + s.sh_size;) {
+            Elf64_Nhdr n;
+            at(n, p);
+            const uint64_t name = p + sizeof n, description = name + (n.n_namesz + 3) / 4 * 4;
+            if (description + n.n_descsz > file.size() || n.n_namesz == 0) return false;
+            facts.notes.push_back({file.substr(name, n.n_namesz - 1), n.n_type, file.substr(description, n.n_descsz)});
+            p = description + (n.n_descsz + 3) / 4 * 4;
+        }
+        Elf64_Shdr strings;
+        for (uint64_t p = s.sh_offset; s.sh_type == SHT_DYNAMIC && p + sizeof(Elf64_Dyn) <= s.sh_offset + s.sh_size;
+             p += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn d;
+            at(d, p);
+            if (d.d_tag != DT_SONAME || !section(s.sh_link, strings) || strings.sh_offset + d.d_un.d_val >= file.size())
+                continue;
+            facts.soname = file.c_str() + strings.sh_offset + d.d_un.d_val;
+        }
+    }
+    return true;
+}
 
 class CodecPlugin : public testing::Test {
 protected:
@@ -104,6 +157,25 @@ TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions) {
     const std::set<std::string> expected = {"Compression_Name", "InitEncoder", "Encode",     "FreeEncoder",
                                             "InitDecoder",      "Decode",      "FreeDecoder"};
     EXPECT_EQ(names, expected);
+}
+
+// The version facts travel in a note of the file (readelf -n), and the plug-in is still known to the
+// loader by its module name, whatever its file is called.
+TEST_F(CodecPlugin, CarriesItsVersionFactsAndItsModuleName) {
+    ElfFacts facts;
+    ASSERT_TRUE(ReadElfFacts(PluginPath(), facts));
+    EXPECT_EQ(facts.soname, "qd32lpcJ");
+    // NUL-terminated name=value texts.
+    constexpr char kFacts[] = "FileVersion=2.1.0.0\0ProductVersion=2.1.0.0\0Bandwidth=14400";
+    const std::string expected(kFacts, sizeof kFacts);
+    int found = 0;
+    for (const ElfFacts::Note& note : facts.notes) {
+        if (note.owner != "Quendel") continue;
+        ++found;
+        EXPECT_EQ(note.type, uint32_t{NT_VERSION});
+        EXPECT_EQ(note.description, expected);
+    }
+    EXPECT_EQ(found, 1);
 }
 
 TEST_F(CodecPlugin, CompressionNameWritesTheFullFlavorAndTheName) {

@@ -89,6 +89,32 @@ TEST(QdcodecCommandLine, OptionsReachTheCommandWhereverTheyStand) {
     EXPECT_GT(cleanSnr, lossySnr + 2.0) << clean.out << lossy.out;
 }
 
+// The commands stream from one file into the other: the same file on both sides is refused before it is
+// touched, also under another name.
+TEST(QdcodecCommandLine, InputAndOutputOfOneFileAreRefused) {
+    TempDir dir;
+    ASSERT_TRUE(qdcodec::WriteWav(dir.File("in.wav"), {8000, qdcodec::test::VowelSequence()}));
+    const std::vector<uint8_t> speech = dir.Read("in.wav");
+    const std::string plugin = QD_DELIVERED_CODEC;
+    ASSERT_EQ(
+        RunProcess(QDCODEC_PROGRAM, {"encode", "--plugin", plugin, dir.File("in.wav"), dir.File("frames")}).status, 0);
+    const std::vector<uint8_t> frames = dir.Read("frames");
+    const std::vector<std::string> lines[] = {
+        {"encode", dir.File("in.wav"), dir.File("in.wav")},
+        {"encode", dir.File("in.wav"), dir.Path() + "/./in.wav"},
+        {"decode", dir.File("frames"), dir.File("frames")},
+    };
+    for (const auto& line : lines) {
+        std::vector<std::string> args = line;
+        args.insert(args.begin() + 1, {"--plugin", plugin});
+        const ProcessResult r = RunProcess(QDCODEC_PROGRAM, args);
+        EXPECT_EQ(r.status, 1) << line[0];
+        EXPECT_NE(r.err.find("are the same file"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(dir.Read("in.wav"), speech);
+    EXPECT_EQ(dir.Read("frames"), frames);
+}
+
 TEST(QdtrainCommandLine, UsageErrorsEndWithStatus2BeforeAnyTraining) {
     ExpectUsageErrors(QDTRAIN_PROGRAM, {
                                            {"neither --out nor --evaluate", {}},

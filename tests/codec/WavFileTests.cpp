@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,42 @@ TEST(WavFile, MonoSpeechComesBackAsWritten) {
         ASSERT_TRUE(qdcodec::ReadSpeech(dir.File(name), read, error)) << name << ": " << error;
         EXPECT_EQ(read.samples, written.samples) << name;
         EXPECT_EQ(read.sampleRate, std::string(name) == "c.raw" ? 8000 : 11025) << name; // raw has no rate
+    }
+}
+
+// Written and read in blocks of any size, across the files' own blocks of 16384 samples, a file holds what
+// it holds written whole: the same bytes, the same samples, and a raw file's last odd byte is no sample.
+TEST(WavFile, BlocksOfAnySizeMakeAndReadTheWholeFile) {
+    TempDir dir;
+    const qdcodec::PcmSignal whole{11025, qdcodec::test::Chirp(100.0, 5000.0, 30000.0, 40000, 11025)};
+    const size_t blocks[] = {1, 999, 16383, 16385, 40000};
+    for (const char* name : {"whole.wav", "whole.raw"}) {
+        SCOPED_TRACE(name);
+        const bool wav = std::string(name).ends_with(".wav");
+        ASSERT_TRUE(qdcodec::WriteSpeech(dir.File(name), whole));
+        for (size_t block : blocks) {
+            SCOPED_TRACE(block);
+            const std::string path = dir.File(std::to_string(block) + (wav ? ".wav" : ".raw"));
+            qdcodec::SpeechWriter writer;
+            ASSERT_TRUE(writer.Open(path, whole.sampleRate));
+            for (size_t i = 0; i < whole.samples.size(); i += block) {
+                ASSERT_TRUE(writer.Write(&whole.samples[i], std::min(block, whole.samples.size() - i)));
+            }
+            ASSERT_TRUE(writer.Close());
+            EXPECT_EQ(dir.Read(path), dir.Read(name));
+
+            if (!wav) std::ofstream(path, std::ios::app | std::ios::binary).put('\x7F');
+            qdcodec::SpeechReader reader;
+            std::string error;
+            ASSERT_TRUE(reader.Open(path, error)) << error;
+            EXPECT_EQ(reader.SampleRate(), wav ? 11025 : 8000);
+            std::vector<int16_t> read, part(block);
+            while (const size_t got = reader.Read(part.data(), block)) {
+                read.insert(read.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(got));
+            }
+            EXPECT_FALSE(reader.Failed());
+            EXPECT_EQ(read, whole.samples);
+        }
     }
 }
 
