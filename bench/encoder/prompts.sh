@@ -40,6 +40,7 @@ trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_CONFIG_HOME=$work/config
 printf '[Default Settings]\nTitle=Prompt\nAuthor=Bench\n' > "$work/settings.ini"
+mkdir -m 700 "$work/runtime"
 
 # The sets: prompts spread over the en speech, each cut or padded with silence to its length; the hour is every
 # prompt in name order, repeated.
@@ -64,17 +65,17 @@ run_set() { # program set
   local program=$1 dir=$2 start end
   start=$(date +%s%N)
   taskset -c "$core" bash -c '
-    program=$1 dir=$2 bin=$3 settings=$4 log=$5 window=$6
+    program=$1 dir=$2 bin=$3 settings=$4 log=$5 window=$6 runtime=$7
     for f in "$dir"/*.wav; do
       case $program in
       encoder) "$bin/encoder" "$f" "$settings" 2>> "$log" ;;
       help) "$bin/encoder" --help > /dev/null ;;
-      window) QT_QPA_PLATFORM=offscreen "$window" ;;
+      window) QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime "$window" 2>> "$log" ;;
       qdcodec) "$bin/qdcodec" encode "$f" "${f%.wav}.frames" 2>> "$log" ;;
       speexenc) speexenc --quiet -n --quality 4 "$f" "${f%.wav}.spx" ;;
       opusenc) opusenc --quiet --bitrate 8 "$f" "${f%.wav}.opus" ;;
       esac || { echo "$program failed on $f" >&2; tail "$log" >&2; exit 1; }
-    done' _ "$program" "$dir" "$bin" "$work/settings.ini" "$work/programs.log" "$window"
+    done' _ "$program" "$dir" "$bin" "$work/settings.ini" "$work/programs.log" "$window" "$work/runtime"
   end=$(date +%s%N)
   echo "scale=6; ($end - $start) / 1000000000" | bc
 }
@@ -98,8 +99,8 @@ time_set() { # set rounds files programs...
   rm "$work/times"
 }
 
-ms() { echo "scale=1; $1 * 1000 / 1" | bc; }
-ratio() { echo "scale=2; $1 / $2" | bc; }
+ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
 echo "## Batch runs, one program run per file (core $core, median of $rounds rounds of $prompts files)"
 echo
@@ -188,8 +189,11 @@ echo
 echo "## Start-up of a batch run of a 1 s prompt"
 echo
 LD_DEBUG=statistics "$bin/encoder" "$work/1s/p000.wav" "$work/settings.ini" 2> "$work/ld" > /dev/null
-echo "- shared objects loaded: $(awk -F: '/number of loaded objects/ {print $3 + 0; exit}' "$work/ld")"
-echo "- relocations: $(awk -F: '/final number of relocations:/ {print $3 + 0; exit}' "$work/ld")"
+LD_DEBUG=files "$bin/encoder" "$work/1s/p000.wav" "$work/settings.ini" 2> "$work/ldfiles" > /dev/null
+echo "- the dynamic loader before main: $(awk -F: '/total startup time in dynamic loader/ {print $3 + 0; exit}' \
+  "$work/ld") cycles"
+echo "- shared objects started, plug-ins included: $(grep -c 'calling init:' "$work/ldfiles")"
+echo "- relocations, plug-ins included: $(awk -F: '/final number of relocations:/ {print $3 + 0; exit}' "$work/ld")"
 echo "- libraries the program needs directly or through others (ldd): $(ldd "$bin/encoder" | wc -l)"
 
 # The coded files, to compare with those of another build (cmp): the same speech gives the same bytes.
