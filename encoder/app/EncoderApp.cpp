@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 
 #include "app/AboutDlg.h"
@@ -73,6 +74,10 @@ bool CEncoderApp::InitInstance(const QStringList& args) {
         if (m_frame) m_frame->OnTerminationSignal();
     });
     if (m_startedWithCommandLine) CTerminationSignals::EndUntakenSignals(true);
+    // A batch run on the offscreen platform is watched by nobody: its windows are not drawn.
+    if (m_startedWithCommandLine && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        m_unseen = std::make_unique<CUnseenWindows>();
+    }
     // The single-document template: the document, the frame and its encoding view.
     m_doc = std::make_unique<CTesselDoc>();
     m_frame = std::make_unique<CMainFrame>(m_settings, m_views);

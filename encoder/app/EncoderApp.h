@@ -13,6 +13,7 @@
 #include "batch/CommandLine.h"
 #include "sources/FileExistsDlg.h"
 #include "ui/commands/CommandTarget.h"
+#include "ui/session/UnseenWindows.h"
 
 class CSettings;
 
@@ -63,4 +64,5 @@ private:
     std::unique_ptr<CTesselDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CTerminationSignals> m_signals;
+    std::unique_ptr<CUnseenWindows> m_unseen;
 };

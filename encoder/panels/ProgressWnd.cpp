@@ -1,6 +1,9 @@
 #include "panels/ProgressWnd.h"
 
 #include <QRegion>
+#include <QScreen>
+#include <QTimerEvent>
+#include <utility>
 
 CProgressWnd::CProgressWnd() {
     setObjectName(QStringLiteral("Progress"));
@@ -42,6 +45,8 @@ void CProgressWnd::Destroy() {
     hide();
     setParent(nullptr);
     m_created = plat::FALSE;
+    m_paintTimer.stop();
+    m_unpainted = QRegion();
     m_columns.clear();
     m_columns.shrink_to_fit();
     m_columnCount = 0;
@@ -70,13 +75,41 @@ void CProgressWnd::UpdateBand() {
 
 void CProgressWnd::Repaint(const RECT& area, bool now) {
     if (!m_created) return;
+    if (now && isVisible()) SettleLayout();
     QRegion region(area.ToQRect());
     if (!m_signalMode && !m_textRect.IsEmpty()) region += m_textRect.ToQRect();
-    if (now && isVisible()) {
-        repaint(region);
-    } else {
+    if (!now || !isVisible()) {
         update(region);
+        return;
     }
+    m_unpainted += region;
+    const Clock::time_point time = Clock::now();
+    const Clock::duration since = time - m_lastPaint;
+    if (since >= FramePeriod()) {
+        m_paintTimer.stop();
+        m_lastPaint = time;
+        const QRegion unpainted = std::exchange(m_unpainted, QRegion());
+        repaint(unpainted);
+    } else if (!m_paintTimer.isActive()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(FramePeriod() - since);
+        m_paintTimer.start(static_cast<int>(wait.count()), this);
+    }
+}
+
+void CProgressWnd::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_paintTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    m_paintTimer.stop();
+    m_lastPaint = Clock::now();
+    update(std::exchange(m_unpainted, QRegion()));
+}
+
+CProgressWnd::Clock::duration CProgressWnd::FramePeriod() const {
+    const QScreen* display = screen();
+    const qreal rate = display != nullptr && display->refreshRate() > 0 ? display->refreshRate() : 60.0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<qreal>(1.0 / rate));
 }
 
 void CProgressWnd::SetPosition(int column) {

@@ -1,10 +1,15 @@
 // The signal and progress panel. Signal mode draws the audio as one min-to-max bar per pixel column around
 // a centre line, with a black marker at the position; progress mode draws a bar that fills up to the
 // position with the percentage over it. Both carry a strip of labelled fields along the bottom.
+// A moving position is painted at once, also inside loops that do not return to the event loop, but at
+// most at the screen's rate: what moves sooner is gathered and painted when the frame's time has come.
 #pragma once
 
+#include <QBasicTimer>
 #include <QFont>
+#include <QRegion>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,17 +77,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    using Clock = std::chrono::steady_clock;
     void Layout(int width, int height);
     // The rows the columns span, inside the client frame's margin.
     int TopY() const { return m_clientRect.top + kInnerMargin; }
     int BottomY() const { return m_clientRect.bottom - kInnerMargin; }
     void UpdateBand();
     void Repaint(const RECT& area, bool now);
+    // What the first paint fixes: the strip's height from the font, the fields' places, the percentage's
+    // place. Settled before a position is painted too, so that they do not depend on when the paint comes.
+    void SettleLayout();
+    Clock::duration FramePeriod() const;
     bool HasField(const CProgressField* field) const;
     // Paint steps.
-    void FollowFontHeight(CCanvas& canvas);
+    void FollowFontHeight(int charHeight);
     void PaintFields(CCanvas& canvas);
     void PaintMargins(CCanvas& canvas);
     void PaintSignalColumns(CCanvas& canvas, int c0, int c1);
@@ -108,4 +119,8 @@ private:
     plat::WORD m_planes = 0;
     plat::WORD m_bitsPerPixel = 0;
     int m_percent = -1;
+    // Position changes not yet painted, and when the last of them was.
+    QRegion m_unpainted;
+    Clock::time_point m_lastPaint;
+    QBasicTimer m_paintTimer;
 };

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -18,11 +19,11 @@ RECT Intersect(const RECT& a, const RECT& b) {
 } // namespace
 
 void CProgressWnd::paintEvent(QPaintEvent* event) {
+    SettleLayout();
     QPainter painter(this);
     CCanvas canvas(painter);
     canvas.Save();
     canvas.SelectFont(m_font ? *m_font : font());
-    FollowFontHeight(canvas);
 
     const bool client = Drawable(m_clientRect);
     if (client) {
@@ -55,8 +56,32 @@ void CProgressWnd::paintEvent(QPaintEvent* event) {
     canvas.Restore();
 }
 
-void CProgressWnd::FollowFontHeight(CCanvas& canvas) {
-    const int height = canvas.CharHeight() + 5;
+void CProgressWnd::SettleLayout() {
+    const QFontMetrics metrics(m_font ? *m_font : font());
+    FollowFontHeight(metrics.height());
+    if (Drawable(m_stripRect)) {
+        // Places, once given, stay: a longer value later is drawn from the same place.
+        int x = m_stripRect.left + 2;
+        for (const auto& field : m_fields) {
+            if (field->label.empty()) continue;
+            if (field->valueX == 0) field->valueX = x + CCanvas::TextWidth(metrics, UiText(field->label)) + 4;
+            if (field->endX == 0) field->endX = field->valueX + CCanvas::TextWidth(metrics, UiText(field->value)) + 18;
+            x = field->endX;
+        }
+    }
+    if (!m_signalMode && !m_textLaidOut && Drawable(m_clientRect)) {
+        const int textWidth = CCanvas::TextWidth(metrics, QStringLiteral("100 %"));
+        const int textHeight = metrics.height();
+        m_textRect.left = (m_clientRect.left + m_clientRect.right) / 2 - textWidth / 2;
+        m_textRect.right = m_textRect.left + textWidth;
+        m_textRect.top = (m_clientRect.top + m_clientRect.bottom) / 2 - textHeight / 2;
+        m_textRect.bottom = m_textRect.top + textHeight;
+        m_textLaidOut = true;
+    }
+}
+
+void CProgressWnd::FollowFontHeight(int charHeight) {
+    const int height = charHeight + 5;
     if (height == m_stripHeight) return;
     const int moved = height - m_stripHeight;
     m_clientRect.bottom -= moved;
@@ -79,13 +104,11 @@ void CProgressWnd::PaintFields(CCanvas& canvas) {
         const int start = x;
         const QString label = UiText(field->label);
         canvas.TextOut(x, textY, label);
-        if (field->valueX == 0) field->valueX = x + canvas.GetTextWidth(label) + 4;
         x = field->valueX;
         canvas.Rectangle(x - 4, s.top + 2, x, gapBottom);
         const QString value = UiText(field->value);
         canvas.TextOut(x, textY, value);
         const int w = canvas.GetTextWidth(value);
-        if (field->endX == 0) field->endX = x + w + 18;
         x = field->endX;
         canvas.Rectangle(field->valueX + w, s.top + 2, x, gapBottom);
         canvas.MoveTo(start, gapBottom);
@@ -163,15 +186,6 @@ void CProgressWnd::FillAroundText(CCanvas& canvas, const RECT& area, const QColo
 void CProgressWnd::PaintProgress(CCanvas& canvas, int c0, int c1) {
     const int m = TopY();
     const int o = BottomY();
-    if (!m_textLaidOut) {
-        const int textWidth = canvas.GetTextWidth(QStringLiteral("100 %"));
-        const int textHeight = canvas.CharHeight();
-        m_textRect.left = (m_clientRect.left + m_clientRect.right) / 2 - textWidth / 2;
-        m_textRect.right = m_textRect.left + textWidth;
-        m_textRect.top = (m_clientRect.top + m_clientRect.bottom) / 2 - textHeight / 2;
-        m_textRect.bottom = m_textRect.top + textHeight;
-        m_textLaidOut = true;
-    }
     const int left = m_bandRect.left;
     if (m_position < 0) {
         canvas.FillRect({left + c0, m, left + c1, o}, Qt::white);

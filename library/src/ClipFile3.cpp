@@ -29,7 +29,9 @@ CClipFile3::CClipFile3() {
 
 ClipError CClipFile3::WriteFileStart() {
     if (m_stream == nullptr || m_stream->Rewind() != CLIPERR_NONE) return CLIPERR_IO;
-    return WriteU32(kClipMagic);
+    if (const ClipError e = WriteU32(kClipMagic)) return e;
+    // A file that takes not even its first bytes is refused here, not at its first block.
+    return m_stream->Flush();
 }
 
 std::uint16_t CClipFile3::HeaderSize() {

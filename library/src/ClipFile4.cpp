@@ -35,7 +35,9 @@ ClipError CClipFile4::WriteFileStart() {
     StoreU32BigEndian(bytes, kClipMagic);
     StoreU16BigEndian(bytes + 4, 4);
     StoreU16BigEndian(bytes + 6, m_revision);
-    return m_stream->Write(bytes, 8) == 8 ? CLIPERR_NONE : CLIPERR_IO;
+    if (m_stream->Write(bytes, 8) != 8) return CLIPERR_IO;
+    // A file that takes not even its first bytes is refused here, not at its first block.
+    return m_stream->Flush();
 }
 
 std::uint16_t CClipFile4::HeaderSize() {

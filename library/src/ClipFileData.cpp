@@ -50,11 +50,26 @@ std::uint32_t CClipFile::GetDataRoom() {
 std::int32_t CClipFile::WriteData(const void* data, std::uint32_t count) {
     if (m_stream == nullptr || count > GetDataRoom()) return -1;
     const std::int32_t written = m_stream->Write(data, count);
+    ForgetLostData();
     if (written >= 0 && static_cast<std::uint32_t>(written) == count) {
         m_bytesWritten += count;
         if (m_chunkOpen) m_chunkBytes += count;
     }
     return written;
+}
+
+void CClipFile::ForgetLostData() {
+    if (m_stream == nullptr) return;
+    const std::uint32_t lost = m_stream->TakeLostBytes();
+    m_bytesWritten -= std::min(lost, m_bytesWritten);
+    if (m_chunkOpen) m_chunkBytes -= std::min(lost, m_chunkBytes);
+}
+
+ClipError CClipFile::SettleData() {
+    if (m_stream == nullptr) return CLIPERR_IO;
+    const ClipError flushed = m_stream->Flush();
+    ForgetLostData();
+    return flushed;
 }
 
 ClipError CClipFile::SeekToDataStart() {
@@ -160,6 +175,7 @@ ClipError CClipFile::PadToMultiple(std::uint32_t multiple, std::uint32_t& pad) {
 
 ClipError CClipFile::EndChunk() {
     if (m_version < 4 || !m_chunkOpen) return CLIPERR_UNSUPPORTED;
+    const ClipError settled = SettleData();
     std::uint32_t pad = 0;
     ClipError result = PadToMultiple(4, pad);
     if (result == CLIPERR_NONE) {
@@ -176,10 +192,11 @@ ClipError CClipFile::EndChunk() {
     }
     m_chunkOpen = 0;
     m_chunkBytes = 0;
-    return result;
+    return settled != CLIPERR_NONE ? settled : result;
 }
 
 ClipError CClipFile::PatchDataLength() {
+    const ClipError settled = SettleData();
     m_dataLength = m_bytesWritten;
     ClipError result = CLIPERR_IO;
     if (m_stream != nullptr) {
@@ -187,7 +204,7 @@ ClipError CClipFile::PatchDataLength() {
         if (result == CLIPERR_NONE) result = WriteU32(m_dataLength);
     }
     m_bytesWritten = 0;
-    return result;
+    return settled != CLIPERR_NONE ? settled : result;
 }
 
 ClipError CClipFile::WriteChunkTable() {
@@ -245,7 +262,9 @@ ClipError CClipFile::FinishWriting() {
         if (const ClipError e = WriteChunkTable()) return e;
     }
     if (const ClipError e = SeekToHeaderStart()) return e;
-    return WriteHeader();
+    if (const ClipError e = WriteHeader()) return e;
+    // A finished file is on disk, or the finish fails.
+    return m_stream != nullptr ? m_stream->Flush() : CLIPERR_NONE;
 }
 
 ClipError CClipFile::FindChunk(std::uint32_t tag, std::uint32_t& offset) {

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
+#include "WriteBuffer.h"
 #include "qdbase/RegularFile.h"
 #include "qdclip/ByteStream.h"
 
@@ -43,8 +46,12 @@ CByteStream* NewFileStreamOn(int descriptor) {
     return stream;
 }
 
+CFileStream::CFileStream() = default;
+
 CFileStream::~CFileStream() {
-    if (HasFile()) ::close(m_handle);
+    if (!HasFile()) return;
+    Flush();
+    ::close(m_handle);
 }
 
 ClipError CFileStream::Open(const char* name, std::uint16_t flags) {
@@ -90,19 +97,41 @@ ClipError CFileStream::Create(const char* name, std::uint16_t permission) {
 
 ClipError CFileStream::Close() {
     if (!HasFile()) return CLIPERR_IO;
-    m_errorNumber = 0;
+    const ClipError flushed = Flush();
+    m_pending.reset();
     const int result = ::close(m_handle);
     m_handle = kNoFile;
     if (result != 0) {
         m_errorNumber = ErrorNumber();
         return CLIPERR_IO;
     }
-    return CLIPERR_NONE;
+    return flushed;
+}
+
+ClipError CFileStream::Flush() {
+    if (!HasFile()) return CLIPERR_IO;
+    m_errorNumber = 0;
+    if (!m_pending || m_pending->Length() == 0) return CLIPERR_NONE;
+    const CWriteBuffer::Outcome outcome = m_pending->WriteTo(m_handle);
+    if (outcome.error == 0) return CLIPERR_NONE;
+    m_errorNumber = static_cast<std::uint16_t>(outcome.error);
+    m_lostBytes += outcome.lost;
+    return CLIPERR_IO;
+}
+
+std::uint32_t CFileStream::TakeLostBytes() { return std::exchange(m_lostBytes, 0); }
+
+CWriteBuffer* CFileStream::WriteBuffer() {
+    if (!m_pending) {
+        const int flags = ::fcntl(m_handle, F_GETFL);
+        m_pending.reset(new (std::nothrow) CWriteBuffer(flags >= 0 && (flags & O_ACCMODE) != O_RDONLY));
+    }
+    return m_pending.get();
 }
 
 ClipError CFileStream::Seek(std::int64_t offset, std::uint16_t origin) {
     if (!HasFile()) return CLIPERR_IO;
-    m_errorNumber = 0;
+    if (Flush() != CLIPERR_NONE) return CLIPERR_IO;
     const int whence = origin == QD_SEEK_CUR ? SEEK_CUR : origin == QD_SEEK_END ? SEEK_END : SEEK_SET;
     if (::lseek(m_handle, static_cast<off_t>(offset), whence) < 0) {
         m_errorNumber = ErrorNumber();
@@ -121,7 +150,8 @@ std::int64_t CFileStream::Tell() {
         m_errorNumber = ErrorNumber();
         return -1;
     }
-    return position;
+    // The gathered bytes go where the file stands.
+    return position + (m_pending ? m_pending->Length() : 0);
 }
 
 template <typename Buffer, typename Call>
@@ -140,8 +170,27 @@ std::int32_t CFileStream::Transfer(Buffer buffer, std::uint32_t count, Call call
     return static_cast<std::int32_t>(n);
 }
 
-std::int32_t CFileStream::Read(void* buffer, std::uint32_t count) { return Transfer(buffer, count, ::read); }
+std::int32_t CFileStream::Read(void* buffer, std::uint32_t count) {
+    if (!HasFile() || Flush() != CLIPERR_NONE) return -1;
+    return Transfer(buffer, count, ::read);
+}
 
-std::int32_t CFileStream::Write(const void* buffer, std::uint32_t count) { return Transfer(buffer, count, ::write); }
+std::int32_t CFileStream::Write(const void* buffer, std::uint32_t count) {
+    if (!HasFile()) return -1;
+    CWriteBuffer* pending = WriteBuffer();
+    if (pending == nullptr || !pending->IsWritable()) return Transfer(buffer, count, ::write);
+    if (!pending->Fits(count)) {
+        if (Flush() != CLIPERR_NONE) return -1;
+        // More than a block goes to the file at once.
+        if (!pending->Fits(count)) return Transfer(buffer, count, ::write);
+    }
+    m_errorNumber = 0;
+    pending->Append(buffer, count);
+    return static_cast<std::int32_t>(count);
+}
 
-std::uint16_t CFileStream::GetHandle() { return static_cast<std::uint16_t>(m_handle & 0xFFFF); }
+std::uint16_t CFileStream::GetHandle() {
+    // Whoever uses the handle itself finds the file as written so far.
+    if (HasFile()) Flush();
+    return static_cast<std::uint16_t>(m_handle & 0xFFFF);
+}

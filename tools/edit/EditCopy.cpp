@@ -269,7 +269,8 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     } else {
         CopyPieces(copy);
     }
-    if (!writer.Flush()) copy.writeFailed = true;
+    // The copy is done once its data is in the file.
+    if (!writer.Flush() || out.SettleData() != CLIPERR_NONE) copy.writeFailed = true;
     if (copy.writeFailed) dst->writeFailed = true;
     if (copy.writeFailed || copy.copied < copy.total) return Fail(EDITERR_INCOMPLETE);
 

@@ -36,7 +36,14 @@ void CCanvas::MoveTo(int x, int y) {
 void CCanvas::Plot(int x, int y) { m_painter.fillRect(x, y, 1, 1, m_state.pen.colour); }
 
 void CCanvas::LineTo(int x, int y) {
-    if (m_state.pen.style == Pen::Solid) {
+    if (m_state.pen.style == Pen::Solid && (x == m_x || y == m_y)) {
+        // Across or down (frames, bars): the same pixels in one fill.
+        const int left = x < m_x ? x + 1 : m_x;
+        const int top = y < m_y ? y + 1 : m_y;
+        const int width = x == m_x ? (y == m_y ? 0 : 1) : std::abs(x - m_x);
+        const int height = y == m_y ? (x == m_x ? 0 : 1) : std::abs(y - m_y);
+        if (width > 0 && height > 0) m_painter.fillRect(QRect(left, top, width, height), m_state.pen.colour);
+    } else if (m_state.pen.style == Pen::Solid) {
         // Bresenham from the current point; the end point itself stays unpainted.
         int cx = m_x;
         int cy = m_y;
@@ -122,8 +129,9 @@ void CCanvas::DrawFocusRect(const RECT& rect) {
 
 int CCanvas::CharHeight() const { return QFontMetrics(m_state.font).height(); }
 
-int CCanvas::GetTextWidth(const QString& text) const {
-    const QFontMetrics metrics(m_state.font);
+int CCanvas::GetTextWidth(const QString& text) const { return TextWidth(QFontMetrics(m_state.font), text); }
+
+int CCanvas::TextWidth(const QFontMetrics& metrics, const QString& text) {
     int width = 0;
     for (const QChar c : text) {
         const int w = metrics.horizontalAdvance(c);

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     int CharHeight() const;
     // Sum of the characters' widths, as the selected font reports them (non-positive widths add nothing).
     int GetTextWidth(const QString& text) const;
+    // The same sum for any font, without a device to draw on.
+    static int TextWidth(const QFontMetrics& metrics, const QString& text);
 
     // Clipping: the box that bounds what may be drawn (empty rect when unlimited).
     void IntersectClipRect(const RECT& rect);

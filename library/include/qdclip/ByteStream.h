@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "qdclip/ClipError.h"
@@ -46,16 +47,26 @@ public:
     virtual std::int32_t HookA(std::uint32_t) { return 0; }
     virtual std::int32_t HookB(std::uint32_t) { return 0; }
     virtual std::uint16_t GetHandle() = 0;
+    // Hands what the stream still holds of earlier writes to the file: 0, or 11 when it could not be written.
+    virtual ClipError Flush() { return CLIPERR_NONE; }
+    // The bytes of earlier writes that the stream took but could not put in the file whole (each such write
+    // counts as a whole), since the last call; 0 for a stream that writes at once.
+    virtual std::uint32_t TakeLostBytes() { return 0; }
 
 protected:
     std::uint16_t m_lastError = 0;
 };
 
+class CWriteBuffer;
+
+// Writes to a writable file are gathered into blocks (CWriteBuffer) that reach the file when a block is full
+// and before every seek, read, flush, handle query and close. A block the file did not take fails the call
+// that wrote it out; the writes it lost are counted (TakeLostBytes) and the file goes on where it stands.
 class CFileStream : public CByteStream {
 public:
     static constexpr std::int32_t kNoFile = -1000;
 
-    CFileStream() = default;
+    CFileStream();
     ~CFileStream() override;
 
     ClipError Create(const char* name, std::uint16_t permission) override;
@@ -68,6 +79,8 @@ public:
     std::int32_t Write(const void* buffer, std::uint32_t count) override;
     ClipError Rewind() override;
     std::uint16_t GetHandle() override;
+    ClipError Flush() override;
+    std::uint32_t TakeLostBytes() override;
 
     // Takes a descriptor that is already open (closing the file the stream has, if any): the stream reads
     // and writes it, and closes it, as a file of its own. A negative descriptor: 14, no file.
@@ -81,9 +94,13 @@ private:
     // A read or write of the runtime, retried when a signal interrupts it.
     template <typename Buffer, typename Call>
     std::int32_t Transfer(Buffer buffer, std::uint32_t count, Call call);
+    // The gathering buffer of the open file, made at its first write; null when it cannot be made.
+    CWriteBuffer* WriteBuffer();
 
     std::int32_t m_handle = kNoFile;
     std::uint16_t m_errorNumber = 0;
+    std::unique_ptr<CWriteBuffer> m_pending;
+    std::uint32_t m_lostBytes = 0;
 };
 
 // A stream over bytes in memory: always "open"; writes grow it. Open and Create refuse.

@@ -100,6 +100,9 @@ public:
     // Writing, finishing, reading and time.
     // A write that the file's counts could not hold (see GetDataRoom) is refused whole: -1.
     std::int32_t WriteData(const void* data, std::uint32_t count);
+    // Puts the data written so far in the file (the stream may gather writes): 0, or 11 when some of it could
+    // not be written; that part then no longer counts as written.
+    ClipError SettleData();
     // Data bytes that may still be written: what the 32-bit data length can count on top of the
     // bytes written, and in version 4 what keeps the padded chunk's end, where the chunk table
     // goes, within a 32-bit offset.
@@ -168,6 +171,8 @@ protected:
     std::uint32_t DataAfter(std::uint32_t offset) const;
     // After a failed seek to the data: nothing is left to read until the next seek succeeds.
     ClipError LoseDataPosition(ClipError error);
+    // Data the stream took but lost since (it gathers writes) no longer counts as written.
+    void ForgetLostData();
 
     CByteStream* m_stream = nullptr;
     std::uint32_t m_granularity = 0;

@@ -353,6 +353,7 @@ TEST_F(BatchProgram, AReEncodeKilledPartWayLeavesThePreviousFileAsItWas) {
         ASSERT_TRUE(clip.opened);
         EXPECT_EQ(clip.flavor, 1);
         EXPECT_GT(clip.dataLength, 40000u - 32u);
+        EXPECT_EQ(clip.dataLength % 20, 0u) << "whole frames";
         EXPECT_EQ(clip.data.size(), clip.dataLength);
         std::filesystem::remove(partial);
     }

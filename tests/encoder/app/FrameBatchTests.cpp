@@ -56,6 +56,28 @@ TEST_F(BatchTest, ARunThatEndsCompleteClosesTheWindowStoresNothingAndExitsZero) 
     EXPECT_EQ(m_app->ExitStatus(0), 0);
 }
 
+// Nobody watches a batch run on the offscreen platform: no window of it is drawn, where a start without a
+// command line draws its window.
+TEST_F(BatchTest, ABatchRunOffscreenDrawsNoWindow) {
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()) ++paints;
+            return false;
+        }
+    } count;
+    QApplication::instance()->installEventFilter(&count);
+    WhenRunning([this] { View().EndRun(plat::TRUE); });
+    ASSERT_TRUE(StartBatch({QString::fromStdString(m_source)}));
+    Settle();
+    EXPECT_EQ(count.paints, 0);
+    m_app.reset();
+    Start();
+    Settle();
+    EXPECT_GT(count.paints, 0);
+    QApplication::instance()->removeEventFilter(&count);
+}
+
 TEST_F(BatchTest, ARunThatEndsIncompleteExitsNonZero) {
     WhenRunning([this] { View().EndRun(plat::FALSE); });
     ASSERT_TRUE(StartBatch({QString::fromStdString(m_source)}));

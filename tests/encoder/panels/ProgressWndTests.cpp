@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QScreen>
+#include <QTest>
+#include <chrono>
 #include <vector>
 
 #include "Screenshot.h"
@@ -190,6 +193,54 @@ TEST_F(PanelTest, ProgressBarFillsUpToThePositionAroundTheSplitPercentage) {
     }
     EXPECT_TRUE(whiteOnBar);
     EXPECT_TRUE(blackOnWhite);
+}
+
+// A run moves the position many times a frame: it is painted at once, then at most once a frame, and what
+// the screen shows at last is the whole picture.
+TEST_F(PanelTest, AMovingPositionIsPaintedAtMostOnceAFrameAndEndsWhole) {
+    for (const bool progress : {false, true}) {
+        SCOPED_TRACE(progress);
+        CProgressWnd& panel = Make(200, 100, progress);
+        QTest::qWait(20);
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint) ++paints;
+                return false;
+            }
+        } count;
+        panel.installEventFilter(&count);
+        panel.UseEncodingRedrawStep();
+        const auto start = std::chrono::steady_clock::now();
+        for (int column = 0; column < panel.GetColumnCount(); ++column) panel.SetPosition(column);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const double rate = panel.screen()->refreshRate() > 0 ? panel.screen()->refreshRate() : 60.0;
+        EXPECT_LE(count.paints, 2 + static_cast<int>(took.count() * rate)) << "over " << took.count() << " s";
+
+        // What the panel paints (a progress panel leaves bands above and below its bar to the parent).
+        QTest::qWait(static_cast<int>(3000 / rate));
+        const QImage drawn = Grab(panel).convertToFormat(QImage::Format_RGB32);
+        for (const RECT& part : {panel.GetClientRect(), panel.GetStripRect()}) {
+            const QPoint at = panel.mapTo(&parent, QPoint(part.left, part.top));
+            const QImage shown =
+                panel.screen()->grabWindow(parent.winId(), at.x(), at.y(), part.Width(), part.Height()).toImage();
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), drawn.copy(part.ToQRect()));
+        }
+        panel.removeEventFilter(&count);
+    }
+}
+
+// The fields are placed as the position is first painted, with the values they have then, however late the
+// paint itself comes.
+TEST_F(PanelTest, FieldsArePlacedWhenThePositionIsPaintedNotWhenThePaintComes) {
+    CProgressWnd& panel = Make(300, 120);
+    CProgressField* complete = panel.AddField("Complete:", "  0% ");
+    panel.SetPosition(20);
+    panel.SetFieldValue(complete, "100% ");
+    Grab(panel);
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(complete->valueX, 2 + CCanvas::TextWidth(metrics, QStringLiteral("Complete:")) + 4);
+    EXPECT_EQ(complete->endX, complete->valueX + CCanvas::TextWidth(metrics, QStringLiteral("  0% ")) + 18);
 }
 
 TEST_F(PanelTest, TheStripFollowsTheFontHeightAtTheFirstPaint) {

@@ -45,6 +45,12 @@ TEST_F(CanvasTest, LinesStopBeforeTheirEndPointInEveryDirection) {
     EXPECT_TRUE(Red(0, 12));
     EXPECT_TRUE(Red(1, 11));
     EXPECT_FALSE(Red(2, 10));
+    // Nothing beside the lines: 8 + 6 + 6 + 6 + 2 pixels.
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) red += Red(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(red, 28);
 }
 
 TEST_F(CanvasTest, RectanglesLeaveTheirRightAndBottomEdgesOutAndClippingHolds) {
