@@ -24,6 +24,7 @@ public:
     std::int32_t Write(const void* buffer, std::uint32_t count) override;
     ClipError Rewind() override { return Seek(0, QD_SEEK_SET); }
     std::uint16_t GetHandle() override { return m_inner->GetHandle(); }
+    int GetDescriptor() override { return m_inner->GetDescriptor(); }
 
 private:
     CReadAheadStream(CByteStream* inner, std::uint8_t* buffer) : m_inner(inner), m_buffer(buffer) {}

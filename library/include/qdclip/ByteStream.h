@@ -46,6 +46,8 @@ public:
     virtual std::int32_t HookA(std::uint32_t) { return 0; }
     virtual std::int32_t HookB(std::uint32_t) { return 0; }
     virtual std::uint16_t GetHandle() = 0;
+    // The descriptor of the open file, -1 when the stream has none (not open, or not a file).
+    virtual int GetDescriptor() { return -1; }
 
 protected:
     std::uint16_t m_lastError = 0;
@@ -68,6 +70,7 @@ public:
     std::int32_t Write(const void* buffer, std::uint32_t count) override;
     ClipError Rewind() override;
     std::uint16_t GetHandle() override;
+    int GetDescriptor() override { return HasFile() ? m_handle : -1; }
 
     // Takes a descriptor that is already open (closing the file the stream has, if any): the stream reads
     // and writes it, and closes it, as a file of its own. A negative descriptor: 14, no file.
