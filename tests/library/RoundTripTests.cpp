@@ -152,18 +152,28 @@ INSTANTIATE_TEST_SUITE_P(Versions, ClipLayout,
                                            RoundTrip{"v4interleaved", 4, true, 3 * 2736}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClipLayout, StreamInMemoryHasNoDescriptor) {
+TEST(ClipLayout, StreamInMemoryHasNoDescriptorAndChunksBeforeTheDataAreSkipped) {
     TempDir dir;
     const std::string path = dir.File("clip.qd");
     WriteClip(path, RoundTrip{"v4", 4, false, 100}, CountingBytes(100));
     if (HasFatalFailure()) return;
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-    std::unique_ptr<CClipFile> file(OpenStreamForReading(new CMemoryStream(bytes.data(), bytes.size()), "clip"));
-    ASSERT_TRUE(file) << g_clipLastError;
-    EXPECT_EQ(file->GetStreamDescriptor(), -1);
-    std::uint32_t length = 0;
-    ASSERT_EQ(file->MeasureDataLength(length), CLIPERR_NONE);
-    EXPECT_EQ(length, 100u);
+    const std::vector<std::uint8_t> written = ReadFileBytes(path);
+    // The same clip with another chunk between the file start and the data chunk.
+    std::vector<std::uint8_t> moved(written.begin(), written.begin() + 8);
+    const std::uint8_t junk[] = {'J', 'U', 'N', 'K', 0, 0, 0, 4, 1, 2, 3, 4};
+    moved.insert(moved.end(), junk, junk + sizeof junk);
+    moved.insert(moved.end(), written.begin() + 8, written.end());
+    for (const std::vector<std::uint8_t>& bytes : {written, moved}) {
+        std::unique_ptr<CClipFile> file(OpenStreamForReading(new CMemoryStream(bytes.data(), bytes.size()), "clip"));
+        ASSERT_TRUE(file) << g_clipLastError;
+        EXPECT_EQ(file->GetStreamDescriptor(), -1);
+        std::uint32_t tag = 0, size = 0;
+        ASSERT_EQ(file->ReadDataChunk(tag, size), CLIPERR_NONE);
+        EXPECT_EQ(tag, kChunkTagQd4);
+        std::uint32_t length = 0;
+        ASSERT_EQ(file->MeasureDataLength(length), CLIPERR_NONE);
+        EXPECT_EQ(length, 100u);
+    }
 }
 
 TEST(ClipHeaderRewrite, FinalHeaderKeepsItsLengthAndCarriesTheLastValues) {
