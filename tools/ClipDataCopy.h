@@ -7,11 +7,6 @@
 
 #include "qdclip/ClipFile.h"
 
-// The data length of a source whose header gives none: the bytes from its data start to the
-// end of the file, or for a version-4 file whose chunk was closed, to the chunk's end less
-// the padding after the data. False when it cannot be measured or is more than a clip holds.
-bool MeasureData(CClipFile& source, std::uint32_t& length);
-
 // Copies the source's data, from its data start, onto the target's data (the target's header
 // written). The bytes written, or -1 when a read, a conversion or a write failed.
 long long CopyClipData(CClipFile& source, CClipFile& target);

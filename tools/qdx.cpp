@@ -10,7 +10,6 @@
 
 #include "ClipDataCopy.h"
 #include "FileEnum.h"
-#include "Interleaved.h"
 #include "ToolCommon.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
@@ -129,7 +128,7 @@ ClipError WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
         if (const ClipError e = target.SetInterleaver("Int4")) return e;
         // Plain data that does not fill whole blocks stays plain: interleaved, its last part
         // could not be played.
-        if (!IsInterleaved(source) && h.dataLength % target.GetSeekUnit() != 0) target.SetInterleaved(0);
+        if (!source.IsInterleaved() && h.dataLength % target.GetSeekUnit() != 0) target.SetInterleaved(0);
     } else {
         target.SetStreamTag("");
         target.SetInterleaved(0);
@@ -235,7 +234,7 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
     }
     if (h.dataLength == 0) {
         // No data length: the data is what the file holds after the data start.
-        if (!MeasureData(*source, h.dataLength)) return CLIPERR_IO;
+        if (source->MeasureDataLength(h.dataLength) != CLIPERR_NONE) return CLIPERR_IO;
         source->SetDataLength(h.dataLength);
         h.measured = true;
     }

@@ -101,6 +101,69 @@ std::int32_t CClipFile::ReadRawData(void* buffer, std::uint32_t count) {
     return n;
 }
 
+namespace {
+
+// The chunk is padded to a multiple of this many bytes.
+constexpr std::uint32_t kChunkAlignment = 4;
+
+// Reads n bytes at offset, the stream's position restored whatever the outcome.
+bool ReadAt(CByteStream& stream, std::int64_t offset, std::uint8_t* bytes, std::uint32_t n) {
+    const std::int64_t position = stream.Tell();
+    if (position < 0) return false;
+    const bool read =
+        stream.Seek(offset, QD_SEEK_SET) == CLIPERR_NONE && stream.Read(bytes, n) == static_cast<std::int32_t>(n);
+    return stream.Seek(position, QD_SEEK_SET) == CLIPERR_NONE && read;
+}
+
+} // namespace
+
+bool CClipFile::IsInterleaved() { return GetVersion() == 4 && m_interleaved != 0; }
+
+ClipError CClipFile::ReadDataChunk(std::uint32_t& tag, std::uint32_t& size) {
+    if (GetVersion() != 4) return CLIPERR_UNSUPPORTED;
+    // The header opens the chunk, right after the chunk's tag and size.
+    if (m_stream == nullptr || m_headerStart < 8) return CLIPERR_IO;
+    std::uint8_t chunk[8];
+    if (!ReadAt(*m_stream, std::int64_t{m_headerStart} - 8, chunk, sizeof chunk)) return CLIPERR_IO;
+    tag = LoadU32BigEndian(chunk);
+    size = LoadU32BigEndian(chunk + 4);
+    return CLIPERR_NONE;
+}
+
+ClipError CClipFile::MeasureDataLength(std::uint32_t& length) {
+    if (SeekToDataStart() != CLIPERR_NONE) return CLIPERR_IO;
+    const std::int64_t start = m_dataStart;
+    if (m_stream->Seek(0, QD_SEEK_END) != CLIPERR_NONE) return CLIPERR_IO;
+    const std::int64_t fileEnd = m_stream->Tell();
+    if (SeekToDataStart() != CLIPERR_NONE || fileEnd < start) return CLIPERR_IO;
+    std::int64_t end = fileEnd;
+    bool padded = false;
+    std::uint32_t tag = 0, size = 0;
+    if (ReadDataChunk(tag, size) == CLIPERR_NONE && tag == kChunkTagQd4 && size != 0) {
+        // A closed chunk has its size; whatever follows it (the chunk table) is no data.
+        const std::int64_t chunkEnd = std::int64_t{m_headerStart} + size;
+        if (chunkEnd >= start && chunkEnd <= fileEnd) {
+            end = chunkEnd;
+            padded = true;
+        }
+    }
+    if (end - start > static_cast<std::int64_t>(UINT32_MAX)) return CLIPERR_IO;
+    std::uint32_t measured = static_cast<std::uint32_t>(end - start);
+    // The data is whole blocks or frames; zero bytes beyond them, fewer than the chunk's alignment,
+    // are the padding.
+    const std::uint32_t unit = IsInterleaved() ? GetBlockBytes() : GetGranularity();
+    if (padded && unit != 0) {
+        const std::uint32_t extra = measured % unit;
+        std::uint8_t tail[kChunkAlignment] = {};
+        if (extra != 0 && extra < kChunkAlignment && ReadAt(*m_stream, end - extra, tail, extra) &&
+            std::all_of(tail, tail + extra, [](std::uint8_t b) { return b == 0; })) {
+            measured -= extra;
+        }
+    }
+    length = measured;
+    return CLIPERR_NONE;
+}
+
 ClipError CClipFile::WriteU32(std::uint32_t value) { return WriteU32Ordered(value, 0); }
 
 ClipError CClipFile::WriteU32Ordered(std::uint32_t value, std::uint16_t native) {

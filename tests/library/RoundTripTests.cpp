@@ -15,6 +15,7 @@ struct RoundTrip {
     std::uint16_t version;
     bool interleaved;
     std::size_t dataBytes;
+    const char* title = "Round trip";
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
@@ -23,7 +24,7 @@ void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 void WriteClip(const std::string& path, const RoundTrip& c, const std::vector<std::uint8_t>& data) {
     std::unique_ptr<CClipFile> file(CreateFileForWriting(path.c_str(), c.version));
     ASSERT_TRUE(file);
-    file->SetTitle("Round trip");
+    file->SetTitle(c.title);
     file->SetAuthor("Tests");
     file->SetCodec(c.version == 3 ? 1 : 2, c.version == 3 ? "lpcJ" : "28_8");
     file->SetBytesPerMinute(60000);
@@ -105,6 +106,75 @@ INSTANTIATE_TEST_SUITE_P(Versions, ClipRoundTrip,
                          ::testing::Values(RoundTrip{"v3", 3, false, 7001}, RoundTrip{"v4plain", 4, false, 7001},
                                            RoundTrip{"v4interleaved", 4, true, 3 * 2736}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a clip says about its own layout: whether its data is interleaved, the chunk that holds it, and
+// the data length measured from the file alone, as a header that lost its length needs.
+class ClipLayout : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ClipLayout, AnswersFromItsOwnStream) {
+    const RoundTrip& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("clip.qd");
+    const std::vector<std::uint8_t> data = CountingBytes(c.dataBytes);
+    WriteClip(path, c, data);
+    if (HasFatalFailure()) return;
+
+    std::unique_ptr<CClipFile> file(OpenFileForReading(path.c_str()));
+    ASSERT_TRUE(file) << g_clipLastError;
+    EXPECT_EQ(file->IsInterleaved(), c.interleaved);
+    EXPECT_GE(file->GetStreamDescriptor(), 0);
+
+    std::uint32_t tag = 0, size = 0;
+    if (c.version == 3) {
+        EXPECT_EQ(file->ReadDataChunk(tag, size), CLIPERR_UNSUPPORTED);
+    } else {
+        ASSERT_EQ(file->ReadDataChunk(tag, size), CLIPERR_NONE);
+        EXPECT_EQ(tag, kChunkTagQd4);
+        // Magic and chunk header before it, the chunk table after it.
+        EXPECT_EQ(size, ReadFileBytes(path).size() - 16 - 24);
+        // The chunk holds the header and the data, padded to four bytes.
+        EXPECT_LT(size - file->GetHeaderLength() - c.dataBytes, 4u);
+    }
+
+    // The chunk's padding and the table after it are no data; the stream is left at the data start.
+    std::uint32_t length = 0;
+    ASSERT_EQ(file->MeasureDataLength(length), CLIPERR_NONE);
+    EXPECT_EQ(length, c.dataBytes);
+    std::uint8_t first[2] = {};
+    ASSERT_EQ(file->ReadRawData(first, sizeof first), 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(first, first + 2), std::vector<std::uint8_t>(data.begin(), data.begin() + 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ClipLayout,
+                         ::testing::Values(RoundTrip{"v3", 3, false, 7000}, RoundTrip{"v3odd", 3, false, 7001},
+                                           RoundTrip{"v4plain", 4, false, 7000},
+                                           RoundTrip{"v4padded", 4, false, 7000, "Padded!"},
+                                           RoundTrip{"v4interleaved", 4, true, 3 * 2736}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClipLayout, StreamInMemoryHasNoDescriptorAndChunksBeforeTheDataAreSkipped) {
+    TempDir dir;
+    const std::string path = dir.File("clip.qd");
+    WriteClip(path, RoundTrip{"v4", 4, false, 100}, CountingBytes(100));
+    if (HasFatalFailure()) return;
+    const std::vector<std::uint8_t> written = ReadFileBytes(path);
+    // The same clip with another chunk between the file start and the data chunk.
+    std::vector<std::uint8_t> moved(written.begin(), written.begin() + 8);
+    const std::uint8_t junk[] = {'J', 'U', 'N', 'K', 0, 0, 0, 4, 1, 2, 3, 4};
+    moved.insert(moved.end(), junk, junk + sizeof junk);
+    moved.insert(moved.end(), written.begin() + 8, written.end());
+    for (const std::vector<std::uint8_t>& bytes : {written, moved}) {
+        std::unique_ptr<CClipFile> file(OpenStreamForReading(new CMemoryStream(bytes.data(), bytes.size()), "clip"));
+        ASSERT_TRUE(file) << g_clipLastError;
+        EXPECT_EQ(file->GetStreamDescriptor(), -1);
+        std::uint32_t tag = 0, size = 0;
+        ASSERT_EQ(file->ReadDataChunk(tag, size), CLIPERR_NONE);
+        EXPECT_EQ(tag, kChunkTagQd4);
+        std::uint32_t length = 0;
+        ASSERT_EQ(file->MeasureDataLength(length), CLIPERR_NONE);
+        EXPECT_EQ(length, 100u);
+    }
+}
 
 TEST(ClipHeaderRewrite, FinalHeaderKeepsItsLengthAndCarriesTheLastValues) {
     TempDir dir;

@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 
-#include "Interleaved.h"
 #include "edit/Editor.h"
 #include "qdclip/ClipFile.h"
 
@@ -135,8 +134,8 @@ void CopyPieces(Copy& c) {
 // Both files store the data alike (plain, or blocks of one geometry): the stored bytes
 // are copied as they stand, with the progress the pieces would have given.
 bool StoresAlike(CClipFile& in, CClipFile& out) {
-    const bool blocks = IsInterleaved(in);
-    if (blocks != IsInterleaved(out) || in.GetUnitBytes() == 0) return false;
+    const bool blocks = in.IsInterleaved();
+    if (blocks != out.IsInterleaved() || in.GetUnitBytes() == 0) return false;
     return !blocks || (in.GetSeekUnit() == in.GetBlockBytes() && in.GetSeekUnit() == out.GetSeekUnit() &&
                        in.GetBlockBytes() == out.GetBlockBytes() && in.GetUnitBytes() == out.GetUnitBytes());
 }
@@ -231,7 +230,7 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     const std::uint64_t endTime = hasEnd ? end : std::uint64_t{in.GetDuration()} + 1;
     std::uint32_t endOffset = hasEnd ? in.TimeToOffset(bytesPerMinute, Saturate(endTime), actual) : in.GetDataLength();
     const std::uint32_t block = in.GetSeekUnit();
-    if (IsInterleaved(in) && block != 0) {
+    if (in.IsInterleaved() && block != 0) {
         const std::uint32_t wholeBlocks = in.GetDataLength() - in.GetDataLength() % block;
         startOffset -= startOffset % block;
         endOffset = static_cast<std::uint32_t>(
@@ -241,7 +240,7 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     if (seek == CLIPERR_END) total = 0; // nothing to read from the start on
 
     // An interleaved destination takes whole blocks of its own geometry.
-    const std::uint32_t gatherBytes = IsInterleaved(out) ? out.GetSeekUnit() : 0;
+    const std::uint32_t gatherBytes = out.IsInterleaved() ? out.GetSeekUnit() : 0;
     const std::uint32_t blockBytes = gatherBytes != 0 ? out.GetBlockBytes() : 0;
     if (gatherBytes != 0 && blockBytes == 0) return Fail(EDITERR_INCOMPLETE);
     // The destination's 32-bit counts must hold all of the range before any of it is written.

@@ -44,7 +44,7 @@ std::uint16_t OpenFailure() { return g_clipLastError == CLIPERR_OPEN ? EDITERR_O
 
 void Identify(EditNode& node) {
     qdbase::FileId id;
-    if (qdbase::IdentifyDescriptor(node.file->GetStreamHandle(), id)) {
+    if (qdbase::IdentifyDescriptor(node.file->GetStreamDescriptor(), id)) {
         node.identified = true;
         node.id = id;
     }

@@ -26,6 +26,7 @@ public:
     std::uint16_t GetHandle() override { return m_inner->GetHandle(); }
     ClipError Flush() override { return m_inner->Flush(); }
     std::uint32_t TakeLostBytes() override { return m_inner->TakeLostBytes(); }
+    int GetDescriptor() override { return m_inner->GetDescriptor(); }
 
 private:
     CReadAheadStream(CByteStream* inner, std::uint8_t* buffer) : m_inner(inner), m_buffer(buffer) {}

@@ -52,6 +52,8 @@ public:
     // The bytes of earlier writes that the stream took but could not put in the file whole (each such write
     // counts as a whole), since the last call; 0 for a stream that writes at once.
     virtual std::uint32_t TakeLostBytes() { return 0; }
+    // The descriptor of the open file, -1 when the stream has none (not open, or not a file).
+    virtual int GetDescriptor() { return -1; }
 
 protected:
     std::uint16_t m_lastError = 0;
@@ -81,6 +83,7 @@ public:
     std::uint16_t GetHandle() override;
     ClipError Flush() override;
     std::uint32_t TakeLostBytes() override;
+    int GetDescriptor() override { return HasFile() ? m_handle : -1; }
 
     // Takes a descriptor that is already open (closing the file the stream has, if any): the stream reads
     // and writes it, and closes it, as a file of its own. A negative descriptor: 14, no file.

@@ -123,6 +123,21 @@ public:
     ClipError SeekToHeaderStart();
     std::int32_t ReadRawData(void* buffer, std::uint32_t count);
 
+    // What the file's layout says about its data.
+    // Whether the data is stored in interleaved blocks: only version 4 does, and only with its
+    // interleaved flag set.
+    bool IsInterleaved();
+    // The tag and stated size of the chunk that holds the header and the data (version 4; the size
+    // is 0 while the chunk is open). The stream is left where it was. Version 3 has no chunks: 9.
+    ClipError ReadDataChunk(std::uint32_t& tag, std::uint32_t& size);
+    // The data length of a file whose header gives none: the bytes from the data start to the end of
+    // the file, or, when the data chunk was closed, to the chunk's end less the padding after the
+    // data. 11 when it cannot be measured or is more than a clip holds. Leaves the stream at the data
+    // start.
+    ClipError MeasureDataLength(std::uint32_t& length);
+    // The descriptor of the file under the stream, -1 when there is none.
+    int GetStreamDescriptor() { return m_stream ? m_stream->GetDescriptor() : -1; }
+
     // The stream the object reads and writes; the object owns it.
     void AttachStream(CByteStream* stream);
     CByteStream* DetachStream();
