@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <type_traits>
+#include "plat/exports.h"
 
 namespace qdcodec {
 
@@ -16,22 +16,23 @@ bool PluginExports::Load(const std::string& path, std::string& error) {
         error = dlerror();
         return false;
     }
-    bool ok = true;
-    auto bind = [&](auto*& fn, const char* name) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-        if (!fn && ok) {
-            error = path + " lacks " + name;
-            ok = false;
-        }
+    const plat::Export table[] = {
+        plat::ExportSlot("Compression_Name", compressionName),
+        plat::ExportSlot("InitEncoder", initEncoder),
+        plat::ExportSlot("Encode", encode),
+        plat::ExportSlot("FreeEncoder", freeEncoder),
+        plat::ExportSlot("InitDecoder", initDecoder),
+        plat::ExportSlot("Decode", decode),
+        plat::ExportSlot("FreeDecoder", freeDecoder),
     };
-    bind(compressionName, "Compression_Name");
-    bind(initEncoder, "InitEncoder");
-    bind(encode, "Encode");
-    bind(freeEncoder, "FreeEncoder");
-    bind(initDecoder, "InitDecoder");
-    bind(decode, "Decode");
-    bind(freeDecoder, "FreeDecoder");
-    return ok;
+    const char* missing = nullptr;
+    if (!plat::BindExports(
+            table, [this](const char* name) { return reinterpret_cast<plat::ExportProc>(dlsym(handle, name)); },
+            &missing)) {
+        error = path + " lacks " + missing;
+        return false;
+    }
+    return true;
 }
 
 } // namespace qdcodec

@@ -31,10 +31,13 @@ CCodecDll::CCodecDll(const char* path, const CEngineFrame* frame) : m_path(path 
         m_name = name;
         if (m_name.empty()) m_flavor = 0;
     }
-    if (!Bind<InitEncoderFn>("InitEncoder") || !Bind<EncodeFn>("Encode") || !Bind<InitDecoderFn>("InitDecoder") ||
-        !Bind<DecodeFn>("Decode")) {
-        m_flavor = 0;
-    }
+    const plat::Export table[] = {
+        plat::ExportSlot("InitEncoder", m_initEncoder),
+        plat::ExportSlot("Encode", m_encode),
+        plat::ExportSlot("InitDecoder", m_initDecoder),
+        plat::ExportSlot("Decode", m_decode),
+    };
+    if (!plat::BindExports(m_module, table)) m_flavor = 0;
     Unload();
 }
 
@@ -63,14 +66,9 @@ void CCodecDll::Unload() {
     m_freeDecoder = nullptr;
 }
 
-template <class Fn>
-Fn* CCodecDll::Bind(const char* name) const {
-    return m_module ? plat::GetProcAddressAs<Fn*>(m_module, name) : nullptr;
-}
-
 bool CCodecDll::AskName(std::int32_t& flavor, std::string& name) {
-    m_compressionName = Bind<Compression_NameFn>("Compression_Name");
-    if (m_compressionName == nullptr) return false;
+    const plat::Export table[] = {plat::ExportSlot("Compression_Name", m_compressionName)};
+    if (!plat::BindExports(m_module, table)) return false;
     std::array<char, kNameBuffer> buffer{};
     flavor = 0;
     m_compressionName(&flavor, buffer.data());
@@ -103,10 +101,12 @@ plat::BOOL CCodecDll::InitEncoder(std::int32_t sampleRate, std::int32_t bitsPerS
     std::int32_t flavor = 0;
     std::string name;
     if (!AskName(flavor, name) || static_cast<std::uint16_t>(flavor & 0xFFFF) != m_flavor) return FailEncoder();
-    m_initEncoder = Bind<InitEncoderFn>("InitEncoder");
-    m_encode = Bind<EncodeFn>("Encode");
-    m_freeEncoder = Bind<FreeEncoderFn>("FreeEncoder");
-    if (m_initEncoder == nullptr || m_encode == nullptr) return FailEncoder();
+    const plat::Export table[] = {
+        plat::ExportSlot("InitEncoder", m_initEncoder),
+        plat::ExportSlot("Encode", m_encode),
+        plat::OptionalExportSlot("FreeEncoder", m_freeEncoder),
+    };
+    if (!plat::BindExports(m_module, table)) return FailEncoder();
     if (m_initEncoder(sampleRate, bitsPerSample, &in, &out) == -1) return FailEncoder();
     // Sizes that no buffer could follow end the start as a failure.
     if (in <= 0 || in > kLargestBlock / 2 || out <= 0 || out > kLargestBlock) {
@@ -137,10 +137,12 @@ plat::BOOL CCodecDll::InitDecoder() {
     if (m_decoderActive) return plat::TRUE;
     if (m_frame && m_frame->IsEncoding() && m_frame->IsDisplayOff()) return plat::TRUE;
     if (!Load()) return plat::FALSE;
-    m_initDecoder = Bind<InitDecoderFn>("InitDecoder");
-    m_decode = Bind<DecodeFn>("Decode");
-    m_freeDecoder = Bind<FreeDecoderFn>("FreeDecoder");
-    if (m_decode == nullptr) return FailDecoder();
+    const plat::Export table[] = {
+        plat::OptionalExportSlot("InitDecoder", m_initDecoder),
+        plat::ExportSlot("Decode", m_decode),
+        plat::OptionalExportSlot("FreeDecoder", m_freeDecoder),
+    };
+    if (!plat::BindExports(m_module, table)) return FailDecoder();
     const DecoderFormat format{8000, 16, 1, 0};
     if (m_initDecoder && m_initDecoder(&format) == -1) return FailDecoder();
     m_decoderActive = plat::TRUE;

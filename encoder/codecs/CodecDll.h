@@ -61,8 +61,6 @@ public:
 private:
     bool Load();
     void Unload();
-    template <class Fn>
-    Fn* Bind(const char* name) const;
     // Asks the plug-in for its flavor and name; false when Compression_Name is missing.
     bool AskName(std::int32_t& flavor, std::string& name);
     plat::BOOL FailEncoder();

@@ -53,17 +53,19 @@ bool CLiveInput::LoadPlugin() {
     m_module = plat::LoadLibraryA(path.c_str());
     if (m_module == nullptr) return false;
     PluginFunctions& f = m_functions;
-    f.startRecording = plat::GetProcAddressAs<qdStartRecordingFn*>(m_module, "qdStartRecording");
-    f.stopRecording = plat::GetProcAddressAs<qdStopRecordingFn*>(m_module, "qdStopRecording");
-    f.destroyRecorder = plat::GetProcAddressAs<qdDestroyRecorderFn*>(m_module, "qdDestroyRecorder");
-    f.setWaveFormat = plat::GetProcAddressAs<qdSetWaveFormatFn*>(m_module, "qdSetWaveFormat");
-    f.getRecordedData = plat::GetProcAddressAs<qdGetRecordedDataFn*>(m_module, "qdGetRecordedData");
-    f.getBusyBuffersRatio = plat::GetProcAddressAs<qdGetBusyBuffersRatioFn*>(m_module, "qdGetBusyBuffersRatio");
-    f.getPosition = plat::GetProcAddressAs<qdGetPositionFn*>(m_module, kGetPositionExport);
-    f.pauseRecording = plat::GetProcAddressAs<qdPauseRecordingFn*>(m_module, kPauseRecordingExport);
-    f.exitProcedure = plat::GetProcAddressAs<WEPFn*>(m_module, kWepExport);
-    return f.startRecording && f.stopRecording && f.destroyRecorder && f.setWaveFormat && f.getRecordedData &&
-           f.getBusyBuffersRatio;
+    // A plug-in may lack the position, the pause and the exit procedure.
+    const plat::Export table[] = {
+        plat::ExportSlot("qdStartRecording", f.startRecording),
+        plat::ExportSlot("qdStopRecording", f.stopRecording),
+        plat::ExportSlot("qdDestroyRecorder", f.destroyRecorder),
+        plat::ExportSlot("qdSetWaveFormat", f.setWaveFormat),
+        plat::ExportSlot("qdGetRecordedData", f.getRecordedData),
+        plat::ExportSlot("qdGetBusyBuffersRatio", f.getBusyBuffersRatio),
+        plat::OptionalExportSlot(kGetPositionExport, f.getPosition),
+        plat::OptionalExportSlot(kPauseRecordingExport, f.pauseRecording),
+        plat::OptionalExportSlot(kWepExport, f.exitProcedure),
+    };
+    return plat::BindExports(m_module, table);
 }
 
 void CLiveInput::UnloadPlugin() {

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "plat/module.h"
+
 CWinsockLib* g_pWinsockLib = nullptr;
 
 CWinsockLib::CWinsockLib() : m_started(plat::FALSE), m_module(nullptr) {
@@ -11,19 +13,15 @@ CWinsockLib::CWinsockLib() : m_started(plat::FALSE), m_module(nullptr) {
 
 CWinsockLib::~CWinsockLib() { Unload(); }
 
-void CWinsockLib::ForgetEntryPoints() {
-#define QD_WSOCK32_CLEAR(result, id, name, params) fn_##id = nullptr;
-    QD_WSOCK32_ENTRY_POINTS(QD_WSOCK32_CLEAR)
-#undef QD_WSOCK32_CLEAR
+std::vector<plat::Export> CWinsockLib::EntryPoints() {
+    return {
+#define QD_WSOCK32_SLOT(result, id, name, params) plat::ExportSlot(name, fn_##id),
+        QD_WSOCK32_ENTRY_POINTS(QD_WSOCK32_SLOT)
+#undef QD_WSOCK32_SLOT
+    };
 }
 
-bool CWinsockLib::HasEveryEntryPoint() const {
-    bool all = true;
-#define QD_WSOCK32_PRESENT(result, id, name, params) all = all && fn_##id != nullptr;
-    QD_WSOCK32_ENTRY_POINTS(QD_WSOCK32_PRESENT)
-#undef QD_WSOCK32_PRESENT
-    return all;
-}
+void CWinsockLib::ForgetEntryPoints() { plat::ClearExports(EntryPoints()); }
 
 plat::BOOL CWinsockLib::Load() {
     if (m_module) {
@@ -37,23 +35,18 @@ plat::BOOL CWinsockLib::Load() {
         ForgetEntryPoints();
         return plat::FALSE;
     }
-#define QD_WSOCK32_BIND(result, id, name, params)                                                                      \
-    fn_##id = reinterpret_cast<plat::wsock::id##Proc>(plat::GetProcAddress(m_module, name));
-    QD_WSOCK32_ENTRY_POINTS(QD_WSOCK32_BIND)
-#undef QD_WSOCK32_BIND
+    if (!plat::BindExports(m_module, EntryPoints())) {
+        m_started = plat::FALSE;
+        plat::FreeLibrary(m_module);
+        m_module = nullptr;
+        return plat::FALSE;
+    }
     Startup();
     return m_started;
 }
 
 void CWinsockLib::Startup() {
     if (!m_module) return;
-    if (!HasEveryEntryPoint()) {
-        m_started = plat::FALSE;
-        plat::FreeLibrary(m_module);
-        m_module = nullptr;
-        ForgetEntryPoints(); // they pointed into the library just released
-        return;
-    }
     plat::WSADATA data{};
     if (fn_WSAStartup(plat::MAKEWORD(1, 1), &data) != 0) {
         m_started = plat::FALSE;

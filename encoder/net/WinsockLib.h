@@ -1,6 +1,8 @@
 // The binding of the sockets library, loaded by name at start-up and released at exit.
 #pragma once
 
+#include <vector>
+
 #include "plat/winsock.h"
 
 class CWinsockLib {
@@ -23,8 +25,9 @@ public:
 #undef QD_WSOCK32_MEMBER
 
 private:
+    // Every entry point by name, each required.
+    std::vector<plat::Export> EntryPoints();
     void ForgetEntryPoints();
-    bool HasEveryEntryPoint() const;
 };
 
 // The process's binding, null when there is none.

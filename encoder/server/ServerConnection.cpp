@@ -3,16 +3,6 @@
 #include "core/StringIds.h"
 #include "plat/module.h"
 
-namespace {
-
-template <class Proc>
-bool BindProc(plat::HMODULE module, const char* name, Proc& proc) {
-    proc = plat::GetProcAddressAs<Proc>(module, name);
-    return proc != nullptr;
-}
-
-} // namespace
-
 CServerConnection::CServerConnection(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
                                      const char* password, std::int32_t bufferBytes, const char* libraryName) {
     m_module = plat::LoadLibraryA(libraryName);
@@ -26,13 +16,15 @@ CServerConnection::CServerConnection(plat::HWND window, const char* host, std::u
 
 bool CServerConnection::Bind() {
     // Every function is required, also the one never called.
-    bool all = BindProc(m_module, "Connect", m_connect);
-    all = BindProc(m_module, "SendHeader", m_sendHeader) && all;
-    all = BindProc(m_module, "Send", m_send) && all;
-    all = BindProc(m_module, "Disconnect", m_disconnect) && all;
-    all = BindProc(m_module, "GetConnectionInfo", m_getConnectionInfo) && all;
-    all = BindProc(m_module, "SetTimeStamp", m_setTimeStamp) && all;
-    return all;
+    const plat::Export table[] = {
+        plat::ExportSlot("Connect", m_connect),
+        plat::ExportSlot("SendHeader", m_sendHeader),
+        plat::ExportSlot("Send", m_send),
+        plat::ExportSlot("Disconnect", m_disconnect),
+        plat::ExportSlot("GetConnectionInfo", m_getConnectionInfo),
+        plat::ExportSlot("SetTimeStamp", m_setTimeStamp),
+    };
+    return plat::BindExports(m_module, table);
 }
 
 CServerConnection::~CServerConnection() {

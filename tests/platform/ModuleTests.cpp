@@ -41,6 +41,49 @@ TEST(Modules, LoadsByDllNameFromThePluginDirectory) {
     }
 }
 
+// A stale value in a slot, to show that a failed binding leaves none behind.
+int Stale(char*, int) { return -1; }
+
+TEST(Modules, BindsEveryExportOfATableOrNone) {
+    ScopedEnv dir("QD_PLUGIN_DIR", QD_TEST_MODULE_DIR);
+    HMODULE module = LoadLibraryA("plattest_module.dll");
+    ASSERT_NE(module, nullptr);
+    // The module lacks InitEncoder; each case asks for it differently, between two names it has.
+    enum class Absent { NotAsked, Required, Optional };
+    struct Case {
+        const char* what;
+        Absent absent;
+        bool bound;
+    };
+    for (const Case& c : {Case{"all present", Absent::NotAsked, true}, Case{"one missing", Absent::Required, false},
+                          Case{"an optional one missing", Absent::Optional, true}}) {
+        NameFn name = Stale;
+        NameFn initEncoder = Stale;
+        NameFn last = Stale;
+        std::vector<Export> table{ExportSlot("Compression_Name", name)};
+        if (c.absent != Absent::NotAsked) {
+            table.push_back(ExportSlot("InitEncoder", initEncoder, c.absent == Absent::Optional));
+        }
+        table.push_back(ExportSlot("RegisterModuleClass", last));
+        const char* missing = nullptr;
+        EXPECT_EQ(BindExports(module, table, &missing), c.bound) << c.what;
+        if (c.bound) {
+            EXPECT_EQ(missing, nullptr) << c.what;
+            EXPECT_EQ(name, reinterpret_cast<NameFn>(GetProcAddress(module, "Compression_Name"))) << c.what;
+            EXPECT_EQ(last, reinterpret_cast<NameFn>(GetProcAddress(module, "RegisterModuleClass"))) << c.what;
+            EXPECT_EQ(initEncoder, c.absent == Absent::NotAsked ? Stale : nullptr) << c.what;
+            ClearExports(table);
+        } else {
+            EXPECT_STREQ(missing, "InitEncoder") << c.what;
+        }
+        // Nothing left behind, whether the binding failed or its table was cleared.
+        EXPECT_EQ(name, nullptr) << c.what;
+        EXPECT_EQ(last, nullptr) << c.what;
+        EXPECT_EQ(initEncoder, c.absent == Absent::NotAsked ? Stale : nullptr) << c.what;
+    }
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST(Modules, AModulesWindowClassesGoWithItSoThatItCanBeLoadedAgain) {
     ScopedEnv dir("QD_PLUGIN_DIR", QD_TEST_MODULE_DIR);
     using RegisterFn = ATOM (*)();

@@ -13,14 +13,6 @@
 #include "qdcon/QDCon.h"
 #include "test_app.h"
 
-template <class Proc>
-Proc Bind(plat::HMODULE module, const char* name) {
-    const plat::FARPROC found = plat::GetProcAddress(module, name);
-    Proc proc = nullptr;
-    if (found) std::memcpy(&proc, &found, sizeof proc);
-    return proc;
-}
-
 class QDCon : public ::testing::Test {
 protected:
     QDCon() {
@@ -30,12 +22,17 @@ protected:
             ADD_FAILURE() << "QDCon.so is not in the plug-in directory";
             return;
         }
-        connect = Bind<qdcon::ConnectProc>(m_module, "Connect");
-        sendHeader = Bind<qdcon::SendHeaderProc>(m_module, "SendHeader");
-        send = Bind<qdcon::SendProc>(m_module, "Send");
-        disconnect = Bind<qdcon::DisconnectProc>(m_module, "Disconnect");
-        info = Bind<qdcon::GetConnectionInfoProc>(m_module, "GetConnectionInfo");
-        EXPECT_NE(Bind<qdcon::SetTimeStampProc>(m_module, "SetTimeStamp"), nullptr);
+        qdcon::SetTimeStampProc setTimeStamp = nullptr;
+        const plat::Export table[] = {
+            plat::ExportSlot("Connect", connect),
+            plat::ExportSlot("SendHeader", sendHeader),
+            plat::ExportSlot("Send", send),
+            plat::ExportSlot("Disconnect", disconnect),
+            plat::ExportSlot("GetConnectionInfo", info),
+            plat::ExportSlot("SetTimeStamp", setTimeStamp),
+        };
+        const char* missing = nullptr;
+        EXPECT_TRUE(plat::BindExports(m_module, table, &missing)) << "QDCon.so lacks " << missing;
         m_window = m_windows.Create();
     }
     ~QDCon() override {

@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "plat/exports.h"
 #include "plat/types.h"
 
 namespace plat {
@@ -25,6 +26,11 @@ template <class FnPtr>
 FnPtr GetProcAddressAs(HMODULE module, const char* procName) {
     static_assert(std::is_pointer_v<FnPtr> && std::is_function_v<std::remove_pointer_t<FnPtr>>);
     return reinterpret_cast<FnPtr>(GetProcAddress(module, procName));
+}
+// Every export of the table from the module, or none (BindExports in plat/exports.h).
+inline bool BindExports(HMODULE module, std::span<const Export> table, const char** missing = nullptr) {
+    return BindExports(
+        table, [module](const char* name) { return GetProcAddress(module, name); }, missing);
 }
 
 // Null name: the program itself.
