@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/AboutDlg.h"
+#include "app/AboutWnd.h"
 #include "batch/BatchKeys.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
