@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "app/AboutDlg.h"
+#include "app/AboutWnd.h"
 #include "batch/BatchKeys.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"

@@ -8,7 +8,7 @@
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
-#include "dialogs/NetworkPrefsDlg.h"
+#include "dialogs/NetworkPrefsWnd.h"
 #include "engine/EngineIds.h"
 #include "plat/message_queue.h"
 

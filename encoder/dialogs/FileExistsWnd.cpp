@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 
 #include "plat/message_box.h"
-#include "templates/FileExistsDialog.h"
+#include "templates/FileExistsTemplate.h"
 #include "ui/drawing/UiText.h"
 
 namespace {
@@ -35,7 +35,7 @@ enum : int {
 } // namespace
 
 CFileExistsWnd::CFileExistsWnd(CFileExistsDlg& question, QWidget* parent, std::optional<QFont> pathFont)
-        : CTemplateDialog(FileExistsDialog(), parent), m_question(question), m_pathFont(std::move(pathFont)) {}
+        : CTemplateDialog(FileExistsTemplate(), parent), m_question(question), m_pathFont(std::move(pathFont)) {}
 
 void CFileExistsWnd::DoDataExchange(CDataExchange& dx) {
     DDX_Text(dx, kAuthor, m_question.m_author);

@@ -11,7 +11,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "dialogs/FileChooser.h"
-#include "templates/EventViewForm.h"
+#include "templates/EventViewTemplate.h"
 #include "ui/commands/CommandIds.h"
 #include "view/ViewFrame.h"
 
@@ -24,7 +24,7 @@ constexpr int kMarkButton = 1087;
 
 } // namespace
 
-CEventView::CForm::CForm(CEventView& view) : CFormView(EventViewForm()), m_view(view) {}
+CEventView::CForm::CForm(CEventView& view) : CFormView(EventViewTemplate()), m_view(view) {}
 
 void CEventView::CForm::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, kFileEdit, m_view.m_fileName, kMaxName); }
 

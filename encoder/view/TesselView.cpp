@@ -15,7 +15,7 @@
 #include "engine/EngineIds.h"
 #include "player/WavePlayer.h"
 #include "sources/AudioFile.h"
-#include "templates/EncodingViewForm.h"
+#include "templates/EncodingViewTemplate.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/dialogs/FormScroller.h"
 #include "view/PathEdit.h"
@@ -31,7 +31,7 @@ constexpr plat::UINT kRecorderBufferReadyMessage = WM_RECORDER_BUFFER_READY;
 // The form of template 101: its exchange, its painting and the Enter key belong to the view.
 class CTesselView::Form : public CFormView {
 public:
-    explicit Form(CTesselView& view) : CFormView(EncodingViewForm()), m_view(view) {}
+    explicit Form(CTesselView& view) : CFormView(EncodingViewTemplate()), m_view(view) {}
 
 protected:
     void DoDataExchange(CDataExchange& dx) override { m_view.DoDataExchange(dx); }

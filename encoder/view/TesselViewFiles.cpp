@@ -12,7 +12,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "dialogs/SourceFormatDlg.h"
+#include "dialogs/SourceFormatWnd.h"
 #include "live/LiveInput.h"
 #include "server/ServerStream.h"
 #include "sources/AudioFile.h"

@@ -35,16 +35,16 @@ constexpr std::size_t kLongestLine = 64 * 1024;
 // The text's lines, each without its line end, never longer than kLongestLine.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : m_text(text) {}
+    explicit LineReader(std::string_view text) : text_(text) {}
 
     bool Next(std::string_view& line) {
-        while (m_position < m_text.size()) {
-            const std::size_t begin = m_position;
-            const std::size_t newline = m_text.find('\n', begin);
-            const std::size_t end = newline == std::string_view::npos ? m_text.size() : newline;
-            m_position = newline == std::string_view::npos ? end : end + 1;
+        while (position_ < text_.size()) {
+            const std::size_t begin = position_;
+            const std::size_t newline = text_.find('\n', begin);
+            const std::size_t end = newline == std::string_view::npos ? text_.size() : newline;
+            position_ = newline == std::string_view::npos ? end : end + 1;
             if (end - begin <= kLongestLine) {
-                line = m_text.substr(begin, end - begin);
+                line = text_.substr(begin, end - begin);
                 return true;
             }
         }
@@ -52,8 +52,8 @@ public:
     }
 
 private:
-    std::string_view m_text;
-    std::size_t m_position = 0;
+    std::string_view text_;
+    std::size_t position_ = 0;
 };
 
 // The whole file, at most kLargestProfileFile bytes of it. Opened without blocking, so that a FIFO or a
@@ -149,16 +149,16 @@ UINT IntegerValue(const std::optional<std::string>& value, int defaultValue) {
 
 } // namespace
 
-CPrivateProfile::CPrivateProfile(const char* fileName) : m_state(ReadProfileFile(fileName, m_text, m_error)) {}
+CPrivateProfile::CPrivateProfile(const char* fileName) : state_(ReadProfileFile(fileName, text_, error_)) {}
 
 DWORD CPrivateProfile::GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
                                  DWORD size) const {
     if (!buffer || size == 0) return 0;
-    return CopyValue(FindValue(m_text, section, key), defaultValue, buffer, size);
+    return CopyValue(FindValue(text_, section, key), defaultValue, buffer, size);
 }
 
 UINT CPrivateProfile::GetInt(const char* section, const char* key, int defaultValue) const {
-    return IntegerValue(FindValue(m_text, section, key), defaultValue);
+    return IntegerValue(FindValue(text_, section, key), defaultValue);
 }
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,

@@ -458,55 +458,56 @@ TEST_F(Reading, ZeroDivisorsInFiles) {
     EXPECT_EQ(actual, 0u);
 }
 
-// A file that ends before its data length: only bytes that were read are handed out, then the end.
-TEST_F(Reading, Version3FileShorterThanItsDataLength) {
-    const Bytes present = Pattern(3000, 11);
-    FilePtr f = OpenV3(6000, present);
-    ASSERT_NE(f, nullptr);
-    for (std::uint32_t cap : {0u, 100u}) {
-        ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
-        const ReadResult r = ReadAll(*f, cap);
-        EXPECT_TRUE(r.bytes == present) << "cap " << cap << ": " << r.bytes.size() << " bytes";
-        EXPECT_EQ(r.end, CLIPERR_END) << cap;
-        EXPECT_EQ(r.endCount, 0u);
+// A file that ends before its data length: only bytes that were read are handed out, then the end;
+// what follows the played bytes can only be the file's own stale bytes, never left-over buffer.
+TEST_F(Reading, FileShorterThanItsDataLength) {
+    struct ShortCase {
+        const char* name;
+        Bytes file;
+        Bytes played;
+        std::size_t staleBytes; // 0x55 bytes the file holds after the played ones
+    };
+    std::vector<ShortCase> cases;
+    {
+        V3Fields fields;
+        fields.dataLength = 6000;
+        const Bytes present = Pattern(3000, 11);
+        cases.push_back({"Version3", V3File(fields, present), present, 0});
     }
-}
-
-TEST_F(Reading, Version4UninterleavedFileShorterThanItsDataLength) {
-    V4Fields fields;
-    fields.interleaved = 0;
-    fields.dataLength = 5472;
-    const Bytes present = Pattern(3000, 12);
-    ByteBuilder b; // no padding, no table: the file just stops
-    b.U32(0x2E7164FD).U16(4).U16(0).Raw(".qd4").U32(57 + 5472).Raw(V4Header(fields)).Raw(present);
-    FilePtr f = Open(b.Get());
-    ASSERT_NE(f, nullptr);
-    for (std::uint32_t cap : {0u, 100u}) {
-        ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
-        const ReadResult r = ReadAll(*f, cap);
-        EXPECT_TRUE(r.bytes == present) << "cap " << cap << ": " << r.bytes.size() << " bytes";
-        EXPECT_EQ(r.end, CLIPERR_END) << cap;
+    {
+        V4Fields fields;
+        fields.interleaved = 0;
+        fields.dataLength = 5472;
+        const Bytes present = Pattern(3000, 12);
+        ByteBuilder b; // no padding, no table: the file just stops
+        b.Raw(Preamble()).Raw(".qd4").U32(57 + 5472).Raw(V4Header(fields)).Raw(present);
+        cases.push_back({"Version4Uninterleaved", b.Get(), present, 0});
     }
-}
-
-TEST_F(Reading, Version4InterleavedFileShorterThanItsDataLength) {
-    V4Fields fields;
-    fields.dataLength = 2 * 2736;
-    const Bytes natural = Pattern(2736, 13);
-    ByteBuilder b;
-    b.U32(0x2E7164FD).U16(4).U16(0).Raw(".qd4").U32(57 + 2 * 2736).Raw(V4Header(fields));
-    b.Raw(Interleave4(natural)).Raw(Bytes(1000, 0x55));
-    FilePtr f = Open(b.Get());
-    ASSERT_NE(f, nullptr);
-    for (std::uint32_t cap : {0u, 100u}) {
-        ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
-        const ReadResult r = ReadAll(*f, cap);
-        ASSERT_GE(r.bytes.size(), 2736u) << cap;
-        EXPECT_TRUE(Slice(r.bytes, 0, 2736) == natural);
-        EXPECT_LE(r.bytes.size(), 2736u + 1000u);
-        for (std::size_t i = 2736; i < r.bytes.size(); ++i)
-            ASSERT_EQ(r.bytes[i], 0x55) << "stale byte at " << i << ", cap " << cap;
-        EXPECT_EQ(r.end, CLIPERR_END) << cap;
+    {
+        V4Fields fields;
+        fields.dataLength = 2 * 2736;
+        const Bytes natural = Pattern(2736, 13);
+        ByteBuilder b;
+        b.Raw(Preamble()).Raw(".qd4").U32(57 + 2 * 2736).Raw(V4Header(fields));
+        b.Raw(Interleave4(natural)).Raw(Bytes(1000, 0x55));
+        cases.push_back({"Version4Interleaved", b.Get(), natural, 1000});
+    }
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilePtr f = Open(c.file);
+        ASSERT_NE(f, nullptr);
+        for (std::uint32_t cap : {0u, 100u}) {
+            ASSERT_EQ(f->SeekToDataStart(), CLIPERR_NONE);
+            const ReadResult r = ReadAll(*f, cap);
+            const std::size_t played = c.played.size();
+            ASSERT_GE(r.bytes.size(), played) << "cap " << cap;
+            EXPECT_TRUE(Slice(r.bytes, 0, played) == c.played) << "cap " << cap << ": " << r.bytes.size() << " bytes";
+            EXPECT_LE(r.bytes.size(), played + c.staleBytes) << cap;
+            for (std::size_t i = played; i < r.bytes.size(); ++i)
+                ASSERT_EQ(r.bytes[i], 0x55) << "stale byte at " << i << ", cap " << cap;
+            EXPECT_EQ(r.end, CLIPERR_END) << cap;
+            EXPECT_EQ(r.endCount, 0u) << cap;
+        }
     }
 }
 

@@ -123,7 +123,7 @@ TEST(HeaderBounds, TextsLongerThanACountByteAreCutAndTheFieldsAfterThemStayReada
 TEST(ChunkWalk, AChunkSizeThatWouldWrapThePositionEndsTheSearch) {
     ByteBuilder b;
     // A chunk at 8 whose size brings 8 + 8 + size round to 8 again in 32 bits.
-    b.U32(0x2E7164FD).U16(4).U16(0).U32(0x41424344).U32(0xFFFFFFF0).Fill(32, 0);
+    b.Raw(Preamble()).U32(0x41424344).U32(0xFFFFFFF0).Fill(32, 0);
     auto file = Open(b.Get());
     EXPECT_FALSE(file);
     EXPECT_EQ(g_clipLastError, CLIPERR_NOCHUNK);

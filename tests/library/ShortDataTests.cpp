@@ -55,7 +55,7 @@ TEST(ShortData, AVersion4FileCutInsideItsFirstUnitEndsAtOnce) {
     fields.interleaved = 0;
     fields.dataLength = 5000;
     ByteBuilder b;
-    b.U32(0x2E7164FD).U16(4).U16(0).U32(0x2E716434).U32(0).Raw(V4Header(fields));
+    b.Raw(Preamble()).Raw(".qd4").U32(0).Raw(V4Header(fields));
     auto file = Open(b.Get()); // no data at all
     ASSERT_TRUE(file);
     ClipError stop = 0;

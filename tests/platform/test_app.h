@@ -31,24 +31,24 @@ struct Logged {
 // A window class whose procedure logs every message and lets the test answer it.
 class LogWindows {
 public:
-    explicit LogWindows(const char* className) : className_(className) {
+    explicit LogWindows(const char* className) : m_className(className) {
         Current() = this;
         plat::WNDCLASS wc{};
         wc.lpfnWndProc = &LogWindows::Proc;
         wc.cbWndExtra = 4;
         wc.lpszClassName = className;
-        atom_ = plat::RegisterClass(&wc);
+        m_atom = plat::RegisterClass(&wc);
     }
     ~LogWindows() {
-        for (plat::HWND w : created_) {
+        for (plat::HWND w : m_created) {
             if (plat::IsWindow(w)) plat::DestroyWindow(w);
         }
-        plat::UnregisterClass(className_, nullptr);
+        plat::UnregisterClass(m_className, nullptr);
         Current() = nullptr;
     }
     plat::HWND Create(plat::HWND owner = nullptr, void* param = nullptr) {
-        plat::HWND w = plat::CreateWindowEx(0, className_, "test", 0, 0, 0, 0, 0, owner, nullptr, nullptr, param);
-        created_.push_back(w);
+        plat::HWND w = plat::CreateWindowEx(0, m_className, "test", 0, 0, 0, 0, 0, owner, nullptr, nullptr, param);
+        m_created.push_back(w);
         return w;
     }
     // Messages other than creation and destruction.
@@ -62,7 +62,7 @@ public:
         return out;
     }
 
-    plat::ATOM atom_ = 0;
+    plat::ATOM m_atom = 0;
     std::vector<Logged> log;
     std::function<plat::LRESULT(plat::HWND, plat::UINT, plat::WPARAM, plat::LPARAM, bool*)> answer;
 
@@ -83,8 +83,8 @@ private:
         return plat::DefWindowProc(w, m, wp, lp);
     }
 
-    const char* className_;
-    std::vector<plat::HWND> created_;
+    const char* m_className;
+    std::vector<plat::HWND> m_created;
 };
 
 // Dispatches everything pending; FALSE when WM_QUIT came (it is not dispatched).

@@ -42,6 +42,12 @@ void ByteBuilder::PutU32At(std::size_t at, std::uint32_t v) {
     PutU16At(at + 2, static_cast<std::uint16_t>(v));
 }
 
+Bytes Preamble(std::uint16_t version) {
+    ByteBuilder b;
+    b.U32(kFileMagic).U16(version).U16(0);
+    return b.Get();
+}
+
 Bytes V4Header(const V4Fields& f) {
     ByteBuilder b;
     b.U16(f.version).U16(f.revision).U16(0).U16(f.flavor).U32(f.granularity).U32(f.dataLength.value_or(0));
@@ -56,7 +62,7 @@ Bytes V4Header(const V4Fields& f) {
 
 Bytes V4Wrap(const Bytes& header, const Bytes& data, bool finished) {
     ByteBuilder b;
-    b.U32(0x2E7164FD).U16(4).U16(0).Raw(".qd4").U32(0).Raw(header).Raw(data);
+    b.Raw(Preamble()).Raw(".qd4").U32(0).Raw(header).Raw(data);
     if (!finished) return b.Get();
     b.Zeros((4 - b.Size() % 4) % 4);
     b.PutU32At(12, static_cast<std::uint32_t>(b.Size() - 16));
@@ -93,7 +99,7 @@ Bytes V3File(const V3Fields& f, const Bytes& data) {
     V3Fields withLength = f;
     withLength.dataLength = f.dataLength.value_or(static_cast<std::uint32_t>(data.size()));
     ByteBuilder b;
-    b.U32(0x2E7164FD).Raw(V3Block(withLength)).Raw(data);
+    b.U32(kFileMagic).Raw(V3Block(withLength)).Raw(data);
     return b.Get();
 }
 

@@ -29,6 +29,11 @@ private:
     Bytes m_bytes;
 };
 
+// The four bytes every file starts with, typed here apart from the library's own constant.
+inline constexpr std::uint32_t kFileMagic = 0x2E7164FD;
+// The magic and the two version words (version, 0) that open a file of that version, 4 for the chunked form.
+Bytes Preamble(std::uint16_t version = 4);
+
 // Every field of a version-4 header, with the values the writers of the system use by default.
 struct V4Fields {
     std::uint16_t flavor = 2;

@@ -133,7 +133,7 @@ std::vector<ToolCase> Cases() {
     V3Clip minuteAndAQuarter;
     minuteAndAQuarter.dataLength = 60000;
     minuteAndAQuarter.bytesPerMinute = 48000;
-    const Bytes v5 = {0x2E, 0x71, 0x64, 0xFD, 0x00, 0x05, 0x00, 0x00};
+    const Bytes v5 = Preamble(5);
     // Storage: each source in its own, the rewritten file as version 4 "Int4" or version 3.
     const Bytes natural = Pattern(2 * kInt4Block, 6);
     V4Clip plain4 = Interleaved4(natural);

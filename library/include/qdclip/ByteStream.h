@@ -44,6 +44,8 @@ public:
     virtual std::int32_t Read(void* buffer, std::uint32_t count) = 0;
     virtual std::int32_t Write(const void* buffer, std::uint32_t count) = 0;
     virtual ClipError Rewind() = 0;
+    // Two spare entries of the stream interface that nothing calls; they stay so that a stream written
+    // against the interface keeps its entries in place, and they do nothing.
     virtual std::int32_t HookA(std::uint32_t) { return 0; }
     virtual std::int32_t HookB(std::uint32_t) { return 0; }
     virtual std::uint16_t GetHandle() = 0;

@@ -33,16 +33,16 @@ public:
 
     explicit CPrivateProfile(const char* fileName);
 
-    State GetState() const { return m_state; }
+    State GetState() const { return state_; }
     // Why a file reads as absent: the error of its open or read (EINVAL: no regular file); 0 otherwise.
-    int GetError() const { return m_error; }
+    int GetError() const { return error_; }
     DWORD GetString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) const;
     UINT GetInt(const char* section, const char* key, int defaultValue) const;
 
 private:
-    std::string m_text;
-    int m_error = 0;
-    State m_state = State::kAbsent;
+    std::string text_;
+    int error_ = 0;
+    State state_ = State::kAbsent;
 };
 
 } // namespace plat

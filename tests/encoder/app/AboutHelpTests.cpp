@@ -8,8 +8,8 @@
 #include "AppFixture.h"
 #include "ModalRun.h"
 #include "Screenshot.h"
-#include "app/AboutDlg.h"
-#include "templates/AboutDialog.h"
+#include "app/AboutWnd.h"
+#include "templates/AboutTemplate.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "AppFixture.h"
 #include "codecs/CodecDll.h"
-#include "dialogs/NetworkPrefsDlg.h"
+#include "dialogs/NetworkPrefsWnd.h"
 #include "settings/Preferences.h"
 
 namespace {

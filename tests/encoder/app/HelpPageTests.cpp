@@ -13,7 +13,7 @@
 
 #include "AppFixture.h"
 #include "MenuItems.h"
-#include "templates/EncodingViewForm.h"
+#include "templates/EncodingViewTemplate.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST_F(AppTest, TheHelpPageNamesOnlyMenusItemsAndControlsTheProgramHas) {
         if (menu->menu() == nullptr) continue;
         for (QAction* item : menu->menu()->actions()) names << Plain(item->text());
     }
-    for (const ControlTemplate& control : EncodingViewForm().controls) {
+    for (const ControlTemplate& control : EncodingViewTemplate().controls) {
         if (control.text != nullptr) names << Plain(QString::fromUtf8(control.text));
     }
     QFile file(m_app->HelpUrl().toLocalFile());

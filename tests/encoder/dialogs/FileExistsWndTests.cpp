@@ -13,7 +13,7 @@
 #include "RunFiles.h"
 #include "Screenshot.h"
 #include "dialogs/FileExistsWnd.h"
-#include "templates/FileExistsDialog.h"
+#include "templates/FileExistsTemplate.h"
 #include "ui/drawing/UiText.h"
 
 namespace {
@@ -24,7 +24,7 @@ protected:
         m_path = File("Old Talk.qd");
         WriteClip(m_path, {"Old Title", "Old Author", "(c) Old"}, 2, "28_8", std::vector<std::uint8_t>(380, 1));
         m_existing = std::make_unique<CAudioFile>(m_path.c_str(), m_view.get(), plat::TRUE);
-        CDialogBuilder(FileExistsDialog()).Build(m_reference, m_referenceControls);
+        CDialogBuilder(FileExistsTemplate()).Build(m_reference, m_referenceControls);
     }
     ~FileExistsWnd() override { SetFileExistsPresenter({}); }
 

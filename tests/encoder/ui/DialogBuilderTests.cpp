@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include "Screenshot.h"
-#include "templates/EncodingViewForm.h"
+#include "templates/EncodingViewTemplate.h"
 #include "ui/dialogs/DialogBuilder.h"
 #include "widgets/TabButton.h"
 
@@ -84,7 +84,7 @@ TEST(DialogBuilder, IdsMapToWidgetsOfTheirKindWithTheirStyles) {
 TEST(DialogBuilder, TheEncodingViewFormBuildsWithItsTabsSubclassed) {
     QWidget form;
     CControlMap controls;
-    CDialogBuilder builder(EncodingViewForm());
+    CDialogBuilder builder(EncodingViewTemplate());
     for (int id : {1011, 1012, 1024, 1025}) {
         builder.Subclass(id, [](const ControlTemplate& c, QWidget* parent) {
             auto* tab = new CTabButton(parent);

@@ -15,7 +15,7 @@
 #include "Screenshot.h"
 #include "ViewFixture.h"
 #include "core/StringIds.h"
-#include "templates/EncodingViewForm.h"
+#include "templates/EncodingViewTemplate.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ protected:
     std::vector<Placed> ShownControls() {
         std::vector<Placed> shown;
         const auto& entries = View().FormWidget().Controls().Entries();
-        const auto controls = EncodingViewForm().controls;
+        const auto controls = EncodingViewTemplate().controls;
         EXPECT_EQ(entries.size(), controls.size());
         for (std::size_t i = 0; i < controls.size() && i < entries.size(); ++i) {
             if (!entries[i].widget->isHidden()) shown.push_back({&controls[i], entries[i].widget});

@@ -1,4 +1,4 @@
-#include "templates/EventViewForm.h"
+#include "templates/EventViewTemplate.h"
 
 namespace {
 
@@ -18,4 +18,4 @@ constexpr DialogTemplate kForm{IDD_EVENT_VIEW, nullptr, "MS Sans Serif", 8, 394,
 
 } // namespace
 
-const DialogTemplate& EventViewForm() { return kForm; }
+const DialogTemplate& EventViewTemplate() { return kForm; }

@@ -6,4 +6,4 @@
 inline constexpr int IDD_ABOUT = 150;
 inline constexpr int IDC_ABOUT_TEXT = 1007;
 
-const DialogTemplate& AboutDialog();
+const DialogTemplate& AboutTemplate();

@@ -11,7 +11,7 @@
 #include "MemorySettings.h"
 #include "ModalRun.h"
 #include "Screenshot.h"
-#include "dialogs/SourceFormatDlg.h"
+#include "dialogs/SourceFormatWnd.h"
 #include "settings/Preferences.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "templates/SourceFormatDialog.h"
+#include "templates/SourceFormatTemplate.h"
 
 namespace {
 
@@ -24,4 +24,4 @@ constexpr DialogTemplate kDialog{IDD_SOURCE_FORMAT, "Source File Format", "MS Sa
 
 } // namespace
 
-const DialogTemplate& SourceFormatDialog() { return kDialog; }
+const DialogTemplate& SourceFormatTemplate() { return kDialog; }

@@ -5,4 +5,4 @@
 
 inline constexpr int IDD_ENCODING_VIEW = 101;
 
-const DialogTemplate& EncodingViewForm();
+const DialogTemplate& EncodingViewTemplate();

@@ -1,4 +1,4 @@
-#include "templates/AboutDialog.h"
+#include "templates/AboutTemplate.h"
 
 namespace {
 
@@ -13,4 +13,4 @@ constexpr DialogTemplate kDialog{IDD_ABOUT, "About", "MS Sans Serif", 8, 185, 92
 
 } // namespace
 
-const DialogTemplate& AboutDialog() { return kDialog; }
+const DialogTemplate& AboutTemplate() { return kDialog; }

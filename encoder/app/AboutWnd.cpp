@@ -1,9 +1,9 @@
-#include "app/AboutDlg.h"
+#include "app/AboutWnd.h"
 
 #include "core/MessageFormat.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
-#include "templates/AboutDialog.h"
+#include "templates/AboutTemplate.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr std::size_t kAboutTextLimit = 1024;
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : CTemplateDialog(AboutDialog(), parent) {
+CAboutDlg::CAboutDlg(QWidget* parent) : CTemplateDialog(AboutTemplate(), parent) {
     m_text = FormatMessageText(kAboutTextLimit, LoadString(IDS_ABOUT_FORMAT), "Quendel(tm) Encoder", " (32-bit) ", "",
                                "", "2.1.0.0", "Version 2.1", kCopyrightLine, kProjectAddress);
 }

@@ -1,4 +1,4 @@
-#include "templates/FileExistsDialog.h"
+#include "templates/FileExistsTemplate.h"
 
 namespace {
 
@@ -33,4 +33,4 @@ constexpr DialogTemplate kDialog{IDD_FILE_EXISTS, "Quendel Encoder", "MS Sans Se
 
 } // namespace
 
-const DialogTemplate& FileExistsDialog() { return kDialog; }
+const DialogTemplate& FileExistsTemplate() { return kDialog; }

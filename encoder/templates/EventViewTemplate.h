@@ -5,4 +5,4 @@
 
 inline constexpr int IDD_EVENT_VIEW = 135;
 
-const DialogTemplate& EventViewForm();
+const DialogTemplate& EventViewTemplate();

@@ -1,4 +1,4 @@
-#include "dialogs/SourceFormatDlg.h"
+#include "dialogs/SourceFormatWnd.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -10,7 +10,7 @@
 #include "core/StringTable.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
-#include "templates/SourceFormatDialog.h"
+#include "templates/SourceFormatTemplate.h"
 #include "ui/drawing/UiText.h"
 
 namespace {
@@ -40,7 +40,7 @@ bool SameText(const std::string& a, const char* b) {
 } // namespace
 
 CSourceFormatDlg::CSourceFormatDlg(QWidget* parent, CSettings* settings, std::string extension)
-        : CTemplateDialog(SourceFormatDialog(), parent), m_settings(settings), m_extension(std::move(extension)) {
+        : CTemplateDialog(SourceFormatTemplate(), parent), m_settings(settings), m_extension(std::move(extension)) {
     OnNotify(LBN_SELCHANGE, kRateList, [this] { OnSelchangeSampleRate(); });
 }
 

@@ -1,11 +1,11 @@
-#include "dialogs/NetworkPrefsDlg.h"
+#include "dialogs/NetworkPrefsWnd.h"
 
 #include "core/DecimalText.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
-#include "templates/NetworkPrefsDialog.h"
+#include "templates/NetworkPrefsTemplate.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int kStoredSize = 10;
 } // namespace
 
 CNetworkPrefsDlg::CNetworkPrefsDlg(QWidget* parent, CSettings* settings)
-        : CTemplateDialog(NetworkPrefsDialog(), parent), m_settings(settings) {}
+        : CTemplateDialog(NetworkPrefsTemplate(), parent), m_settings(settings) {}
 
 void CNetworkPrefsDlg::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, kSizeEdit, m_bufferSize); }
 

@@ -1,4 +1,4 @@
-#include "templates/NetworkPrefsDialog.h"
+#include "templates/NetworkPrefsTemplate.h"
 
 namespace {
 
@@ -16,4 +16,4 @@ constexpr DialogTemplate kDialog{IDD_NETWORK_PREFS, "Network Preferences", "MS S
 
 } // namespace
 
-const DialogTemplate& NetworkPrefsDialog() { return kDialog; }
+const DialogTemplate& NetworkPrefsTemplate() { return kDialog; }

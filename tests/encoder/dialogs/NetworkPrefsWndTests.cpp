@@ -9,7 +9,7 @@
 #include "MemorySettings.h"
 #include "ModalRun.h"
 #include "Screenshot.h"
-#include "dialogs/NetworkPrefsDlg.h"
+#include "dialogs/NetworkPrefsWnd.h"
 #include "plat/message_box.h"
 #include "settings/Preferences.h"
 

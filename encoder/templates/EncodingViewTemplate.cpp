@@ -1,4 +1,4 @@
-#include "templates/EncodingViewForm.h"
+#include "templates/EncodingViewTemplate.h"
 
 namespace {
 
@@ -56,4 +56,4 @@ constexpr DialogTemplate kForm{IDD_ENCODING_VIEW, nullptr, "MS Sans Serif", 8, 3
 
 } // namespace
 
-const DialogTemplate& EncodingViewForm() { return kForm; }
+const DialogTemplate& EncodingViewTemplate() { return kForm; }

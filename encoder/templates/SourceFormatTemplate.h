@@ -5,4 +5,4 @@
 
 inline constexpr int IDD_SOURCE_FORMAT = 133;
 
-const DialogTemplate& SourceFormatDialog();
+const DialogTemplate& SourceFormatTemplate();

@@ -13,8 +13,8 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "Fixtures.h"
 #include "Screenshot.h"
+#include "TempDir.h"
 #include "ui/drawing/UiText.h"
 #include "ui/files/QtFileDialogPresenter.h"
 

@@ -5,4 +5,4 @@
 
 inline constexpr int IDD_NETWORK_PREFS = 142;
 
-const DialogTemplate& NetworkPrefsDialog();
+const DialogTemplate& NetworkPrefsTemplate();

@@ -5,4 +5,4 @@
 
 inline constexpr int IDD_FILE_EXISTS = 134;
 
-const DialogTemplate& FileExistsDialog();
+const DialogTemplate& FileExistsTemplate();
