@@ -99,8 +99,9 @@ def main():
                 if not file.endswith(SUFFIXES):
                     continue
                 path = os.path.join(root, file)
+                shown = os.path.relpath(path, os.path.dirname(os.path.abspath(tree)))
                 for name in sorted(owners(path)):
-                    faults += check(path, name, targets, closures, owners)
+                    faults += check(path, shown, name, targets, closures, owners)
     if faults:
         print("includes that do not run downward:", file=sys.stderr)
         for fault in faults:
@@ -109,7 +110,7 @@ def main():
     return 0
 
 
-def check(path, name, targets, closures, owners):
+def check(path, shown, name, targets, closures, owners):
     faults = []
     reach = closures[name] | {name}
     dirs = [os.path.dirname(path)]
@@ -127,7 +128,7 @@ def check(path, name, targets, closures, owners):
             held = owners(found)
             if not held or held & reach:
                 continue
-            where = f"{os.path.relpath(path)}:{number}: {name} (floor {targets[name]['floor']}) includes"
+            where = f"{shown}:{number}: {name} (floor {targets[name]['floor']}) includes"
             for other in sorted(held):
                 floor = targets[other]["floor"]
                 why = "a higher floor" if floor > targets[name]["floor"] else "outside its link closure"
