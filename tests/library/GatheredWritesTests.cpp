@@ -56,7 +56,8 @@ TEST_F(GatheredWrites, ReadsSeeksPositionsAndTheDescriptorSeeEveryByteWritten) {
 
     const std::string big(CWriteBuffer::kCapacity + 100, 'b');
     ASSERT_EQ(m_stream.Write("tail", 4), 4);
-    ASSERT_EQ(m_stream.Write(big.data(), static_cast<std::uint32_t>(big.size())), static_cast<std::int32_t>(big.size()));
+    ASSERT_EQ(m_stream.Write(big.data(), static_cast<std::uint32_t>(big.size())),
+              static_cast<std::int32_t>(big.size()));
     ASSERT_EQ(m_stream.Close(), CLIPERR_NONE);
     EXPECT_EQ(ReadFileText(m_path), "HEAD0012datamoretail" + big);
 }

@@ -26,7 +26,8 @@ TEST(StringTable, TextsKeepTheirBlanksAndLineBreaks) {
 TEST(StringTable, EachMessageTakesTheArgumentsItsCallersPass) {
     const std::uint32_t withText[] = {IDS_SOURCE_NOT_FOUND,   IDS_CANNOT_READ_FILE,     IDS_CANNOT_WRITE_FILE,
                                       IDS_CANNOT_CREATE_FILE, IDS_CANNOT_REWRITE_FILE,  IDS_UNKNOWN_HOST,
-                                      IDS_NOT_QUENDEL_FORMAT, IDS_LINK_OF_ANOTHER_USER, IDS_SETTINGS_FILE_TOO_LARGE, IDS_PART_KEPT_BESIDE};
+                                      IDS_NOT_QUENDEL_FORMAT, IDS_LINK_OF_ANOTHER_USER, IDS_SETTINGS_FILE_TOO_LARGE,
+                                      IDS_PART_KEPT_BESIDE};
     for (std::uint32_t id : withText) {
         const std::string text = FormatMessageText(1000, LoadString(id), "PATH");
         EXPECT_NE(text.find("PATH"), std::string::npos) << id;
