@@ -141,7 +141,8 @@ count_writes() { # label file-it-writes command...
   shift 2
   # The exit status is not looked at (qdx ends with 1 after a rewrite); the file must be there.
   rm -f "$written"
-  strace -f -qq -s 0 -e trace=openat,open,creat,close,write,pwrite64,writev,pwritev -o "$work/strace" "$@" \
+  strace -f -qq -s 0 -e trace=openat,open,creat,close,dup,dup2,dup3,fcntl,write,pwrite64,writev,pwritev \
+    -o "$work/strace" "$@" \
     > /dev/null 2>&1 || true
   [[ -s $written ]] || { echo "$label wrote no $written" >&2; exit 1; }
   awk -v label="$label" -v dir="$work" '
@@ -155,6 +156,9 @@ count_writes() { # label file-it-writes command...
     / (openat|open|creat)\(/ && (index($0, "\"" dir) || index($0, "\"/proc/self/fd/")) && !index($0, dir "config") &&
       ($0 ~ /O_WRONLY|O_RDWR| creat\(/) && ret() >= 0 { out[ret()] = 1 }
     / close\(/ { delete out[fd("close")] }
+    # A copy of a descriptor writes the same file.
+    / (dup|dup2|dup3)\(/ { call = $2; sub(/\(.*/, "", call); if (fd(call) in out && ret() >= 0) out[ret()] = 1 }
+    / fcntl\(.*F_DUPFD/ { if (fd("fcntl") in out && ret() >= 0) out[ret()] = 1 }
     / (write|pwrite64|writev|pwritev)\(/ {
       call = $2; sub(/\(.*/, "", call)
       if (!(fd(call) in out)) next
