@@ -224,6 +224,8 @@ TEST_F(BatchEnd, SighupEndsARunWithAFinishedFileUnlessTheProgramStartedWithItIgn
     for (const bool ignored : {false, true}) {
         std::filesystem::remove(destination);
         ProcessOptions options = Options();
+        // The ignored case codes all ten minutes, which the sanitizer build takes about two minutes for.
+        options.timeoutSeconds = 400;
         if (ignored) options.ignoredSignals = {SIGHUP};
         BackgroundProcess program(QD_ENCODER_PROGRAM, {"long.wav"}, options);
         // The new file grows under a temporary name beside its destination until the run ends.
