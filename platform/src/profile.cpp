@@ -24,8 +24,9 @@ std::string_view Trim(std::string_view text) {
     return text.substr(begin, end - begin + 1);
 }
 
+// An empty name may have no storage at all, and strncasecmp must not be handed a null pointer.
 bool SameName(std::string_view name, const char* wanted) {
-    return name.size() == std::strlen(wanted) && strncasecmp(name.data(), wanted, name.size()) == 0;
+    return name.size() == std::strlen(wanted) && (name.empty() || strncasecmp(name.data(), wanted, name.size()) == 0);
 }
 
 // A line longer than this holds no setting anyone wrote: it is passed over as a whole, and the lines after

@@ -28,7 +28,9 @@ const char kIni[] = "; batch settings\n"
                     "SourceFile= 0\n"
                     "NoEquals\n"
                     "[Default Settings]\n"
-                    "Extra=second block of the same section\n";
+                    "Extra=second block of the same section\n"
+                    "[ ]\n"
+                    " =nameless\n";
 
 class ProfileTest : public ::testing::Test {
 protected:
@@ -59,6 +61,7 @@ TEST_F(ProfileTest, StringsBySectionAndKeyWithoutRegardToCase) {
         {"No Such Section", "Title", "d", "d"},
         {"Default Settings", "Extra", "", "second block of the same section"},
         {"Other", "Title", "", "wrong section"},
+        {"", "", "d", "nameless"},
     };
     for (const Case& c : cases) EXPECT_EQ(Text(c.section, c.key, c.def), c.expected) << c.key;
     DWORD n = 0;
