@@ -13,7 +13,7 @@
 
 class CCodecDll;
 
-class BenchPanel : public CSignalPanel {
+class BenchPanel final : public CSignalPanel {
 public:
     void SetPosition(int) override {}
     CProgressField* AddField(const char*, const char*) override { return nullptr; }
@@ -29,7 +29,7 @@ public:
     int GetColumnCount() const override { return 300; }
 };
 
-class BenchFrame : public CRunFrame {
+class BenchFrame final : public CRunFrame {
 public:
     explicit BenchFrame(CCodecDll* codecs) : m_codecs(codecs) {}
     CCodecDll* FindCodec(unsigned flavor) const override;
@@ -57,7 +57,7 @@ private:
     std::uint32_t m_lastStatus = 0;
 };
 
-class BenchView : public CEngineView {
+class BenchView final : public CEngineView {
 public:
     BenchView(BenchFrame& frame, CCodecDll* codec, std::string source, std::string destination);
     ~BenchView();

@@ -7,7 +7,8 @@
 
 class CProgressField {
 public:
-    CProgressField(std::string label, std::string value) : label(std::move(label)), value(std::move(value)) {}
+    CProgressField(std::string fieldLabel, std::string fieldValue)
+            : label(std::move(fieldLabel)), value(std::move(fieldValue)) {}
 
     std::string label;
     std::string value;

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t equals = line.find('=');
     if (equals != std::string::npos) {
         const std::string section = line.substr(0, equals), key = line.substr(equals + 1);
-        for (const plat::DWORD size : {0u, 1u, 2u, 8u}) ReadText(section.c_str(), key.c_str(), size);
+        for (const plat::DWORD bufferSize : {0u, 1u, 2u, 8u}) ReadText(section.c_str(), key.c_str(), bufferSize);
         ReadKey(section.c_str(), key.c_str());
     }
     return 0;

@@ -74,18 +74,21 @@ void ConcealGap(std::uint8_t* dst, int s, int n) {
         source = after;
     }
     if (source >= 0) {
-        for (int i = 0; i < n; ++i) std::memcpy(Cell(dst, s + i), Cell(dst, source + i), kCellBytes);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(Cell(dst, static_cast<std::uint32_t>(s + i)), Cell(dst, static_cast<std::uint32_t>(source + i)),
+                        kCellBytes);
     } else {
         // No run long enough: take the valid cells that follow, one by one, wrapping round.
         int next = s + n;
         for (int i = 0; i < n; ++i) {
             for (std::uint32_t tries = 0; tries < kCells && !IsValid(next % static_cast<int>(kCells)); ++tries) ++next;
             next %= static_cast<int>(kCells);
-            std::memcpy(Cell(dst, s + i), Cell(dst, next), kCellBytes);
+            std::memcpy(Cell(dst, static_cast<std::uint32_t>(s + i)), Cell(dst, static_cast<std::uint32_t>(next)),
+                        kCellBytes);
             ++next;
         }
     }
-    for (int i = 0; i < n; ++i) MarkConcealed(Cell(dst, s + i));
+    for (int i = 0; i < n; ++i) MarkConcealed(Cell(dst, static_cast<std::uint32_t>(s + i)));
 }
 
 } // namespace

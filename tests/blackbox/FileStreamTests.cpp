@@ -59,7 +59,7 @@ TEST_P(FileStreamWithoutFile, LeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(Entries, FileStreamWithoutFile,
                          ::testing::Values(NoFileCase{"Missing", "absent", ENOENT},
                                            NoFileCase{"Directory", "", EISDIR}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 class FileStreamToTheEnd : public FileStream, public ::testing::WithParamInterface<std::size_t> {};
 
@@ -126,7 +126,7 @@ TEST_P(CreatingOpen, MakesAReadWriteFileOfWhatIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CreatingOpen, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Existing" : "New"); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param ? "Existing" : "New"); });
 
 TEST_F(FileStream, CreateTruncates) {
     const std::string path = MakeFile("old", Pattern(100));

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"FourByteCut", "\xF0\x9F\x98\x80x", 4, {0, 0, 0, 0}},
                       CopyCase{"FourByteWhole", "\xF0\x9F\x98\x80x", 5, {0xF0, 0x9F, 0x98, 0x80, 0}},
                       CopyCase{"WholeBeforeCut", "\xC3\xA9\xC3\xA9", 4, {0xC3, 0xA9, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(CopyBounded, NullTextGivesEmpty) {
     char buffer[8];
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, TextGetters,
                                            TextField{"Copyright", &CClipFile::SetCopyright, &CClipFile::GetCopyright},
                                            TextField{"StreamTag", &CClipFile::SetStreamTag, &CClipFile::GetStreamTag},
                                            TextField{"FileName", &CClipFile::SetFileName, &CClipFile::GetFileName}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(CodecId, KeepsFourCharacters) {
     CClipFile4 f;

@@ -145,7 +145,7 @@ TEST_P(Int4RoundTrip, DeinterleaveInvertsInterleave) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, Int4RoundTrip,
                          ::testing::Values(RoundTripCase{"OneBlock", 1, 0}, RoundTripCase{"TwoBlocksAndATail", 2, 100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Int4, DeinterleavesWholeBlocksOnly) {
     InterleaverPtr p = MakeInt4();
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 3, 5, 7, 9, 11},
                     true,
                     [](int cell) { return cell % 2 == 0 ? kKept : kUnchecked; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Int4, TwoInterleaversShareTheEngine) {
     const Bytes natural = Pattern(kBlock, 61);
@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{"LastRowFromTwoBefore", {11}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9}, 1},
                       // Column 0 has no present candidate: stops there, one missing row met.
                       LossCase{"AllMissing", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Int3Loss, ZeroRows) {
     InterleaverPtr p = Make("Int3");

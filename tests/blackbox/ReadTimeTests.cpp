@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Ids, NoInterleaver,
                                            NoInterleaverCase{"Int0In228ByteUnits", "Int0", 228, 5000},
                                            NoInterleaverCase{"Int5In228ByteUnits", "Int5", 228, 5000},
                                            NoInterleaverCase{"xyzIn228ByteUnits", "xyz", 228, 5000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 class NoInterleaverForInterleavedData : public Reading, public ::testing::WithParamInterface<const char*> {};
 

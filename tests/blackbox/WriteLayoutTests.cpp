@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, V4WriteLayout,
                              // Only the 58-byte header in the chunk: 2 padding bytes, chunk size 60.
                              V4Case{"HeaderOnly", "T", 0, 16 + 58 + 2 + 24},
                              V4Case{"ThreePadBytes", "", 0, 16 + 57 + 3 + 24}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(V4WriteLayoutFacts, ExampleFileFigures) {
     // The 5572-byte example file: a one-letter title and 5472 data bytes, its figures read off by hand.
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, V3WriteLayout,
                              // B = 28, S = 24, data at 32.
                              V3Case{"EmptyTexts", V3With("", "", "", "", 0), 3000, 32},
                              V3Case{"WithTexts", V3With("Hi", "Me", "(c)", "LIVE", 3), 2881, 32 + 2 + 2 + 3 + 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 class LongTexts : public TempDirTest, public ::testing::WithParamInterface<int> {};
 

@@ -39,9 +39,9 @@ struct Checksum {
     void Add(uint32_t word) {
         for (int i = 0; i < 4; ++i) Add(static_cast<uint8_t>(word >> 8 * i));
     }
-    void Add(float value) {
+    void Add(float number) {
         uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
+        std::memcpy(&bits, &number, sizeof bits);
         Add(bits);
     }
 };

@@ -115,6 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FinishCase{"V4LengthRefused", 4, false, Refusal::kLengthField, CLIPERR_IO, false, false, false},
                       FinishCase{"V3HeaderRefused", 3, false, Refusal::kHeader, CLIPERR_IO, true, false, false},
                       FinishCase{"V4HeaderRefused", 4, false, Refusal::kHeader, CLIPERR_IO, true, true, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 } // namespace

@@ -150,7 +150,7 @@ TEST_P(FarClipRead, SeeksAndReadsDataBeyond2GiBAndToItsLastByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Far, FarClipRead, ::testing::Values(Far3(), Far4()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // A memory stream whose seeks can be made to fail.
 class FailingSeekStream : public CMemoryStream {

@@ -105,7 +105,7 @@ TEST_P(ClipRoundTrip, ReadsBackWhatWasWrittenAndSeeksByTime) {
 INSTANTIATE_TEST_SUITE_P(Versions, ClipRoundTrip,
                          ::testing::Values(RoundTrip{"v3", 3, false, 7001}, RoundTrip{"v4plain", 4, false, 7001},
                                            RoundTrip{"v4interleaved", 4, true, 3 * 2736}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // What a clip says about its own layout: whether its data is interleaved, the chunk that holds it, and
 // the data length measured from the file alone, as a header that lost its length needs.
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ClipLayout,
                                            RoundTrip{"v4plain", 4, false, 7000},
                                            RoundTrip{"v4padded", 4, false, 7000, "Padded!"},
                                            RoundTrip{"v4interleaved", 4, true, 3 * 2736}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ClipLayout, StreamInMemoryHasNoDescriptorAndChunksBeforeTheDataAreSkipped) {
     TempDir dir;

@@ -236,7 +236,7 @@ TEST_F(MessageQueueTest, DestroyingAWindowDestroysOwnedOnesFirstAndDropsItsMessa
     EXPECT_EQ(SetTimer(owner, 5, 10, nullptr), 0u);
 }
 
-class CountingTarget : public MessageTarget {
+class CountingTarget final : public MessageTarget {
 public:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM) override {
         messages.push_back(message);

@@ -205,17 +205,17 @@ TEST_F(RegistryTest, HomeComesFromThePasswordDatabaseWhenHomeIsUnusable) {
     const std::string own = std::string(user->pw_dir) + "/.config/quendel/registry";
     unsetenv("XDG_CONFIG_HOME"); // the fixture puts it back
     {
-        ScopedEnv home("HOME", "");
+        ScopedEnv homeEnv("HOME", "");
         EXPECT_EQ(RegistryFilePath(), own);
         unsetenv("HOME");
         EXPECT_EQ(RegistryFilePath(), own);
     }
     {
-        ScopedEnv home("HOME", "relative/home");
-        ScopedEnv xdg("XDG_CONFIG_HOME", "relative/config");
+        ScopedEnv homeEnv("HOME", "relative/home");
+        ScopedEnv xdgEnv("XDG_CONFIG_HOME", "relative/config");
         EXPECT_EQ(RegistryFilePath(), own);
     }
-    ScopedEnv home("HOME", "/elsewhere");
+    ScopedEnv homeEnv("HOME", "/elsewhere");
     EXPECT_EQ(RegistryFilePath(), "/elsewhere/.config/quendel/registry");
 }
 
@@ -251,7 +251,7 @@ TEST_F(RegistryTest, StoresOthersMayPlantAreRefused) {
     const std::string planted = "[HKEY_CLASSES_ROOT\\Host]\n@=\"planted.example\"\n";
     for (const Case& c : cases) {
         TempDir config;
-        ScopedEnv xdg("XDG_CONFIG_HOME", config.Path());
+        ScopedEnv xdgEnv("XDG_CONFIG_HOME", config.Path());
         Plant(config, planted);
         if (!c.apply(config)) continue; // only root may give files away
         std::string value;

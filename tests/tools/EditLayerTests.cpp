@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, EditRange,
                                            RangeCase{"StartBeyond", "10", "11", 0, 0, EDITWARN_BOTH},
                                            RangeCase{"StartBeyondNoEnd", "7", nullptr, 0, 0, EDITWARN_BOTH},
                                            RangeCase{"StartAtTheEnd", "6.4", "+1", 0, 0, EDITWARN_END}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The bytes after the last whole tenth cannot be reached by time: nothing is copied, successfully.
 TEST_F(EditLayer, StartInTheLastPartOfATenth) {

@@ -63,6 +63,6 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolFinish,
                                                          Qdx,
                                                          {"-oout.qd", "-tOther", "s.qd"},
                                                          "qdx: Error encountered: Unknown file format s.qd\n"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 } // namespace

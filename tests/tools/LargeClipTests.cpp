@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         FarCut{"Version3", false, 2200000000u, "600:00:00", "+12", 2160000000u, 12000},
         // 190 bytes a tenth in blocks of 2736: 320 hours in is block 800,000; 5 seconds end in its fourth.
         FarCut{"Version4", true, 840643u * kInt4Block, "320:00:00", "+5", 800000u * kInt4Block, 4 * kInt4Block}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 struct Join {
     std::string name;
@@ -138,6 +138,6 @@ TEST_P(LargeJoin, QdpasteReportsTheWriteError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sparse, LargeJoin, ::testing::Values(Join{"Version3", false}, Join{"Version4", true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 } // namespace

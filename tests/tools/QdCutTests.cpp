@@ -107,7 +107,7 @@ TEST_P(QdcutTable, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Qdcut, QdcutTable, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // A full disk fails the cut: the output is as it was before, or there is none.
 TEST(Qdcut, FullDiskLeavesPreviousOutput) {

@@ -112,7 +112,7 @@ TEST_P(QdpasteTable, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Qdpaste, QdpasteTable, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 const Bytes kOld = {'o', 'l', 'd'};
 

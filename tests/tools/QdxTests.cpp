@@ -273,7 +273,8 @@ TEST_P(QdxTable, Runs) {
     ExpectOutcome(dir, GetParam(), RunQdx(dir.Path(), GetParam().args));
 }
 
-INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()), [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()),
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(Qdx, EmptyDirectoryHasNoInputFiles) {
     TempDir dir;

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, DiscoveryVariants,
                                            Variant{"codec_no_encode", false}, Variant{"codec_no_init_decoder", false},
                                            Variant{"codec_no_decode", false}, Variant{"codec_no_free", true},
                                            Variant{"codec_flavor2a", true}),
-                         [](const auto& info) { return std::string(info.param.variant); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.variant); });
 
 TEST_F(Discovery, FlavorIsTheLowSixteenBitsOfWhatThePluginReports) {
     InstallTestCodec(m_dir.Path(), "codec_wide_flavor", "qd32wide.so");

@@ -61,7 +61,7 @@ class MessageFormat : public ::testing::TestWithParam<Case> {};
 TEST_P(MessageFormat, FormatsAsPrintfOrWritesTheConversionOut) { EXPECT_EQ(GetParam().got, GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageFormat, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(MessageFormatBound, HugeWidthsAndPrecisionsStayWithinTheBound) {
     const auto start = std::chrono::steady_clock::now();

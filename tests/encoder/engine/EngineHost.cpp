@@ -114,7 +114,7 @@ void FakeRunFrame::OnStopEncoding() {
     encoding = plat::FALSE;
 }
 
-FakeEngineView::FakeEngineView(FakeRunFrame& frame) : frame(frame) {
+FakeEngineView::FakeEngineView(FakeRunFrame& runFrame) : frame(runFrame) {
     RegisterViewClass();
     window = plat::CreateWindow(kViewClass, "view", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     plat::SetWindowLongPtr(window, plat::GWLP_USERDATA, reinterpret_cast<plat::LONG_PTR>(this));

@@ -23,9 +23,10 @@
 #include "player/WavePlayer.h"
 #include "sources/AudioFile.h"
 
-class FakePanel : public CSignalPanel {
+class FakePanel final : public CSignalPanel {
 public:
-    explicit FakePanel(int columns = 300) : columns(2 * static_cast<std::size_t>(columns), 0), count(columns) {}
+    explicit FakePanel(int columnCount = 300)
+            : columns(2 * static_cast<std::size_t>(columnCount), 0), count(columnCount) {}
 
     void SetPosition(int column) override;
     CProgressField* AddField(const char* label, const char* value) override;
@@ -56,7 +57,7 @@ public:
     std::function<void(int)> onPosition;
 };
 
-class FakeRunFrame : public CRunFrame {
+class FakeRunFrame final : public CRunFrame {
 public:
     CCodecDll* FindCodec(unsigned flavor) const override { return ::FindCodec(codecs, flavor); }
     plat::BOOL PumpMessages() override;

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SettingsInt,
                                            IntCase{"NoDigits", "abc", 0}, IntCase{"BlanksAndSign", "  -7x", -7},
                                            IntCase{"Plus", "+5", 5}, IntCase{"Saturates", "99999999999999", 2147483647},
                                            IntCase{"TooLongForSixteenBytes", "123456789012345", 1080}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Settings, TextsLongerThanTheBufferReadAsAbsent) {
     StoreText(Pref::Title, std::string(253, 't'));

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, AuLengths,
                                            LengthCase{"SizeWrapsPastFourGigabytes",
                                                       AuFile(8000, 1, {1, 2}, 24, 0xFFFFFFF0u)},
                                            LengthCase{"HeaderCutShort", Bytes().Tag(".snd").Be32(8).Be32(0).Get()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(AuSource, StereoAndOddRatesAreRefused) {
     EXPECT_EQ(OpenBytes(AuFile(8000, 2, {1}), false, "stereo.au")->GetState(), CAudioFile::kReported);
@@ -110,4 +110,4 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"Linear8", 2, CAudioFile::kReported, 0, {}},
                       EncodingCase{"Float", 6, CAudioFile::kReported, 0, {}},
                       EncodingCase{"ALaw", 27, CAudioFile::kReported, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });

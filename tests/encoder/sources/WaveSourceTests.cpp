@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "The source file is not monophonic."},
                       HeaderCase{"BitsFieldWhole", 1, 1, 8000, 0x0108, -1, CAudioFile::kReported,
                                  "The source file uses an unsupported sample width."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(WaveSource, ChecksFailSilentlyForADestination) {
     auto file = OpenBytes(WaveFile(1, 2, 22050, 16, std::vector<std::uint8_t>(10)), true);

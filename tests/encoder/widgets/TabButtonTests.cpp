@@ -15,7 +15,7 @@
 
 namespace {
 
-class RecordingOwner : public CTabButtonOwner {
+class RecordingOwner final : public CTabButtonOwner {
 public:
     void SelectModeButton(CTabButton* tab) override {
         selected.push_back(tab);
