@@ -65,18 +65,28 @@ std::vector<std::uint8_t> ReadAll(CClipFile& file) {
 
 } // namespace
 
-class ClipRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+// A clip of the case's counting bytes, written and opened for reading.
+class WrittenClip : public ::testing::TestWithParam<RoundTrip> {
+protected:
+    std::unique_ptr<CClipFile> WriteAndOpen() {
+        WriteClip(path, GetParam(), data);
+        if (HasFatalFailure()) return nullptr;
+        std::unique_ptr<CClipFile> file(OpenFileForReading(path.c_str()));
+        EXPECT_TRUE(file) << g_clipLastError;
+        return file;
+    }
+
+    TempDir dir;
+    const std::string path = dir.File("clip.qd");
+    const std::vector<std::uint8_t> data = CountingBytes(GetParam().dataBytes);
+};
+
+class ClipRoundTrip : public WrittenClip {};
 
 TEST_P(ClipRoundTrip, ReadsBackWhatWasWrittenAndSeeksByTime) {
     const RoundTrip& c = GetParam();
-    TempDir dir;
-    const std::string path = dir.File("clip.qd");
-    const std::vector<std::uint8_t> data = CountingBytes(c.dataBytes);
-    WriteClip(path, c, data);
-    if (HasFatalFailure()) return;
-
-    std::unique_ptr<CClipFile> file(OpenFileForReading(path.c_str()));
-    ASSERT_TRUE(file) << g_clipLastError;
+    const std::unique_ptr<CClipFile> file = WriteAndOpen();
+    if (!file) return;
     EXPECT_EQ(g_clipLastError, CLIPERR_NONE);
     EXPECT_EQ(file->GetVersion(), c.version);
     EXPECT_EQ(file->GetDataLength(), c.dataBytes);
@@ -109,18 +119,12 @@ INSTANTIATE_TEST_SUITE_P(Versions, ClipRoundTrip,
 
 // What a clip says about its own layout: whether its data is interleaved, the chunk that holds it, and
 // the data length measured from the file alone, as a header that lost its length needs.
-class ClipLayout : public ::testing::TestWithParam<RoundTrip> {};
+class ClipLayout : public WrittenClip {};
 
 TEST_P(ClipLayout, AnswersFromItsOwnStream) {
     const RoundTrip& c = GetParam();
-    TempDir dir;
-    const std::string path = dir.File("clip.qd");
-    const std::vector<std::uint8_t> data = CountingBytes(c.dataBytes);
-    WriteClip(path, c, data);
-    if (HasFatalFailure()) return;
-
-    std::unique_ptr<CClipFile> file(OpenFileForReading(path.c_str()));
-    ASSERT_TRUE(file) << g_clipLastError;
+    const std::unique_ptr<CClipFile> file = WriteAndOpen();
+    if (!file) return;
     EXPECT_EQ(file->IsInterleaved(), c.interleaved);
     EXPECT_GE(file->GetStreamDescriptor(), 0);
 
@@ -150,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ClipLayout,
                                            RoundTrip{"v4plain", 4, false, 7000},
                                            RoundTrip{"v4padded", 4, false, 7000, "Padded!"},
                                            RoundTrip{"v4interleaved", 4, true, 3 * 2736}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ClipLayout, StreamInMemoryHasNoDescriptorAndChunksBeforeTheDataAreSkipped) {
     TempDir dir;
