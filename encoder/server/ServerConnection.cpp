@@ -10,47 +10,36 @@ CServerConnection::CServerConnection(plat::HWND window, const char* host, std::u
         m_lastStatus = qdcon::kMissing;
         return;
     }
-    m_lastStatus = m_connect(window, host, port, streamName, password, bufferBytes);
+    m_lastStatus = m_entry.connect(window, host, port, streamName, password, bufferBytes);
     m_connected = m_lastStatus == qdcon::kOk ? plat::TRUE : plat::FALSE;
 }
 
-bool CServerConnection::Bind() {
-    // Every function is required, also the one never called.
-    const plat::Export table[] = {
-        plat::ExportSlot("Connect", m_connect),
-        plat::ExportSlot("SendHeader", m_sendHeader),
-        plat::ExportSlot("Send", m_send),
-        plat::ExportSlot("Disconnect", m_disconnect),
-        plat::ExportSlot("GetConnectionInfo", m_getConnectionInfo),
-        plat::ExportSlot("SetTimeStamp", m_setTimeStamp),
-    };
-    return plat::BindExports(m_module, table);
-}
+bool CServerConnection::Bind() { return plat::BindExports(m_module, m_entry.Table()); }
 
 CServerConnection::~CServerConnection() {
     if (m_module == nullptr) return;
-    if (m_disconnect != nullptr) m_disconnect();
+    if (m_entry.disconnect != nullptr) m_entry.disconnect();
     plat::FreeLibrary(m_module);
 }
 
 std::int32_t CServerConnection::SendHeader(const qdcon::StreamHeaderBlock& block, const void* data,
                                            std::int32_t length) {
-    m_lastStatus = m_sendHeader ? m_sendHeader(&block, data, length) : qdcon::kMissing;
+    m_lastStatus = m_entry.sendHeader ? m_entry.sendHeader(&block, data, length) : qdcon::kMissing;
     return m_lastStatus;
 }
 
 std::int32_t CServerConnection::Send(const void* data, std::int32_t length) {
-    m_lastStatus = m_send ? m_send(data, length) : qdcon::kMissing;
+    m_lastStatus = m_entry.send ? m_entry.send(data, length) : qdcon::kMissing;
     return m_lastStatus;
 }
 
 std::int32_t CServerConnection::GetConnectionInfo(qdcon::ConnectionInfo& info) {
-    m_lastStatus = m_getConnectionInfo ? m_getConnectionInfo(&info) : qdcon::kMissing;
+    m_lastStatus = m_entry.getConnectionInfo ? m_entry.getConnectionInfo(&info) : qdcon::kMissing;
     return m_lastStatus;
 }
 
 std::int32_t CServerConnection::SetTimeStamp() {
-    m_lastStatus = m_setTimeStamp ? m_setTimeStamp() : qdcon::kMissing;
+    m_lastStatus = m_entry.setTimeStamp ? m_entry.setTimeStamp() : qdcon::kMissing;
     return m_lastStatus;
 }
 

@@ -32,12 +32,7 @@ private:
     bool Bind();
 
     plat::HMODULE m_module = nullptr;
-    qdcon::ConnectProc m_connect = nullptr;
-    qdcon::SendHeaderProc m_sendHeader = nullptr;
-    qdcon::SendProc m_send = nullptr;
-    qdcon::DisconnectProc m_disconnect = nullptr;
-    qdcon::GetConnectionInfoProc m_getConnectionInfo = nullptr;
-    qdcon::SetTimeStampProc m_setTimeStamp = nullptr;
+    qdcon::EntryPoints m_entry;
     plat::BOOL m_connected = plat::FALSE;
     std::int32_t m_lastStatus = 0;
 };

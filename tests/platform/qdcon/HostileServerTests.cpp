@@ -119,7 +119,7 @@ TEST_F(QDCon, AHostileServerAtTheLoginEndsConnectInTime) {
         EXPECT_LT(Timed(Named("Connect", c), [&] { status = ConnectTo(server); }), kBoundSeconds);
         EXPECT_EQ(status, c.status);
         // Nothing is left connected.
-        EXPECT_EQ(send("x", 1), kInvalidSocket);
+        EXPECT_EQ(lib.send("x", 1), kInvalidSocket);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(QDCon, AHostileServerWhileSendingEndsTheStreamWithAKnownFailure) {
         // Until the failure shows: the server's answer comes after the block.
         const double seconds = Timed(Named("Send until it fails", c), [&] {
             for (int i = 0; i < 2000 && (status == kOk || status == kHeld); ++i) {
-                status = send("abcd", 4);
+                status = lib.send("abcd", 4);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
@@ -209,7 +209,7 @@ TEST_F(QDCon, AServerThatTakesNothingMoreEndsSendInTime) {
         std::int32_t status = kOk;
         int taken = 0;
         const double seconds = Timed(Named("Send until the queue is full", c), [&] {
-            for (; taken < 100 && (status == kOk || status == kHeld); ++taken) status = send(block.data(), 1000);
+            for (; taken < 100 && (status == kOk || status == kHeld); ++taken) status = lib.send(block.data(), 1000);
         });
         EXPECT_LT(seconds, kBoundSeconds);
         EXPECT_EQ(status, c.status);
@@ -223,7 +223,7 @@ TEST_F(QDCon, DisconnectEndsInTimeWhileTheServerTricklesAfterBye) {
     CLoopbackServer server({.onFrame = On(qdcon::kBye, Repeat({0x5A}, 20))});
     ASSERT_EQ(ConnectTo(server), qdcon::kOk);
     ASSERT_EQ(Header(), qdcon::kOk);
-    EXPECT_LT(Timed("Disconnect, trickle after Bye", [&] { disconnect(); }), kBoundSeconds);
+    EXPECT_LT(Timed("Disconnect, trickle after Bye", [&] { lib.disconnect(); }), kBoundSeconds);
     ASSERT_TRUE(server.WaitClosed(60000));
     // The Bye went out first (the trickle answered it).
     const std::vector<std::uint8_t> bye = FrameBytes(qdcon::kBye, 0);
@@ -247,7 +247,7 @@ TEST_F(QDCon, EightMegabytesOfSmallFramesHoldNoSendAndTheStreamGoesOn) {
     std::int32_t status = qdcon::kInvalidSocket;
     EXPECT_LT(Timed("SendHeader, 8 MB of small frames", [&] { status = Header(); }), kBoundSeconds);
     ASSERT_EQ(status, qdcon::kOk);
-    EXPECT_LT(Timed("Send, 8 MB of small frames", [&] { status = send("abcd", 4); }), kBoundSeconds);
+    EXPECT_LT(Timed("Send, 8 MB of small frames", [&] { status = lib.send("abcd", 4); }), kBoundSeconds);
     EXPECT_EQ(status, qdcon::kOk);
     // The server takes the block once the flood has gone through.
     const double drained = Timed("GetConnectionInfo until the block is taken, 8 MB of small frames", [&] {

@@ -22,37 +22,28 @@ protected:
             ADD_FAILURE() << "QDCon.so is not in the plug-in directory";
             return;
         }
-        qdcon::SetTimeStampProc setTimeStamp = nullptr;
-        const plat::Export table[] = {
-            plat::ExportSlot("Connect", connect),
-            plat::ExportSlot("SendHeader", sendHeader),
-            plat::ExportSlot("Send", send),
-            plat::ExportSlot("Disconnect", disconnect),
-            plat::ExportSlot("GetConnectionInfo", info),
-            plat::ExportSlot("SetTimeStamp", setTimeStamp),
-        };
         const char* missing = nullptr;
-        EXPECT_TRUE(plat::BindExports(m_module, table, &missing)) << "QDCon.so lacks " << missing;
+        EXPECT_TRUE(plat::BindExports(m_module, lib.Table(), &missing)) << "QDCon.so lacks " << missing;
         m_window = m_windows.Create();
     }
     ~QDCon() override {
-        if (disconnect) disconnect();
+        if (lib.disconnect) lib.disconnect();
         if (m_module) plat::FreeLibrary(m_module);
     }
 
     std::int32_t ConnectTo(const CLoopbackServer& server, const char* password = "sesame",
                            std::int32_t bufferBytes = 65536, const char* name = "talk") {
-        return connect(m_window, "127.0.0.1", server.Port(), name, password, bufferBytes);
+        return lib.connect(m_window, "127.0.0.1", server.Port(), name, password, bufferBytes);
     }
     std::int32_t Header(const std::vector<std::uint8_t>& bytes = {1, 2, 3}) {
         qdcon::StreamHeaderBlock block{};
         qdcon::StoreLe32(block.bytes, 0x2E7164FD);
         qdcon::StoreLe32(block.bytes + 8, 60000);
-        return sendHeader(&block, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        return lib.sendHeader(&block, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
     qdcon::ConnectionInfo Info() {
         qdcon::ConnectionInfo record{};
-        EXPECT_EQ(info(&record), 0);
+        EXPECT_EQ(lib.getConnectionInfo(&record), 0);
         return record;
     }
     std::vector<plat::WPARAM> Notifications() {
@@ -67,9 +58,5 @@ protected:
     plat_test::LogWindows m_windows{"QdConTestWindow"};
     plat::HWND m_window = nullptr;
     plat::HMODULE m_module = nullptr;
-    qdcon::ConnectProc connect = nullptr;
-    qdcon::SendHeaderProc sendHeader = nullptr;
-    qdcon::SendProc send = nullptr;
-    qdcon::DisconnectProc disconnect = nullptr;
-    qdcon::GetConnectionInfoProc info = nullptr;
+    qdcon::EntryPoints lib;
 };

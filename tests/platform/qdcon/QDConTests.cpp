@@ -18,7 +18,7 @@ TEST_F(QDCon, LoginProvesThePasswordWithoutSendingIt) {
     CLoopbackServer server({.password = password});
     ASSERT_EQ(ConnectTo(server, password.c_str()), 0);
     ASSERT_EQ(Header(), 0);
-    disconnect();
+    lib.disconnect();
     ASSERT_TRUE(server.WaitClosed());
     const LoopbackRecord r = server.Record();
     EXPECT_EQ(r.streamName, "talk");
@@ -61,7 +61,7 @@ TEST_F(QDCon, AServerThatGivesEveryClientOneSaltAndChallengeGetsAnAnswerForEachA
         SCOPED_TRACE(c.what);
         const CLoopbackServer& to = c.otherPort ? other : server;
         const std::size_t before = to.Record().received.size();
-        EXPECT_EQ(connect(m_window, c.host, to.Port(), c.name, "secret", 65536), qdcon::kLoginRefused);
+        EXPECT_EQ(lib.connect(m_window, c.host, to.Port(), c.name, "secret", 65536), qdcon::kLoginRefused);
         ASSERT_TRUE(to.WaitClosed());
         // The answer is the client's second frame on that connection.
         const std::vector<std::uint8_t> all = to.Record().received;
@@ -82,7 +82,7 @@ TEST_F(QDCon, AWrongPasswordIsRefusedByTheServer) {
     EXPECT_FALSE(server.Record().answerGood);
     EXPECT_FALSE(server.Record().welcomed);
     // Without a connection nothing goes.
-    EXPECT_EQ(send("x", 1), qdcon::kInvalidSocket);
+    EXPECT_EQ(lib.send("x", 1), qdcon::kInvalidSocket);
 }
 
 TEST_F(QDCon, HeaderBlockAndDataArriveFramedInOrder) {
@@ -92,7 +92,7 @@ TEST_F(QDCon, HeaderBlockAndDataArriveFramedInOrder) {
     std::vector<std::uint8_t> all;
     for (std::uint8_t i = 0; i < 50; ++i) {
         const std::vector<std::uint8_t> block(20, i);
-        ASSERT_EQ(send(block.data(), 20), 0);
+        ASSERT_EQ(lib.send(block.data(), 20), 0);
         all.insert(all.end(), block.begin(), block.end());
     }
     // Everything leaves the queue and the server takes it, and the record says so.
@@ -102,7 +102,7 @@ TEST_F(QDCon, HeaderBlockAndDataArriveFramedInOrder) {
     const qdcon::ConnectionInfo record = Info();
     EXPECT_EQ(qdcon::InfoField(record, qdcon::kInfoStatusOffset), 0);
     EXPECT_EQ(qdcon::InfoField(record, qdcon::kInfoQueuedOffset), 0);
-    disconnect();
+    lib.disconnect();
     ASSERT_TRUE(server.WaitClosed());
     const LoopbackRecord r = server.Record();
     const std::vector<std::uint8_t> block{0xFD, 0x64, 0x71, 0x2E, 0, 0, 0, 0, 0x60, 0xEA, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -131,14 +131,14 @@ TEST_F(QDCon, TheServersRefusalsAndTheClientsOwnChecksGiveTheirStatuses) {
     }
     CLoopbackServer server;
     EXPECT_EQ(ConnectTo(server, "sesame", 65536, ""), qdcon::kBadStreamName);
-    EXPECT_EQ(connect(m_window, "", server.Port(), "talk", "sesame", 65536), qdcon::kUnknownHost);
+    EXPECT_EQ(lib.connect(m_window, "", server.Port(), "talk", "sesame", 65536), qdcon::kUnknownHost);
     // A port nobody listens on: the server that was there has gone.
     unsigned closedPort;
     {
         CLoopbackServer gone;
         closedPort = gone.Port();
     }
-    EXPECT_EQ(connect(m_window, "127.0.0.1", closedPort, "talk", "sesame", 65536), qdcon::kConnectFailed);
+    EXPECT_EQ(lib.connect(m_window, "127.0.0.1", closedPort, "talk", "sesame", 65536), qdcon::kConnectFailed);
 }
 
 TEST_F(QDCon, AHeaderRefusalAndALaterOneEndTheStream) {
@@ -152,7 +152,7 @@ TEST_F(QDCon, AHeaderRefusalAndALaterOneEndTheStream) {
     ASSERT_EQ(Header(), 0);
     std::int32_t status = 0;
     for (int i = 0; i < 400 && status == 0; ++i) {
-        status = send("abcd", 4);
+        status = lib.send("abcd", 4);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(status, 24);
@@ -167,8 +167,8 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
         ASSERT_EQ(ConnectTo(server), 0);
         ASSERT_EQ(Header(), 0);
         // Taken, and held until the server resumes.
-        EXPECT_EQ(send("abcd", 4), qdcon::kHeld);
-        EXPECT_EQ(send("efgh", 4), qdcon::kHeld);
+        EXPECT_EQ(lib.send("abcd", 4), qdcon::kHeld);
+        EXPECT_EQ(lib.send("efgh", 4), qdcon::kHeld);
         const qdcon::ConnectionInfo held = Info();
         EXPECT_EQ(qdcon::InfoField(held, qdcon::kInfoStatusOffset), qdcon::kSending);
         EXPECT_EQ(qdcon::InfoField(held, qdcon::kInfoQueuedOffset), 2 * (5 + 4));
@@ -177,8 +177,8 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
         for (int i = 0; i < 400 && qdcon::InfoField(Info(), qdcon::kInfoStatusOffset) != 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        EXPECT_EQ(send("ijkl", 4), qdcon::kOk);
-        disconnect();
+        EXPECT_EQ(lib.send("ijkl", 4), qdcon::kOk);
+        lib.disconnect();
         ASSERT_TRUE(server.WaitClosed());
         // Each block once, in order.
         const std::string data = "abcdefghijkl";
@@ -193,7 +193,7 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
     ASSERT_EQ(ConnectTo(server, "sesame", 4096), 0);
     ASSERT_EQ(Header(), 0);
     const std::vector<std::uint8_t> block(1000, 0x55);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(send(block.data(), 1000), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(lib.send(block.data(), 1000), 0);
     const qdcon::ConnectionInfo record = Info();
     EXPECT_EQ(qdcon::InfoField(record, qdcon::kInfoStatusOffset), qdcon::kSending);
     EXPECT_EQ(qdcon::InfoField(record, qdcon::kInfoQueuedOffset), 4 * 1005);
@@ -201,7 +201,7 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         server.Release();
     });
-    EXPECT_EQ(send(block.data(), 1000), 0);
+    EXPECT_EQ(lib.send(block.data(), 1000), 0);
     release.join();
     EXPECT_GT(server.Record().blocks.size(), 0u);
     EXPECT_LE(qdcon::InfoField(Info(), qdcon::kInfoQueuedOffset), 4096);
@@ -209,7 +209,7 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(qdcon::InfoField(Info(), qdcon::kInfoStatusOffset), 0);
-    disconnect();
+    lib.disconnect();
     ASSERT_TRUE(server.WaitClosed());
     EXPECT_EQ(server.Record().Data(), std::vector<std::uint8_t>(5 * 1000, 0x55));
 }

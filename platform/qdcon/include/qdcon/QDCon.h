@@ -4,8 +4,10 @@
 // order, written and read field by field: no compiler's struct layout is part of the interface.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "plat/exports.h"
 #include "plat/types.h"
 
 namespace qdcon {
@@ -76,5 +78,26 @@ using SendProc = std::int32_t (*)(const void* data, std::int32_t length);
 using DisconnectProc = std::int32_t (*)();
 using GetConnectionInfoProc = std::int32_t (*)(ConnectionInfo* info);
 using SetTimeStampProc = std::int32_t (*)();
+
+// The six entry points of a loaded library. Every one is required, also SetTimeStamp, which the encoder
+// never calls: a library that lacks one is not this interface.
+struct EntryPoints {
+    ConnectProc connect = nullptr;
+    SendHeaderProc sendHeader = nullptr;
+    SendProc send = nullptr;
+    DisconnectProc disconnect = nullptr;
+    GetConnectionInfoProc getConnectionInfo = nullptr;
+    SetTimeStampProc setTimeStamp = nullptr;
+
+    // The table to bind them by name (plat::BindExports).
+    std::array<plat::Export, 6> Table() {
+        return {plat::ExportSlot("Connect", connect),
+                plat::ExportSlot("SendHeader", sendHeader),
+                plat::ExportSlot("Send", send),
+                plat::ExportSlot("Disconnect", disconnect),
+                plat::ExportSlot("GetConnectionInfo", getConnectionInfo),
+                plat::ExportSlot("SetTimeStamp", setTimeStamp)};
+    }
+};
 
 } // namespace qdcon
