@@ -83,7 +83,7 @@ const char* ErrorText(int code) {
     case kNotCreated:
         return "Could not create output file";
     case kRefusedLink:
-        return "Will not follow another user's link";
+        return kRefusedLinkText;
     default:
         return "";
     }

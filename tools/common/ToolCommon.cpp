@@ -21,4 +21,4 @@ void PrintProgress(unsigned percent) {
     std::fflush(stdout);
 }
 
-void PrintRefusedLink(const char* path) { std::fprintf(stderr, "Will not follow another user's link %s.\n", path); }
+void PrintRefusedLink(const char* path) { std::fprintf(stderr, "%s %s.\n", kRefusedLinkText, path); }

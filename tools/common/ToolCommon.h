@@ -12,4 +12,5 @@ void PrintExtensionWarning();
 // "\r %d %%" on standard output, flushed.
 void PrintProgress(unsigned percent);
 // The message for an output name that is a link another user made, which the tools do not follow.
+inline constexpr const char kRefusedLinkText[] = "Will not follow another user's link";
 void PrintRefusedLink(const char* path);
