@@ -57,7 +57,8 @@ bool ReadElfFacts(const std::string& path, ElfFacts& facts) {
     auto section = [&](uint32_t i, Elf64_Shdr& s) { return at(s, header.e_shoff + uint64_t{i} * header.e_shentsize); };
     for (uint32_t i = 0; i < header.e_shnum; ++i) {
         Elf64_Shdr s;
-        if (!section(i, s) || s.sh_offset + s.sh_size > file.size()) return false;
+        // A section without bytes in the file (.bss) may reach past its end.
+        if (!section(i, s) || (s.sh_type != SHT_NOBITS && s.sh_offset + s.sh_size > file.size())) return false;
         for (uint64_t p = s.sh_offset; s.sh_type == SHT_NOTE && p + sizeof(Elf64_Nhdr) <= s.sh_offset + s.sh_size;) {
             Elf64_Nhdr n;
             at(n, p);
