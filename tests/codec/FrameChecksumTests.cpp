@@ -19,6 +19,7 @@
 #include "SpeechCorpus.h"
 #include "SpeechDirectories.h"
 #include "SpeechEncoder_FLP.h"
+#include "SyntheticSpeech.h"
 #include "WavFile.h"
 
 namespace {
@@ -85,15 +86,6 @@ std::vector<int16_t> Noise(int rate) {
     return out;
 }
 
-std::vector<int16_t> Sine(int rate) {
-    std::vector<int16_t> out(static_cast<size_t>(Samples(rate)));
-    for (size_t n = 0; n < out.size(); ++n) {
-        out[n] =
-            static_cast<int16_t>(std::lrint(12000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(n) / rate)));
-    }
-    return out;
-}
-
 // A 150 Hz square wave driven past full scale: the input clips at both rails.
 std::vector<int16_t> ClippedSquare(int rate) {
     std::vector<int16_t> out(static_cast<size_t>(Samples(rate)));
@@ -125,7 +117,7 @@ std::vector<int16_t> SpeechPrompt(int rate) {
 std::vector<int16_t> Signal(const std::string& name, int rate) {
     if (name == "silence") return Silence(rate);
     if (name == "noise") return Noise(rate);
-    if (name == "sine") return Sine(rate);
+    if (name == "sine") return qdcodec::test::Tone(440.0, 12000.0, Samples(rate), rate);
     if (name == "clipped square") return ClippedSquare(rate);
     if (name == "speech prompt") return SpeechPrompt(rate);
     ADD_FAILURE() << "no signal named " << name;
