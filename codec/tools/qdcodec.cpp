@@ -6,7 +6,6 @@
 //   qdcodec compare [--delay SAMPLES] REFERENCE DECODED
 //   qdcodec --help
 #include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "qdbase/RegularFile.h"
 #include "qdcodec/CodecInterface.h"
 
 #include "OptionValue.h"
@@ -144,10 +144,7 @@ bool ParseArgs(int argc, char** argv, Args& args) {
 // True when `output` names the file `input` names: a command that streams would truncate its own
 // input before reading it.
 bool SameFile(const std::string& input, const std::string& output) {
-    struct stat in = {};
-    struct stat out = {};
-    return stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-           in.st_ino == out.st_ino;
+    return qdbase::IsSameFile(input.c_str(), output.c_str());
 }
 
 int SameFileError(const Args& args) {

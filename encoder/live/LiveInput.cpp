@@ -52,20 +52,7 @@ bool CLiveInput::LoadPlugin() {
     const std::string path = std::string(directory) + "/" + kPluginName;
     m_module = plat::LoadLibraryA(path.c_str());
     if (m_module == nullptr) return false;
-    PluginFunctions& f = m_functions;
-    // A plug-in may lack the position, the pause and the exit procedure.
-    const plat::Export table[] = {
-        plat::ExportSlot("qdStartRecording", f.startRecording),
-        plat::ExportSlot("qdStopRecording", f.stopRecording),
-        plat::ExportSlot("qdDestroyRecorder", f.destroyRecorder),
-        plat::ExportSlot("qdSetWaveFormat", f.setWaveFormat),
-        plat::ExportSlot("qdGetRecordedData", f.getRecordedData),
-        plat::ExportSlot("qdGetBusyBuffersRatio", f.getBusyBuffersRatio),
-        plat::OptionalExportSlot(kGetPositionExport, f.getPosition),
-        plat::OptionalExportSlot(kPauseRecordingExport, f.pauseRecording),
-        plat::OptionalExportSlot(kWepExport, f.exitProcedure),
-    };
-    return plat::BindExports(m_module, table);
+    return plat::BindExports(m_module, m_functions.Table());
 }
 
 void CLiveInput::UnloadPlugin() {

@@ -39,19 +39,8 @@ public:
 
     std::uint32_t GetBlockBytes() const { return m_blockBytes; }
 
-    // The plug-in's functions, each null when it does not export it. A run needs the first six; the last
-    // three, bound by their C++ names, it never calls.
-    struct PluginFunctions {
-        qdStartRecordingFn* startRecording = nullptr;
-        qdStopRecordingFn* stopRecording = nullptr;
-        qdDestroyRecorderFn* destroyRecorder = nullptr;
-        qdSetWaveFormatFn* setWaveFormat = nullptr;
-        qdGetRecordedDataFn* getRecordedData = nullptr;
-        qdGetBusyBuffersRatioFn* getBusyBuffersRatio = nullptr;
-        qdGetPositionFn* getPosition = nullptr;
-        qdPauseRecordingFn* pauseRecording = nullptr;
-        WEPFn* exitProcedure = nullptr;
-    };
+    // The plug-in's functions, each null when it does not export it. The last three it never calls.
+    using PluginFunctions = CaptureEntryPoints;
     const PluginFunctions& GetPluginFunctions() const { return m_functions; }
 
 private:

@@ -30,9 +30,15 @@ int main(int argc, char** argv) {
     ::setenv("QD_AUDIO", "fake", 1);
     void* plugin = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (plugin == nullptr) Fail(::dlerror());
-    auto* start = reinterpret_cast<qdStartRecordingFn*>(::dlsym(plugin, "qdStartRecording"));
-    if (start == nullptr) Fail("no qdStartRecording");
-    if (!start(nullptr, kNotice, 8000)) Fail("the recording did not start");
+    CaptureEntryPoints entries;
+    const char* missing = nullptr;
+    if (!plat::BindExports(
+            entries.Table(),
+            [plugin](const char* name) { return reinterpret_cast<plat::ExportProc>(::dlsym(plugin, name)); },
+            &missing)) {
+        Fail(missing);
+    }
+    if (!entries.startRecording(nullptr, kNotice, 8000)) Fail("the recording did not start");
     if (std::strcmp(argv[2], "exit") == 0) ExitFromBelowMain();
     return 0;
 }

@@ -43,13 +43,6 @@ void UnloadAtExit() {
     if (plat::GlobalBlocksHeld() != 0) Fail("the unload left buffers allocated");
 }
 
-template <class Fn>
-Fn* Bind(const char* name) {
-    Fn* fn = plat::GetProcAddressAs<Fn*>(g_plugin, name);
-    if (fn == nullptr) Fail(name);
-    return fn;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,13 +62,16 @@ int main(int argc, char** argv) {
 
     g_plugin = plat::LoadLibraryA(argv[1]);
     if (g_plugin == nullptr) Fail("the plug-in did not load");
-    if (!Bind<qdStartRecordingFn>("qdStartRecording")(owner, kNotice, 8000)) Fail("the recording did not start");
+    CaptureEntryPoints entries;
+    const char* missing = nullptr;
+    if (!plat::BindExports(g_plugin, entries.Table(), &missing)) Fail(missing);
+    if (!entries.startRecording(owner, kNotice, 8000)) Fail("the recording did not start");
     plat::FakeWave().Record(1);
     plat::MSG msg;
     while (plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(&msg);
     if (g_notices != 1) Fail("no buffer was recorded");
 
-    if (std::strcmp(how, "stopped") == 0) Bind<qdStopRecordingFn>("qdStopRecording")();
+    if (std::strcmp(how, "stopped") == 0) entries.stopRecording();
     if (std::strcmp(how, "exit") == 0) {
         QTimer::singleShot(0, [] { std::exit(0); });
         QCoreApplication::exec();

@@ -20,10 +20,15 @@ TEST(CapturePlugin, ExportsExactlyTheNineFunctions) {
                                             "qdGetBusyBuffersRatio", "qdStopRecording",       "qdDestroyRecorder",
                                             "_Z13qdGetPositionv",    "_Z16qdPauseRecordingv", "_Z3WEPi"};
     EXPECT_EQ(names, expected);
-    // The names a caller binds the three by.
-    for (const char* name : {kGetPositionExport, kPauseRecordingExport, kWepExport}) {
-        EXPECT_EQ(expected.count(name), 1u) << name;
+    // A caller binds the nine by these names, the three of the C++ declarations alone as optional.
+    CaptureEntryPoints entries;
+    std::set<std::string> bound, optional;
+    for (const plat::Export& entry : entries.Table()) {
+        bound.insert(entry.name);
+        if (entry.optional) optional.insert(entry.name);
     }
+    EXPECT_EQ(bound, expected);
+    EXPECT_EQ(optional, (std::set<std::string>{"_Z13qdGetPositionv", "_Z16qdPauseRecordingv", "_Z3WEPi"}));
 }
 
 TEST(CapturePlugin, TheExitProcedureAlwaysAnswersOne) {

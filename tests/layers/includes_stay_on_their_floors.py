@@ -5,8 +5,9 @@ Reads the table the configure step writes (one line a target: name, floor, kind,
 folders, links) and checks every quoted include of every file under the given trees. A file belongs to the
 targets that list it, a header to the targets that build its .cpp, any other file to the target owning its
 nearest folder. An include is resolved as the compiler resolves it (beside the file, then along the include
-dirs of the target and of what it links); the file it names must belong to the target or to its link closure,
-and no target may link one of a higher floor.
+dirs of the target and of what it links), else along the include dirs of every target, so that a header of a
+target not linked is charged too; the file it names must belong to the target or to its link closure, and no
+target may link one of a higher floor.
 Usage: includes_stay_on_their_floors.py <layers.txt> <tree>...
 """
 import os
@@ -87,6 +88,7 @@ def main():
     targets = load(sys.argv[1])
     owners = owners_of(targets)
     closures = {name: closure(targets, name) for name in targets}
+    every_dir = sorted({d for target in targets.values() for d in target["includes"]})
     faults = []
     for name, target in sorted(targets.items()):
         for dep in target["deps"]:
@@ -101,7 +103,7 @@ def main():
                 path = os.path.join(root, file)
                 shown = os.path.relpath(path, os.path.dirname(os.path.abspath(tree)))
                 for name in sorted(owners(path)):
-                    faults += check(path, shown, name, targets, closures, owners)
+                    faults += check(path, shown, name, targets, closures, owners, every_dir)
     if faults:
         print("includes that do not run downward:", file=sys.stderr)
         for fault in faults:
@@ -110,12 +112,13 @@ def main():
     return 0
 
 
-def check(path, shown, name, targets, closures, owners):
+def check(path, shown, name, targets, closures, owners, every_dir):
     faults = []
     reach = closures[name] | {name}
     dirs = [os.path.dirname(path)]
     for other in [name] + sorted(closures[name]):
         dirs += targets[other]["includes"]
+    dirs += every_dir
     with open(path, encoding="utf-8", errors="replace") as source:
         for number, line in enumerate(source, 1):
             match = INCLUDE.match(line)

@@ -1,11 +1,13 @@
 // The capture plug-in's interface, shared by the plug-in and every caller: the recorder slot that a caller
-// reads in place, the slot states, and the nine exports with their function types. A caller binds each
-// export by its name and calls it through the matching type: six under their plain names
-// ("qdStartRecording", ...), three under the names their C++ declarations below give them.
+// reads in place, the slot states, and the nine exports with their function types. A caller binds them by
+// name through CaptureEntryPoints: six under their plain names ("qdStartRecording", ...), three under the
+// names their C++ declarations below give them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "plat/exports.h"
 #include "plat/global_memory.h"
 #include "plat/types.h"
 #include "plat/wave.h"
@@ -71,7 +73,29 @@ using qdGetPositionFn = decltype(qdGetPosition);
 using qdPauseRecordingFn = decltype(qdPauseRecording);
 using WEPFn = decltype(WEP);
 
-// The names the three are bound by, as the declarations above give them.
-inline constexpr char kGetPositionExport[] = "_Z13qdGetPositionv";
-inline constexpr char kPauseRecordingExport[] = "_Z16qdPauseRecordingv";
-inline constexpr char kWepExport[] = "_Z3WEPi";
+// The nine exports, each null until bound. A run needs the first six; a plug-in may lack the last three,
+// bound by the names their C++ declarations above give them.
+struct CaptureEntryPoints {
+    qdStartRecordingFn* startRecording = nullptr;
+    qdStopRecordingFn* stopRecording = nullptr;
+    qdDestroyRecorderFn* destroyRecorder = nullptr;
+    qdSetWaveFormatFn* setWaveFormat = nullptr;
+    qdGetRecordedDataFn* getRecordedData = nullptr;
+    qdGetBusyBuffersRatioFn* getBusyBuffersRatio = nullptr;
+    qdGetPositionFn* getPosition = nullptr;
+    qdPauseRecordingFn* pauseRecording = nullptr;
+    WEPFn* exitProcedure = nullptr;
+
+    // The table to bind them by name (plat::BindExports).
+    std::array<plat::Export, 9> Table() {
+        return {plat::ExportSlot("qdStartRecording", startRecording),
+                plat::ExportSlot("qdStopRecording", stopRecording),
+                plat::ExportSlot("qdDestroyRecorder", destroyRecorder),
+                plat::ExportSlot("qdSetWaveFormat", setWaveFormat),
+                plat::ExportSlot("qdGetRecordedData", getRecordedData),
+                plat::ExportSlot("qdGetBusyBuffersRatio", getBusyBuffersRatio),
+                plat::OptionalExportSlot("_Z13qdGetPositionv", getPosition),
+                plat::OptionalExportSlot("_Z16qdPauseRecordingv", pauseRecording),
+                plat::OptionalExportSlot("_Z3WEPi", exitProcedure)};
+    }
+};

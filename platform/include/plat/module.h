@@ -10,8 +10,6 @@ namespace plat {
 
 inline constexpr DWORD MAX_PATH = 260;
 
-using FARPROC = void (*)();
-
 // A name that ends in ".dll" (any case) means the same base name with ".so". An absolute path is loaded
 // as it is; a bare file name is looked for in the plug-in directory (GetSystemDirectory), then in the
 // program's directory, and never in the current directory; a relative path with directories is refused.

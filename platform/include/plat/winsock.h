@@ -3,7 +3,7 @@
 // of the same names (AF_INET, SOL_SOCKET, ...): a file that needs both takes what it needs from here first.
 #pragma once
 
-#include "plat/module.h"
+#include "plat/exports.h"
 #include "plat/types.h"
 
 namespace plat {

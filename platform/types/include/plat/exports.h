@@ -8,6 +8,8 @@
 namespace plat {
 
 using ExportProc = void (*)();
+// The same, under the name the loader's calls give it.
+using FARPROC = ExportProc;
 
 // One export: its name, the function pointer it fills, and whether the library may lack it.
 struct Export {
