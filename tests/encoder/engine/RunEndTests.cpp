@@ -50,6 +50,16 @@ protected:
         EXPECT_EQ(shown[0].substr(0, 10), std::string(LoadString(message)).substr(0, 10));
     }
 
+    // A case of a table starts with an empty folder and no file objects, in batch mode.
+    void StartCase() {
+        for (const std::string& name : m_dir.List()) std::filesystem::remove(File(name));
+        ClearBoxes();
+        m_view->source.reset();
+        m_view->destination.reset();
+        m_frame.batchMode = plat::TRUE;
+        m_frame.endingProgram = plat::FALSE;
+    }
+
     static constexpr std::size_t kFrames = 500;
 };
 
@@ -159,12 +169,7 @@ TEST_F(RunEnd, ARunThatDidNotCompleteLeavesTheFilesAsItsEndDecides) {
     m_frame.displayOff = plat::TRUE;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string& name : m_dir.List()) std::filesystem::remove(File(name));
-        ClearBoxes();
-        m_view->source.reset();
-        m_view->destination.reset();
-        m_frame.batchMode = plat::TRUE;
-        m_frame.endingProgram = plat::FALSE;
+        StartCase();
         const std::string target = c.sameFile ? "in.qd" : "out.qd";
         if (c.sameFile) {
             WriteClip(File("in.qd"), {"Old", "", ""}, 2, "28_8", std::vector<std::uint8_t>(kFrames * 38, 5));
@@ -248,12 +253,7 @@ TEST_F(RunEnd, APartWithoutAFreeNameIsReportedInFull) {
     std::filesystem::current_path(directory);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string& name : m_dir.List()) std::filesystem::remove(File(name));
-        ClearBoxes();
-        m_view->source.reset();
-        m_view->destination.reset();
-        m_frame.batchMode = plat::TRUE;
-        m_frame.endingProgram = plat::FALSE;
+        StartCase();
         Write("in.wav", Wave16(FrameSteps(kFrames), 8000));
         WriteClip(File(c.target), {"Old", "", ""}, 2, "28_8", std::vector<std::uint8_t>(760, 7));
         for (int n = 1; n <= c.partsTaken; ++n) {
