@@ -20,39 +20,75 @@ std::string LinkablePath(int fd) {
     return ::stat(path.c_str(), &st) == 0 ? path : std::string();
 }
 
-} // namespace
+// What stands at a target once its links are followed.
+struct Target {
+    std::string path;      // links followed
+    bool replaces = false; // a file stands there (st)
+    int lookupError = 0;   // why nothing does
+    struct stat st {};
+};
 
-CReplacementFile::~CReplacementFile() { Discard(); }
-
-bool CReplacementFile::Open(const char* target) {
-    Discard();
-    m_refusedLink = false;
-    switch (FollowLinks(target, m_target)) {
+// Follows target's links and checks what stands there: nothing, or a regular file the user may write. False
+// with errno; refusedLink for a link of another user.
+bool CheckTarget(const char* target, Target& found, bool& refusedLink) {
+    refusedLink = false;
+    switch (FollowLinks(target, found.path)) {
     case LinkEnd::kFollowed:
         break;
     case LinkEnd::kRefused:
-        m_refusedLink = true;
+        refusedLink = true;
         errno = EPERM;
         return false;
     case LinkEnd::kFailed:
         return false;
     }
-    if (m_target.empty() || m_target.back() == '/') {
+    if (found.path.empty() || found.path.back() == '/') {
         errno = EISDIR;
         return false;
     }
-    m_directory = DirectoryOf(m_target);
+    found.replaces = ::stat(found.path.c_str(), &found.st) == 0;
+    if (!found.replaces) {
+        found.lookupError = errno;
+        return true;
+    }
+    // Only a file the user may change is replaced: no device, no read-only file.
+    if (!S_ISREG(found.st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::faccessat(AT_FDCWD, found.path.c_str(), W_OK, AT_EACCESS) == 0;
+}
 
-    struct stat st {};
-    m_replaces = ::stat(m_target.c_str(), &st) == 0;
+} // namespace
+
+bool MayReplace(const char* target, bool& refusedLink) {
+    Target found;
+    if (!CheckTarget(target, found, refusedLink)) return false;
+    if (!found.replaces && found.lookupError != ENOENT) {
+        errno = found.lookupError;
+        return false;
+    }
+    return ::faccessat(AT_FDCWD, DirectoryOf(found.path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void RemoveIfStill(const std::string& name, const FileId& id) {
+    struct stat named {};
+    if (!name.empty() && ::lstat(name.c_str(), &named) == 0 && named.st_dev == id.device && named.st_ino == id.inode) {
+        ::unlink(name.c_str());
+    }
+}
+
+CReplacementFile::~CReplacementFile() { Discard(); }
+
+bool CReplacementFile::Open(const char* target) {
+    Discard();
+    Target found;
+    if (!CheckTarget(target, found, m_refusedLink)) return false;
+    m_target = found.path;
+    m_directory = DirectoryOf(m_target);
+    m_replaces = found.replaces;
     if (m_replaces) {
-        // Only a file the user may change is replaced: no device, no read-only file.
-        if (!S_ISREG(st.st_mode)) {
-            errno = EINVAL;
-            return false;
-        }
-        if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-        m_attributes = FileAttributes{st.st_mode & 07777, st.st_uid, st.st_gid};
+        m_attributes = FileAttributes{found.st.st_mode & 07777, found.st.st_uid, found.st.st_gid};
     } else {
         m_attributes = FileAttributes{NewFileMode(), 0, 0};
     }
@@ -124,15 +160,9 @@ bool CReplacementFile::Commit() {
 }
 
 void CReplacementFile::Discard() {
-    if (!m_temporary.empty() && m_fd >= 0) {
-        // Only the name that is still this file: another user may have put something else under it.
-        struct stat named {
-        }, open{};
-        if (::lstat(m_temporary.c_str(), &named) == 0 && ::fstat(m_fd, &open) == 0 && named.st_dev == open.st_dev &&
-            named.st_ino == open.st_ino) {
-            ::unlink(m_temporary.c_str());
-        }
-    }
+    // Only the name that is still this file: another user may have put something else under it.
+    FileId open;
+    if (!m_temporary.empty() && m_fd >= 0 && IdentifyDescriptor(m_fd, open)) RemoveIfStill(m_temporary, open);
     m_temporary.clear();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;

@@ -7,12 +7,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <random>
+
+#include "qdbase/Links.h"
 
 namespace qdbase {
 namespace {
 
 constexpr int kNameTries = 100;
+// Names tried for a part kept beside a file ("talk.part.qd", "talk.part2.qd", ...).
+constexpr int kPartNameTries = 100;
 
 // The temporary is still what was written: a regular file (no link put in its place) of one name (no hard
 // link to some other file). Its identity, for the check after the move.
@@ -101,6 +106,38 @@ bool PlaceWithoutReplacing(const std::string& temporary, const std::string& targ
     if ((errno != EINVAL && errno != ENOSYS) || ::link(temporary.c_str(), target.c_str()) != 0) return false;
     if (!LandedAs(target, st)) return false;
     ::unlink(temporary.c_str());
+    return true;
+}
+
+bool PlacePartBeside(const std::string& temporary, const std::string& target, std::string& placed) {
+    placed.clear();
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(temporary), error);
+    if (error) {
+        errno = error.value();
+        return false;
+    }
+    const std::filesystem::path directory = full.lexically_normal().parent_path();
+    const std::filesystem::path name = std::filesystem::path(target).filename();
+    const std::string stem = name.stem().string();
+    const std::string extension = name.extension().string();
+    for (int n = 1; n <= kPartNameTries; ++n) {
+        const std::string leaf = stem + ".part" + (n > 1 ? std::to_string(n) : std::string()) + extension;
+        const std::string candidate = (directory / leaf).string();
+        placed = candidate;
+        std::string real;
+        switch (FollowLinks(candidate, real)) {
+        case LinkEnd::kFollowed:
+            break;
+        case LinkEnd::kRefused:
+            continue; // another user's link holds the name
+        case LinkEnd::kFailed:
+            return false;
+        }
+        if (PlaceWithoutReplacing(temporary, real)) return true;
+        if (errno != EEXIST) return false;
+    }
+    placed = full.lexically_normal().string();
     return true;
 }
 

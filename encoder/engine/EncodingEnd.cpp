@@ -2,7 +2,6 @@
 // the destination and putting it in place (the same-file rewrite too), and putting the view back.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "codecs/CodecDll.h"
@@ -15,6 +14,7 @@
 #include "engine/ServerDestination.h"
 #include "engine/SignalPanel.h"
 #include "player/DispatchPendingMessages.h"
+#include "qdbase/TemporaryFile.h"
 #include "sources/AudioFile.h"
 #include "sources/SameFileRewrite.h"
 
@@ -22,9 +22,6 @@ namespace {
 
 // One wait of the server drain on the event loop.
 constexpr plat::DWORD kDrainWaitMs = 50;
-// Names tried for a part kept beside an earlier file ("talk.part.qd", "talk.part2.qd", ...) before it keeps
-// its temporary name.
-constexpr int kPartNameTries = 100;
 
 } // namespace
 
@@ -153,6 +150,7 @@ void CEncodingEngine::PutDestinationInPlace() {
     if (!m_run.destinationIsFile || destination == nullptr) return;
     const std::string temporary = destination->GetTempFilePath();
     if (temporary.empty()) return;
+    const TemporaryFileId temporaryId = destination->GetTempFileId();
     CAudioFile* source = Source();
     const bool same = source && destination->IsSameFile();
     const std::string target = same ? m_run.sourcePath : destination->GetPath();
@@ -161,12 +159,12 @@ void CEncodingEngine::PutDestinationInPlace() {
     if (RunFailed()) {
         // What a failed run wrote is not what its source holds (the failure has been reported): nothing of it
         // takes the target's name, and a file there stays as it was.
-        RemoveTemporaryFile(temporary);
+        RemoveTemporaryFile(temporary, temporaryId);
     } else if (m_terminated && m_view.GetRunFrame().IsEndingProgram()) {
         KeepPartBeside(temporary, target);
     } else if (m_terminated && same) {
         // A source is rewritten only by a complete run.
-        RemoveTemporaryFile(temporary);
+        RemoveTemporaryFile(temporary, temporaryId);
     } else if (!ReplaceFileWith(temporary, target)) {
         // The coded result stays in the temporary file.
         ReportError(m_view.GetOwnerWindow(), same ? IDS_CANNOT_REWRITE_FILE : IDS_CANNOT_CREATE_FILE, target);
@@ -180,22 +178,14 @@ void CEncodingEngine::KeepPartBeside(const std::string& temporary, const std::st
     // With no file there (a recording's first run), the part takes the name.
     if (PlaceFileWithoutReplacing(temporary, target)) return;
     // Named in full in the message: the temporary file's folder may be a relative one.
-    std::error_code error;
-    const std::filesystem::path directory =
-        std::filesystem::absolute(std::filesystem::path(temporary), error).lexically_normal().parent_path();
-    const std::filesystem::path name = std::filesystem::path(target).filename();
-    const std::string stem = name.stem().string();
-    const std::string extension = name.extension().string();
-    std::string kept = temporary;
-    for (int n = 1; n <= kPartNameTries; ++n) {
-        const std::string leaf = stem + ".part" + (n > 1 ? std::to_string(n) : std::string()) + extension;
-        const std::string candidate = (directory / leaf).string();
-        if (PlaceFileWithoutReplacing(temporary, candidate)) {
-            kept = candidate;
-            break;
-        }
+    std::string kept;
+    if (qdbase::PlacePartBeside(temporary, target, kept)) {
+        ReportError(m_view.GetOwnerWindow(), IDS_PART_KEPT_BESIDE, kept);
+    } else {
+        // The coded part stays in the temporary file: no name beside the earlier file could be made.
+        // The run ends terminated all the same (it only gets here so).
+        ReportError(m_view.GetOwnerWindow(), IDS_CANNOT_CREATE_FILE, kept);
     }
-    ReportError(m_view.GetOwnerWindow(), IDS_PART_KEPT_BESIDE, kept);
 }
 
 void CEncodingEngine::DrainServer() {

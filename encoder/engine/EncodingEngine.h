@@ -67,8 +67,8 @@ public:
     plat::BOOL IsPreparingRun() const { return m_preparingRun; }
     // The last run ended without completing (status 133).
     plat::BOOL IsTerminated() const { return m_terminated; }
-    // Each step codes a block of a file at once: nothing is played, nothing waits for the server.
-    bool StepsRunFree() const { return m_run.sourceIsFile && !m_playing && m_pendingBytes == 0; }
+    // Each step codes a block of a file at once: nothing is played.
+    bool StepsRunFree() const { return m_run.sourceIsFile && !m_playing; }
 
 private:
     // OnStartEncoding's checks 3 to 11; false ends the attempt.
@@ -128,10 +128,8 @@ private:
     std::int32_t m_liveBytesShown = 0;
     plat::BOOL m_resetPlayer = plat::TRUE;
     std::int32_t m_recordedBuffers = 0;
-    std::int32_t m_pendingBytes = 0;
     std::uint32_t m_blockBytes = kBaseBlockBytes;
     plat::BOOL m_terminated = plat::FALSE;
-    plat::BOOL m_sendingShown = plat::FALSE;
     std::uint32_t m_startTime = 0;
     std::uint32_t m_nowTick = 0;
     std::uint32_t m_playStartTick = 0;

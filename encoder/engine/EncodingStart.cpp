@@ -62,10 +62,8 @@ void CEncodingEngine::OnStartEncoding() {
     CAudioFile* source = Source();
     m_sourceIsCompressed = m_run.sourceIsFile && source && source->GetState() == CAudioFile::kCompressed;
     m_recordedBuffers = 0;
-    m_pendingBytes = 0;
     m_encoding = plat::TRUE;
     m_terminated = plat::TRUE;
-    m_sendingShown = plat::FALSE;
     m_runFailed = plat::FALSE;
     m_view.UpdateControls();
     m_view.SetFocusToControl(kInputPanelId);

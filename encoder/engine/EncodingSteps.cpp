@@ -22,8 +22,8 @@ void EncodingTimerProc(plat::HWND, plat::UINT message, plat::UINT_PTR, plat::DWO
     if (message != plat::WM_TIMER || g_pEncodingView == nullptr || g_inEncodingTimer) return;
     g_inEncodingTimer = plat::TRUE;
     // A file run goes at the codec's speed: steps go on until the period is nearly used, and the interface
-    // has its turn between timer messages. Steps that wait (playback pacing, live input, the server) keep
-    // to the hundred, which is far more than real time needs.
+    // has its turn between timer messages. Steps that wait (playback pacing, live input) keep to the
+    // hundred, which is far more than real time needs.
     const auto sliceEnd =
         std::chrono::steady_clock::now() + std::chrono::microseconds(CEncodingEngine::kTimerSliceMicroseconds);
     for (int i = 0; g_pEncodingView != nullptr; ++i) {
@@ -96,25 +96,16 @@ void CEncodingEngine::EndSteps() {
 
 void CEncodingEngine::ProcessBlock() {
     if (!m_encoding || (!m_run.sourceIsFile && m_recordedBuffers == 0)) return;
-    CRunFrame& frame = m_view.GetRunFrame();
-    int n = m_pendingBytes;
+    int n = 0;
     std::uint8_t* data = m_pSampleBuffer.get();
-    if (n != 0 && !m_sendingShown) {
-        frame.SetStatusText(IDS_STATUS_SENDING);
-        m_sendingShown = plat::TRUE;
-    } else if (n == 0 && m_sendingShown) {
-        frame.SetStatusText(m_sourceIsCompressed ? IDS_STATUS_COPYING : IDS_STATUS_ENCODING);
-        m_sendingShown = plat::FALSE;
-    }
-    const bool fresh = n == 0;
-    if (fresh && Source()) {
+    if (Source()) {
         n = ReadBlock(data);
         if (n == -1) return;
     }
 
     CAudioFile* source = Source();
     CWavePlayer* player = m_view.GetPlayer();
-    if (fresh && n > 0 && m_view.IsPlayWhileEncoding() && m_view.GetPlaybackFilter() == 1 && !m_sourceIsCompressed) {
+    if (n > 0 && m_view.IsPlayWhileEncoding() && m_view.GetPlaybackFilter() == 1 && !m_sourceIsCompressed) {
         if (m_resetPlayer && player) ResetPlayer(source->GetSampleRate());
         PlayBuffer(data, 2u * static_cast<unsigned>(n));
     }
@@ -184,24 +175,19 @@ void CEncodingEngine::WriteBlock(std::uint8_t* data, int n) {
     if (!m_run.sourceIsFile) {
         written = destination->EncodeAndWrite(data, 2 * n, plat::FALSE);
     } else if (!m_sourceIsCompressed) {
-        m_pendingBytes = m_sampleBufferBytes;
         // The whole buffer: a last block read short is coded with its zero tail.
         written = destination->EncodeAndWrite(m_pSampleBuffer.get(), m_sampleBufferBytes, plat::FALSE);
     } else {
-        m_pendingBytes = n;
         written = destination->EncodeAndWrite(m_pSampleBuffer.get(), n, plat::TRUE);
     }
     if (written == -1) {
-        // The destination has shown why (or the block cannot be coded); nothing is sent again.
-        m_pendingBytes = 0;
+        // The destination has shown why (or the block cannot be coded).
         m_stopRun = plat::TRUE;
         m_runFailed = plat::TRUE;
         return;
     }
     if (CLiveSource* live = LiveSource()) live->ReleaseBuffer();
-    // A coded block is never coded again: the codec's state has moved on. The destination has taken it.
-    m_pendingBytes = 0;
-    if (DisplayOn() && m_pendingBytes == 0 && m_run.sourceIsFile) ShowDecodedBlock(written);
+    if (DisplayOn() && m_run.sourceIsFile) ShowDecodedBlock(written);
 }
 
 void CEncodingEngine::ShowDecodedBlock(int n) {

@@ -17,7 +17,7 @@ AuParse ParseAuHeader(plat::HMMIO file, std::int64_t fileLength, AuHeader& heade
     const std::int64_t dataStart = LoadU32BigEndian(bytes + 4);
     const std::int64_t dataSize = LoadU32BigEndian(bytes + 8);
     if (fileLength < dataStart || dataStart + dataSize > fileLength) return AuParse::WrongLength;
-    if (dataStart + dataSize > INT32_MAX) return AuParse::TooLong;
+    if (plat::mmioPastLastPosition(dataStart + dataSize)) return AuParse::TooLong;
     header.dataStart = static_cast<std::int32_t>(dataStart);
     header.dataEnd = static_cast<std::int32_t>(dataStart + dataSize);
     header.encoding = LoadU32BigEndian(bytes + 12);

@@ -35,14 +35,8 @@ bool DataFitsInFile(CClipFile& file) {
     return data <= INT32_MAX && start + data <= length;
 }
 
-// The file's length in 64 bits: mmio's positions end short of 2 GiB.
-std::int64_t FileLength(plat::HMMIO file, const std::string& path) {
-    const plat::LONG end = plat::mmioSeek(file, 0, SEEK_END);
-    if (end >= 0) return end;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<std::int64_t>(size);
-}
+// The open file's length in 64 bits: mmio's positions end short of 2 GiB.
+std::int64_t FileLength(plat::HMMIO file) { return std::max<std::int64_t>(plat::mmioFileLength(file), 0); }
 
 // Places the file at its first audio: false when its data cannot be reached.
 bool RewindToData(CClipFile& file) {
@@ -78,7 +72,7 @@ void CAudioFile::Open(plat::BOOL readWrite) {
         m_state = kNotFound;
         return;
     }
-    m_fileLength = FileLength(m_mmio, m_path);
+    m_fileLength = FileLength(m_mmio);
     m_dataEnd = static_cast<std::int32_t>(std::min<std::int64_t>(m_fileLength, INT32_MAX));
     m_position = m_dataEnd;
     m_bigEndianSamples = false;
@@ -86,7 +80,7 @@ void CAudioFile::Open(plat::BOOL readWrite) {
         // Not audio this class knows; the file stays open for a raw format.
         m_state = kNotUsable;
         // Raw samples would run to the file's end, past what a position here reaches.
-        if (m_fileLength > INT32_MAX && !readWrite) {
+        if (plat::mmioPastLastPosition(m_fileLength) && !readWrite) {
             Report(IDS_CANNOT_READ_FILE, m_path);
             m_state = kReported;
         }

@@ -20,6 +20,7 @@
 #include "plat/mmio.h"
 #include "plat/types.h"
 #include "sources/AudioFileOwner.h"
+#include "sources/SameFileRewrite.h"
 
 class CClipFile;
 class CCodecDll;
@@ -122,6 +123,8 @@ public:
     int GetProgressTotal() const { return m_progressTotal; }
     // The new file of the run under way or just ended, before it takes the destination's place.
     std::string GetTempFilePath() const { return m_tempPath; }
+    // Which file that is, so that only it is ever removed by that name.
+    TemporaryFileId GetTempFileId() const { return m_tempId; }
 
     plat::BOOL IsSameFile() const { return m_sameFile; }
     void SetSameFile(plat::BOOL sameFile) { m_sameFile = sameFile; }
@@ -213,6 +216,7 @@ protected:
     std::int32_t m_ratioNumerator = 1;
     std::int32_t m_ratioDenominator = 1;
     std::string m_tempPath;
+    TemporaryFileId m_tempId;
     CAudioFileOwner* m_owner = nullptr;
     // The owner as the encoding view; null for any other owner.
     CDestinationOwner* m_destinationOwner = nullptr;

@@ -28,14 +28,16 @@ bool ExistsOnDisk(const std::string& path) {
 }
 
 // A new file of the version under a temporary name beside path, written through the descriptor it was
-// created with; the library object, or null (tempPath then empty).
-CClipFile* CreateTemporaryClip(const std::string& path, int version, std::string& tempPath) {
+// created with; the library object, or null (tempPath then empty, refusedLink TRUE for a link of another
+// user).
+CClipFile* CreateTemporaryClip(const std::string& path, int version, std::string& tempPath, TemporaryFileId& id,
+                               plat::BOOL& refusedLink) {
     int descriptor = -1;
-    tempPath = CreateTemporaryFileBeside(path, descriptor);
+    tempPath = CreateTemporaryFileBeside(path, descriptor, id, &refusedLink);
     if (tempPath.empty()) return nullptr;
     CClipFile* file = CreateOnDescriptor(descriptor, tempPath.c_str(), static_cast<std::uint16_t>(version));
     if (file == nullptr) {
-        RemoveTemporaryFile(tempPath);
+        RemoveTemporaryFile(tempPath, id);
         tempPath.clear();
     }
     return file;
@@ -94,9 +96,10 @@ plat::BOOL CAudioFile::CreateTemporaryDestination(const CDestinationOwner& view)
     const CCodecDll* codec = view.GetChosenCodec();
     m_writeVersion = codec && codec->GetFlavor() == 1 ? 3 : 4;
     m_dataStart = m_dataEnd = m_position = 0;
-    m_compressedFile = CreateTemporaryClip(m_path, m_writeVersion, m_tempPath);
+    plat::BOOL refusedLink = plat::FALSE;
+    m_compressedFile = CreateTemporaryClip(m_path, m_writeVersion, m_tempPath, m_tempId, refusedLink);
     if (m_compressedFile == nullptr) {
-        if (IsLinkOfAnotherUser(m_path)) {
+        if (refusedLink) {
             Report(IDS_LINK_OF_ANOTHER_USER, m_path);
         } else {
             Report(IDS_CANNOT_CREATE_FILE, (std::filesystem::path(m_path).parent_path() / "tmpenc.tmp").string());
@@ -144,10 +147,13 @@ void CAudioFile::CreateDestinationFile(const CDestinationOwner* view) {
     // The new file is written beside the destination and takes its place when the run has ended, so the file
     // there stays whole until then, whatever happens to the program.
     m_tempPath.clear();
-    if (MayReplaceFile(m_path)) m_compressedFile = CreateTemporaryClip(m_path, m_writeVersion, m_tempPath);
+    plat::BOOL refusedLink = plat::FALSE;
+    if (MayReplaceFile(m_path, &refusedLink)) {
+        m_compressedFile = CreateTemporaryClip(m_path, m_writeVersion, m_tempPath, m_tempId, refusedLink);
+    }
     m_dataStart = m_dataEnd = m_position = 0;
     if (m_compressedFile == nullptr) {
-        Report(IsLinkOfAnotherUser(m_path) ? IDS_LINK_OF_ANOTHER_USER : IDS_CANNOT_CREATE_FILE, m_path);
+        Report(refusedLink ? IDS_LINK_OF_ANOTHER_USER : IDS_CANNOT_CREATE_FILE, m_path);
         m_state = kReported;
         return;
     }

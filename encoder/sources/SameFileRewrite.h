@@ -1,9 +1,10 @@
 // Replacing a file only once its new contents are whole: whether two paths name one file, the temporary file
 // the new contents go to beside it, and the one rename that puts it in the old file's place. Until that
 // rename the old file stays as it was, whatever happens to the program. A destination that is a link
-// another user made is not followed (IsLinkOfAnotherUser).
+// another user made is not followed (refusedLink says so).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "plat/types.h"
@@ -12,20 +13,26 @@
 // decide). FALSE when either cannot be looked up.
 plat::BOOL IsSameFile(const std::string& first, const std::string& second);
 
-// The path is a link, or leads through links to one, that another user made: it may have been planted to
-// lead the new contents onto one of this user's own files, and none of the functions below follows it.
-plat::BOOL IsLinkOfAnotherUser(const std::string& path);
-
 // Whether new contents may take path's place: nothing stands there (links followed) or a regular file that
-// the user may write, and the directory that really holds it takes new files.
-plat::BOOL MayReplaceFile(const std::string& path);
+// the user may write, and the directory that really holds it takes new files. A link, or one that leads
+// through links to one, that another user made is not followed (it may have been planted to lead the new
+// contents onto one of this user's own files): FALSE, with refusedLink TRUE where given.
+plat::BOOL MayReplaceFile(const std::string& path, plat::BOOL* refusedLink = nullptr);
+
+// Which file a temporary file was made as, so that its name is removed only while it still stands for it.
+struct TemporaryFileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
 
 // Creates a new, uniquely named file "tmpencXXXXXX.tmp" in the directory that really holds path (links
 // followed), with what path has (access rights, owner where the user may give it, group) or what a fresh
 // file gets where path does not exist. Its path, with descriptor open on it for reading and writing: the
-// new contents are written through that descriptor, never by opening the name again. Empty (descriptor
-// -1) when it cannot be created.
-std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor);
+// new contents are written through that descriptor, never by opening the name again; which file it is in
+// id. Empty (descriptor -1) when it cannot be created, with refusedLink TRUE where given when path is a link
+// of another user.
+std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor, TemporaryFileId& id,
+                                      plat::BOOL* refusedLink = nullptr);
 
 // Moves temporary over the file that path names (links followed) in one rename. FALSE when it failed, or
 // when temporary is no longer the file written (another user put something else under its name); both
@@ -36,5 +43,6 @@ plat::BOOL ReplaceFileWith(const std::string& temporary, const std::string& path
 // move failed; both are then as they were.
 plat::BOOL PlaceFileWithoutReplacing(const std::string& temporary, const std::string& path);
 
-// Removes a temporary file that is no longer wanted (nothing for an empty path).
-void RemoveTemporaryFile(const std::string& temporary);
+// Removes a temporary file that is no longer wanted, only while its name still stands for the file id
+// names: another user may have put something else under it (nothing for an empty path).
+void RemoveTemporaryFile(const std::string& temporary, const TemporaryFileId& id);

@@ -29,7 +29,8 @@ WaveParse ParseWaveHeader(plat::HMMIO file, std::int64_t fileLength, WaveHeader&
     constexpr auto kFieldBytes = static_cast<plat::LONG>(sizeof fields);
     if (plat::mmioRead(file, reinterpret_cast<char*>(fields), kFieldBytes) != kFieldBytes) return WaveParse::NotWave;
     const std::int64_t formatEnd = static_cast<std::int64_t>(format.dwDataOffset) + format.cksize;
-    if (formatEnd > INT32_MAX || plat::mmioSeek(file, static_cast<plat::LONG>(formatEnd), SEEK_SET) < 0 ||
+    if (plat::mmioPastLastPosition(formatEnd) ||
+        plat::mmioSeek(file, static_cast<plat::LONG>(formatEnd), SEEK_SET) < 0 ||
         plat::mmioAscend(file, &format, 0) != 0) {
         return WaveParse::NotWave;
     }
@@ -41,7 +42,7 @@ WaveParse ParseWaveHeader(plat::HMMIO file, std::int64_t fileLength, WaveHeader&
     if (dataStart < 0) return WaveParse::NotWave;
     const std::int64_t dataEnd = static_cast<std::int64_t>(dataStart) + data.cksize;
     if (dataEnd > fileLength) return WaveParse::WrongLength;
-    if (dataEnd > INT32_MAX) return WaveParse::TooLong;
+    if (plat::mmioPastLastPosition(dataEnd)) return WaveParse::TooLong;
     header.dataStart = dataStart;
     header.dataEnd = static_cast<std::int32_t>(dataEnd);
 

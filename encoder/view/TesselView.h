@@ -190,8 +190,9 @@ private:
     void OnChangeDestinationPath();
     void OnEnterKey();
     void DrawDestination();
-    // Whether the user may write the destination file (or create it in its directory).
-    bool DestinationWritable() const;
+    // Whether the user may write the destination file (or create it in its directory); refusedLink: it is
+    // another user's link.
+    bool DestinationWritable(plat::BOOL* refusedLink = nullptr) const;
 
     CViewFrame& m_frame;
     CFormView* m_form; // child widget, the form of its own class

@@ -137,7 +137,9 @@ plat::BOOL CTesselView::OpenSourceFile(plat::BOOL force) {
 }
 
 // The new file is written beside the destination and renamed over it: its directory must take new files too.
-bool CTesselView::DestinationWritable() const { return MayReplaceFile(m_destinationPath); }
+bool CTesselView::DestinationWritable(plat::BOOL* refusedLink) const {
+    return MayReplaceFile(m_destinationPath, refusedLink);
+}
 
 void CTesselView::OpenDestinationFile(plat::BOOL force) {
     if (m_pDestination && (force || m_pDestination->GetPath() != m_destinationPath)) {

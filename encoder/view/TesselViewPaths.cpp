@@ -112,9 +112,9 @@ plat::BOOL CTesselView::CommitDestinationPath() {
         }
     }
     if (!m_keepStatus) SetStatus(IDS_STATUS_READY_TO_ENCODE);
-    if (accepted && m_engine.IsPreparingRun() && m_destinationIsFile && !DestinationWritable()) {
-        ReportError(m_hwnd, IsLinkOfAnotherUser(m_destinationPath) ? IDS_LINK_OF_ANOTHER_USER : IDS_CANNOT_WRITE_FILE,
-                    m_destinationPath);
+    plat::BOOL refusedLink = plat::FALSE;
+    if (accepted && m_engine.IsPreparingRun() && m_destinationIsFile && !DestinationWritable(&refusedLink)) {
+        ReportError(m_hwnd, refusedLink ? IDS_LINK_OF_ANOTHER_USER : IDS_CANNOT_WRITE_FILE, m_destinationPath);
         accepted = plat::FALSE;
     }
     return accepted;

@@ -2,6 +2,7 @@
 // user's link, and a temporary name that no longer holds the file written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,3 +132,139 @@ TEST(ReplaceWith, MovesOnlyTheFileWritten) {
 }
 
 } // namespace
+
+// Whether new contents may go to a target, by the rules a replacement applies: what stands there, whose link
+// leads there, and the effective user's rights, not the real one's (a program run with another's rights).
+TEST(MayReplace, FollowsTheRulesOfAReplacement) {
+    TempDir dir;
+    dir.WriteText("file", "x");
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(dir.File("file").c_str(), dir.File("own link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("file").c_str(), dir.File("planted").c_str()), 0);
+    const bool gaveAway = ::lchown(dir.File("planted").c_str(), kNobody, kNobody) == 0;
+    const struct {
+        const char* what;
+        const char* name;
+        bool may;
+        bool refusedLink;
+    } cases[] = {
+        {"nothing there", "new", true, false},
+        {"a regular file", "file", true, false},
+        {"the user's own link to one", "own link", true, false},
+        {"a folder", "folder", false, false},
+        {"in a folder that is not there", "missing/new", false, false},
+        {"another user's link", "planted", false, true},
+    };
+    for (const auto& c : cases) {
+        if (!gaveAway && c.refusedLink) continue;
+        bool refused = !c.refusedLink;
+        EXPECT_EQ(qdbase::MayReplace(dir.File(c.name).c_str(), refused), c.may) << c.what;
+        EXPECT_EQ(refused, c.refusedLink) << c.what;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "only root runs with a real user of nobody";
+    ASSERT_EQ(::chmod(dir.File("file").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0700), 0);
+    ASSERT_EQ(::setresuid(kNobody, 0, 0), 0);
+    bool refused = true;
+    const bool may = qdbase::MayReplace(dir.File("file").c_str(), refused);
+    const bool mayNew = qdbase::MayReplace(dir.File("new").c_str(), refused);
+    ASSERT_EQ(::setresuid(0, 0, 0), 0);
+    EXPECT_TRUE(may);
+    EXPECT_TRUE(mayNew);
+    EXPECT_FALSE(refused);
+}
+
+// A temporary name is removed only while it stands for the file made: another file or a link put under it
+// since stays.
+TEST(RemoveIfStill, RemovesOnlyTheFileMade) {
+    TempDir dir;
+    const std::string victim = dir.WriteText("victim", "victim");
+    const struct {
+        const char* what;
+        bool (*swap)(const std::string& temporary, const std::string& victim);
+        bool removed;
+    } cases[] = {
+        {"the file made", [](const std::string&, const std::string&) { return true; }, true},
+        // Made before the file made goes, so that neither can get its inode.
+        {"another file",
+         [](const std::string& t, const std::string& v) {
+             return ::link(v.c_str(), (t + ".new").c_str()) == 0 && ::rename((t + ".new").c_str(), t.c_str()) == 0;
+         },
+         false},
+        {"a link to the file made",
+         [](const std::string& t, const std::string&) {
+             return ::link(t.c_str(), (t + ".moved").c_str()) == 0 &&
+                    ::symlink((t + ".moved").c_str(), (t + ".new").c_str()) == 0 &&
+                    ::rename((t + ".new").c_str(), t.c_str()) == 0;
+         },
+         false},
+        {"a link to another file",
+         [](const std::string& t, const std::string& v) {
+             return ::symlink(v.c_str(), (t + ".new").c_str()) == 0 && ::rename((t + ".new").c_str(), t.c_str()) == 0;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string temporary;
+        const int fd = qdbase::CreateUniqueFile(dir.Path(), "tmpenc", ".tmp", 0600, temporary);
+        ASSERT_GE(fd, 0);
+        qdbase::FileId made;
+        ASSERT_TRUE(qdbase::IdentifyDescriptor(fd, made));
+        ::close(fd);
+        ASSERT_TRUE(c.swap(temporary, victim));
+        qdbase::RemoveIfStill(temporary, made);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(temporary)), !c.removed);
+        EXPECT_EQ(dir.Read("victim"), Bytes("victim"));
+        std::filesystem::remove(temporary);
+        std::filesystem::remove(temporary + ".moved");
+    }
+}
+
+// A part kept beside a file it may not replace takes the first free part name, or keeps its own where all
+// are taken, named in full either way; an error other than a taken name ends the search at once.
+TEST(PlacePartBeside, TakesTheFirstFreePartName) {
+    TempDir dir;
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.Path());
+    const std::string full = std::filesystem::current_path().string();
+    const struct {
+        const char* what;
+        std::string target;
+        int taken; // part names there already
+        bool placed;
+        std::string name; // where the part is; empty: its own name
+        int error;
+    } cases[] = {
+        {"no part there", "talk.qd", 0, true, "talk.part.qd", 0},
+        {"the first taken", "talk.qd", 1, true, "talk.part2.qd", 0},
+        {"a name without extension", "talk", 0, true, "talk.part", 0},
+        {"all taken", "talk.qd", 100, true, "", 0},
+        {"names too long", std::string(249, 't') + ".qd", 0, false, std::string(249, 't') + ".part.qd", ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : EntryNames(full)) std::filesystem::remove(name);
+        for (int n = 1; n <= c.taken; ++n) {
+            dir.WriteText("talk.part" + (n > 1 ? std::to_string(n) : std::string()) + ".qd", "taken");
+        }
+        std::string temporary;
+        const int fd = qdbase::CreateUniqueFile(".", "tmpenc", ".tmp", 0600, temporary);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WriteText(fd, "part"));
+        ::close(fd);
+        std::string placed;
+        errno = 0;
+        EXPECT_EQ(qdbase::PlacePartBeside(temporary, c.target, placed), c.placed);
+        if (!c.placed) {
+            EXPECT_EQ(errno, c.error);
+        }
+        const std::string expected = full + "/" + (c.name.empty() ? temporary.substr(2) : c.name);
+        EXPECT_EQ(placed, expected);
+        if (c.placed) {
+            EXPECT_EQ(ReadFileText(placed), "part");
+        }
+        EXPECT_EQ(std::filesystem::exists(temporary), !c.placed || c.name.empty());
+    }
+    std::filesystem::current_path(here);
+}

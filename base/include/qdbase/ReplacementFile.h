@@ -9,9 +9,19 @@
 
 #include <string>
 
+#include "qdbase/RegularFile.h"
 #include "qdbase/TemporaryFile.h"
 
 namespace qdbase {
+
+// Whether new contents may take target's place by the rules Open applies (links followed by MayFollowLinkOf,
+// nothing there or a regular file the user may write), in a directory the user may add files to. False with
+// errno; refusedLink tells that a link on the way is another user's.
+bool MayReplace(const char* target, bool& refusedLink);
+
+// Removes name only while it still stands for the file id names (not a link to it, nor another file that
+// another user put there since): a temporary file that is no longer wanted.
+void RemoveIfStill(const std::string& name, const FileId& id);
 
 class CReplacementFile {
 public:

@@ -42,5 +42,11 @@ mode_t NewFileMode();
 bool ReplaceWith(const std::string& temporary, const std::string& target);
 // The same where nothing stands at target yet; false (EEXIST) when something does.
 bool PlaceWithoutReplacing(const std::string& temporary, const std::string& target);
+// Keeps temporary beside target, which it may not replace: moves it (PlaceWithoutReplacing, links followed
+// as FollowLinks does) to the first free name of target's stem + ".part", ".part2", ... ".part100" + its
+// extension in temporary's directory; where every one is taken it keeps its own name. Where it is, in full,
+// in placed. False with errno at the first error other than a taken name (placed: the name it failed on);
+// the temporary then keeps its name.
+bool PlacePartBeside(const std::string& temporary, const std::string& target, std::string& placed);
 
 } // namespace qdbase

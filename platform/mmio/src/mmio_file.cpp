@@ -192,21 +192,23 @@ LONG mmioSeek(HMMIO file, LONG offset, int origin) {
         base = file->position;
         break;
     case SEEK_END:
-        if (file->fd < 0) {
-            base = file->memorySize;
-        } else {
-            struct stat st {};
-            if (fstat(file->fd, &st) != 0) return -1;
-            base = st.st_size;
-        }
+        base = mmioFileLength(file);
+        if (base < 0) return -1;
         break;
     default:
         return -1;
     }
     const std::int64_t target = base + offset;
-    if (target < 0 || target > std::numeric_limits<LONG>::max()) return -1;
+    if (target < 0 || mmioPastLastPosition(target)) return -1;
     file->position = target;
     return static_cast<LONG>(target);
+}
+
+std::int64_t mmioFileLength(HMMIO file) {
+    if (!file) return -1;
+    if (file->fd < 0) return file->memorySize;
+    struct stat st {};
+    return fstat(file->fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 MMRESULT mmioFlush(HMMIO file, UINT) {

@@ -50,6 +50,16 @@ protected:
         EXPECT_EQ(shown[0].substr(0, 10), std::string(LoadString(message)).substr(0, 10));
     }
 
+    // A case of a table starts with an empty folder and no file objects, in batch mode.
+    void StartCase() {
+        for (const std::string& name : m_dir.List()) std::filesystem::remove(File(name));
+        ClearBoxes();
+        m_view->source.reset();
+        m_view->destination.reset();
+        m_frame.batchMode = plat::TRUE;
+        m_frame.endingProgram = plat::FALSE;
+    }
+
     static constexpr std::size_t kFrames = 500;
 };
 
@@ -159,12 +169,7 @@ TEST_F(RunEnd, ARunThatDidNotCompleteLeavesTheFilesAsItsEndDecides) {
     m_frame.displayOff = plat::TRUE;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string& name : m_dir.List()) std::filesystem::remove(File(name));
-        ClearBoxes();
-        m_view->source.reset();
-        m_view->destination.reset();
-        m_frame.batchMode = plat::TRUE;
-        m_frame.endingProgram = plat::FALSE;
+        StartCase();
         const std::string target = c.sameFile ? "in.qd" : "out.qd";
         if (c.sameFile) {
             WriteClip(File("in.qd"), {"Old", "", ""}, 2, "28_8", std::vector<std::uint8_t>(kFrames * 38, 5));
@@ -223,6 +228,62 @@ TEST_F(RunEnd, ARunThatDidNotCompleteLeavesTheFilesAsItsEndDecides) {
                                                       directory + "/" + c.partBeside + "."});
         }
     }
+}
+
+// A part that the ending program keeps beside an earlier file, where no part name can be had: every one
+// taken keeps it under its temporary name, named in full though the destination was given relative; a
+// name the system refuses ends the search at once, with the failure's message, not a kept part's.
+TEST_F(RunEnd, APartWithoutAFreeNameIsReportedInFull) {
+    const std::string directory = std::filesystem::canonical(m_dir.Path()).string();
+    const std::string longStem(249, 'o');
+    const struct {
+        const char* what;
+        std::string target;
+        int partsTaken;
+        std::string shownPrefix;
+    } cases[] = {
+        {"every part name taken", "out.qd", 100,
+         "The run was stopped: the earlier file stays as it was, and what was coded is in " + directory + "/tmpenc"},
+        {"part names too long", longStem + ".qd", 0,
+         // The message cuts a path this long.
+         "Could not create file " + directory + "/" + longStem.substr(0, 20)},
+    };
+    m_frame.displayOff = plat::TRUE;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartCase();
+        Write("in.wav", Wave16(FrameSteps(kFrames), 8000));
+        WriteClip(File(c.target), {"Old", "", ""}, 2, "28_8", std::vector<std::uint8_t>(760, 7));
+        for (int n = 1; n <= c.partsTaken; ++n) {
+            m_dir.WriteText("out.part" + (n > 1 ? std::to_string(n) : std::string()) + ".qd", "taken");
+        }
+        const std::vector<std::uint8_t> earlier = m_dir.Read(c.target);
+        m_view->SetFiles(File("in.wav"), c.target);
+        DuringStepWhen([&] { return m_view->source->GetPosition() > static_cast<std::int32_t>(kFrames * 8); },
+                       [&] {
+                           m_frame.endingProgram = plat::TRUE;
+                           m_frame.OnStopEncoding();
+                       });
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+        EXPECT_TRUE(m_view->engine.IsTerminated());
+        EXPECT_EQ(m_dir.Read(c.target), earlier);
+        const std::vector<std::string> shown = ShownTexts();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].substr(0, c.shownPrefix.size()), c.shownPrefix);
+        // What was coded is still there, under its temporary name.
+        const std::vector<std::string> names = m_dir.List();
+        const auto temporary = std::find_if(names.begin(), names.end(),
+                                            [](const std::string& name) { return name.rfind("tmpenc", 0) == 0; });
+        ASSERT_NE(temporary, names.end());
+        EXPECT_GT(ReadClip(File(*temporary)).dataLength, 0u);
+        if (c.partsTaken > 0) {
+            EXPECT_EQ(shown[0], c.shownPrefix.substr(0, c.shownPrefix.size() - 6) + *temporary + ".");
+        }
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST_F(RunEnd, TheMainWindowClosesOnceARunHasEnded) {

@@ -8,6 +8,7 @@
 
 #include "FifoWait.h"
 #include "FileBytes.h"
+#include "SparseFile.h"
 #include "TempDir.h"
 #include "plat/mmio.h"
 
@@ -160,6 +161,42 @@ TEST(Mmio, BufferedReadsOfAFileMatchItsBytes) {
     EXPECT_EQ(plat::mmioSeek(file, 0, SEEK_CUR), 20000);
     EXPECT_EQ(plat::mmioWrite(file, piece.data(), 1), -1); // opened for reading
     plat::mmioClose(file, 0);
+}
+
+// The length is the open file's in full: past what a position reaches, and whatever its name stands for by
+// then.
+TEST(Mmio, TheLengthIsTheOpenFilesInSixtyFourBits) {
+    TempDir dir;
+    const std::string path = dir.Write("open.bin", std::vector<std::uint8_t>(300, 1));
+    plat::HMMIO file = plat::mmioOpen(path.c_str(), nullptr, plat::MMIO_READ | plat::MMIO_ALLOCBUF);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::rename(dir.Write("other.bin", std::vector<std::uint8_t>(5, 2)).c_str(), path.c_str()), 0);
+    EXPECT_EQ(plat::mmioFileLength(file), 300);
+    EXPECT_EQ(plat::mmioSeek(file, 0, SEEK_END), 300);
+    plat::mmioClose(file, 0);
+
+    const std::int64_t past = std::int64_t{1} << 32 | 6;
+    const std::string large = dir.File("large.bin");
+    if (!WriteSparseFile(large, static_cast<std::uint64_t>(past), {})) GTEST_SKIP() << "no sparse files here";
+    file = plat::mmioOpen(large.c_str(), nullptr, plat::MMIO_READ | plat::MMIO_ALLOCBUF);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(plat::mmioFileLength(file), past);
+    EXPECT_EQ(plat::mmioSeek(file, 0, SEEK_END), -1);
+    plat::mmioClose(file, 0);
+
+    std::vector<std::uint8_t> bytes(40);
+    file = OpenMemory(bytes);
+    EXPECT_EQ(plat::mmioFileLength(file), 40);
+    plat::mmioClose(file, 0);
+    EXPECT_EQ(plat::mmioFileLength(nullptr), -1);
+}
+
+TEST(Mmio, PositionsEndAtTwoGibibytesLessOne) {
+    const struct {
+        std::int64_t offset;
+        bool past;
+    } cases[] = {{0, false}, {0x7FFFFFFF, false}, {0x80000000, true}, {std::int64_t{1} << 40, true}};
+    for (const auto& c : cases) EXPECT_EQ(plat::mmioPastLastPosition(c.offset), c.past) << c.offset;
 }
 
 TEST(Mmio, WritesAreSeenByLaterReads) {

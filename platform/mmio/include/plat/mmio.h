@@ -2,6 +2,8 @@
 // walk (descend into a chunk, ascend out of it) that the WAV reader uses. No Qt, no message system.
 #pragma once
 
+#include <cstdint>
+
 #include "plat/types.h"
 
 namespace plat {
@@ -79,6 +81,11 @@ LONG mmioWrite(HMMIO file, const char* buffer, LONG bytes);
 // position is then unchanged).
 LONG mmioSeek(HMMIO file, LONG offset, int origin);
 MMRESULT mmioFlush(HMMIO file, UINT flags);
+// The length of the open file (not of whatever its name now stands for), in 64 bits: a file may be longer
+// than a position reaches. -1 when it cannot be had.
+std::int64_t mmioFileLength(HMMIO file);
+// An offset past the last position (2 GiB less one byte), which neither mmioSeek nor a 32-bit field reaches.
+constexpr bool mmioPastLastPosition(std::int64_t offset) { return offset > 0x7FFFFFFF; }
 // Reads the chunk header at the current position, or with a search flag steps over chunks (word-aligned, as
 // RIFF pads them) until one matches, never past the end of parent. Leaves the position at the chunk's data
 // (after the form type for RIFF and LIST). MMIOERR_CHUNKNOTFOUND when there is none.
