@@ -59,12 +59,16 @@ std::string CEncoderApp::Usage() {
            DescribeBatchKeys();
 }
 
+void CEncoderApp::RefuseOption(const std::string& option) {
+    std::fprintf(stderr, "encoder: unknown option %s\n%s", option.c_str(), Usage().c_str());
+}
+
 bool CEncoderApp::InitInstance(const QStringList& args) {
     std::vector<std::string> arguments;
     for (const QString& arg : args) arguments.push_back(arg.toStdString());
     m_commandLine = SplitCommandLine(arguments);
     if (!m_commandLine.unknownOption.empty()) {
-        std::fprintf(stderr, "encoder: unknown option %s\n%s", m_commandLine.unknownOption.c_str(), Usage().c_str());
+        RefuseOption(m_commandLine.unknownOption);
         return false;
     }
     m_startedWithCommandLine = m_commandLine.given;

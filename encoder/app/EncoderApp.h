@@ -53,6 +53,8 @@ public:
 
     // The text `encoder --help` prints.
     static std::string Usage();
+    // The refusal of an unknown option on standard error, with the usage.
+    static void RefuseOption(const std::string& option);
 
 private:
     static inline const std::string kNoPath;

@@ -2,7 +2,6 @@
 // signals that stop a run.
 #include <QApplication>
 #include <QDialog>
-#include <cstdio>
 #include <memory>
 
 #include "app/MainFrame.h"
@@ -25,14 +24,7 @@ void CMainFrame::EncodeFromCommandLine(const std::string& source, const std::opt
     m_inBatchWait = plat::TRUE;
     if (IsEncodingView()) {
         std::unique_ptr<CProfileFile> profile;
-        if (settings) {
-            profile = std::make_unique<CProfileFile>(*settings);
-            // A typing error in a script would otherwise encode with every default in silence.
-            if (const std::string why = profile->WhyUnreadable(); !why.empty()) {
-                std::fprintf(stderr, "encoder: cannot read settings file %s (%s): every setting takes its default\n",
-                             profile->GetPath().c_str(), why.c_str());
-            }
-        }
+        if (settings) profile = std::make_unique<CProfileFile>(*settings);
         const plat::BOOL prepared = m_encodingView->ApplyBatchSettings(source, profile.get());
         // From here on the event loop takes the signals; one that came during the set-up means no run.
         CTerminationSignals::EndUntakenSignals(false);

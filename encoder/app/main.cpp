@@ -1,9 +1,12 @@
 // The encoder program: Qt takes its own options first; "--help" prints the command line's form. A batch
-// run where no display is named runs offscreen; the window with no display to show on is refused.
+// run where no display is named runs offscreen; the window with no display to show on is refused, and so is
+// an unknown option, as it is with one.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/EncoderApp.h"
 #include "app/ProgramIdentity.h"
@@ -35,6 +38,13 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         break;
     case PlatformChoice::kNoDisplay:
+        // An option nobody knows is the fault to name, display or not; the window system's options are
+        // all still in argv here.
+        if (const CCommandLine line = SplitCommandLine(std::vector<std::string>(argv, argv + argc));
+            !line.unknownOption.empty()) {
+            CEncoderApp::RefuseOption(line.unknownOption);
+            return CEncoderApp::kUsageStatus;
+        }
         std::fputs(kNoDisplay, stderr);
         return 1;
     case PlatformChoice::kAsNamed:

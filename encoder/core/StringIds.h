@@ -83,9 +83,11 @@ inline constexpr std::uint32_t IDS_RECONNECT_ERROR = 1112;
 inline constexpr std::uint32_t IDS_ENCODER_ERROR = 1113;
 inline constexpr std::uint32_t IDS_DEFAULTS_NOT_SAVED = 1120;
 inline constexpr std::uint32_t IDS_PREFERENCES_NOT_SAVED = 1121;
-// Refusals of the file rules: a link another user made, a settings file too large to hold settings.
+// Refusals of the file rules: a link another user made, a settings file too large to hold settings or one
+// that cannot be read.
 inline constexpr std::uint32_t IDS_LINK_OF_ANOTHER_USER = 1122;
 inline constexpr std::uint32_t IDS_SETTINGS_FILE_TOO_LARGE = 1123;
+inline constexpr std::uint32_t IDS_SETTINGS_FILE_UNREADABLE = 1124;
 inline constexpr std::uint32_t IDS_PART_KEPT_BESIDE = 1130;
 inline constexpr std::uint32_t IDS_ENTER_SOURCE_PATH = 32773;
 inline constexpr std::uint32_t IDS_ENTER_DESTINATION_PATH = 32774;

@@ -91,6 +91,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_PREFERENCES_NOT_SAVED, "The window's preferences could not be saved."},
     {IDS_LINK_OF_ANOTHER_USER, "Will not follow another user's link %s."},
     {IDS_SETTINGS_FILE_TOO_LARGE, "The settings file %s is larger than 1 MiB; its settings are not used."},
+    {IDS_SETTINGS_FILE_UNREADABLE, "cannot read settings file %s (%s): every setting takes its default"},
     {IDS_PART_KEPT_BESIDE, "The run was stopped: the earlier file stays as it was, and what was coded is in %s."},
     {IDS_ENTER_SOURCE_PATH, "Please enter the path to the source file."},
     {IDS_ENTER_DESTINATION_PATH, "Please enter the path to the destination file."},

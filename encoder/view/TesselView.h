@@ -214,6 +214,9 @@ private:
     std::string m_streamName;
     std::string m_host;
     std::string m_destinationPath;
+    // The destination SetSourceFile derived, until the user types or chooses another: its name is the
+    // source's, whatever dots it holds, so the typed path's extension rule does not apply to it.
+    std::string m_derivedDestination;
     plat::UINT m_port = 0;
     std::string m_sourcePath;
     std::string m_title;

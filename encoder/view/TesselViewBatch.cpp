@@ -28,11 +28,18 @@ plat::BOOL ReadFlag(const CProfileFile& profile, const char* key, int defaultVal
 
 plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFile* profile) {
     SelectModeButton(m_tabFileDestination);
+    // A settings file refused whole (a typing error in a script, a file far too large) is said, and the run
+    // goes on with every key's default.
+    if (profile != nullptr) {
+        if (profile->IsTooLarge()) {
+            ReportError(m_hwnd, IDS_SETTINGS_FILE_TOO_LARGE, profile->GetPath());
+        } else if (const std::string why = profile->WhyUnreadable(); !why.empty()) {
+            ReportError(m_hwnd, IDS_SETTINGS_FILE_UNREADABLE, profile->GetPath(), why);
+        }
+    }
     SetSourceFile(source);
     if (!m_pSource) return plat::FALSE;
     if (profile == nullptr) return plat::TRUE;
-    // Refused whole, as an unreadable file is: the run goes on with every key's default.
-    if (profile->IsTooLarge()) ReportError(m_hwnd, IDS_SETTINGS_FILE_TOO_LARGE, profile->GetPath());
     if (ReadForm()) {
         if (profile->GetInt(BatchKey::kSection, BatchKey::kSourceFile, BatchKey::kSourceFileDefault) == 0) {
             SelectModeButton(m_tabLiveSource);

@@ -48,6 +48,7 @@ void CTesselView::SetSourceFile(const std::string& path) {
     } else if (OpenSourceFile(plat::FALSE)) {
         const std::string old = m_destinationPath;
         m_destinationPath = DerivedDestinationPath(m_sourcePath);
+        m_derivedDestination = m_destinationPath;
         changed = m_destinationPath != old;
         m_streamName = FileNameOf(m_destinationPath);
         WriteForm();
@@ -93,7 +94,7 @@ plat::BOOL CTesselView::CommitDestinationPath() {
         return plat::FALSE;
     }
     plat::BOOL accepted = plat::TRUE;
-    if (!m_destinationPath.empty()) {
+    if (!m_destinationPath.empty() && m_destinationPath != m_derivedDestination) {
         const TypedDestination typed = CompleteDestinationPath(m_destinationPath);
         m_destinationPath = typed.path;
         WriteForm();
@@ -135,6 +136,7 @@ void CTesselView::OnChangeSourcePath() {
 }
 
 void CTesselView::OnChangeDestinationPath() {
+    m_derivedDestination.clear();
     Exchange(true, Reporting::Never);
     if (m_destinationPath.empty()) CommitDestinationPath();
 }
@@ -162,6 +164,7 @@ void CTesselView::OnBrowseDestination() {
     const std::string path = chooser.GetPaths().front();
     if (path != m_destinationPath) m_shownFlavor = 0;
     m_destinationPath = path;
+    m_derivedDestination.clear();
     WriteForm();
     CommitDestinationPath();
     if (!m_keepStatus) SetStatus(IDS_STATUS_READY_TO_ENCODE);

@@ -20,7 +20,6 @@
 #include "ProgramEnvironment.h"
 #include "RunFiles.h"
 #include "ScopedEnv.h"
-#include "SparseFile.h"
 #include "TempDir.h"
 #include "settings/Preferences.h"
 #include "settings/RegistrySettings.h"
@@ -105,6 +104,7 @@ constexpr char kNews[] = "[Default Settings]\nTitle=Morning News\nAuthor=Ann Exa
 TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
     m_dir.WriteText("news.ini", kNews);
     const std::string here = std::filesystem::canonical(m_dir.Path()).string();
+    const std::string cannot = "encoder: Quendel Encoder Error: cannot read settings file " + here;
     const std::string defaults = "): every setting takes its default\n";
     const struct {
         std::vector<std::string> args;
@@ -114,10 +114,8 @@ TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
         {{"talk.wav", "news.ini"}, {"Morning News", "Ann Example", "(c) Example"}, ""},
         {{m_source, m_dir.File("news.ini")}, {"Morning News", "Ann Example", "(c) Example"}, ""},
         // A settings file that cannot be read is said in one line; the run goes on with the defaults.
-        {{"talk.wav", "missing.ini"},
-         {"", "", ""},
-         "encoder: cannot read settings file " + here + "/missing.ini (No such file or directory" + defaults},
-        {{"talk.wav", ""}, {"", "", ""}, "encoder: cannot read settings file " + here + "/ (Is a directory" + defaults},
+        {{"talk.wav", "missing.ini"}, {"", "", ""}, cannot + "/missing.ini (No such file or directory" + defaults},
+        {{"talk.wav", ""}, {"", "", ""}, cannot + "/ (Is a directory" + defaults},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(Destination());
@@ -131,11 +129,22 @@ TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
 }
 
 TEST_F(BatchProgram, ASourceAloneEncodesWithTheSavedSettings) {
-    const Outcome run = Encode({"talk.wav"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    const ClipContents clip = ReadClip(Destination());
-    ASSERT_TRUE(clip.opened);
-    EXPECT_EQ(clip.dataLength, (m_speech.size() + 159) / 160 * 20);
+    // The destination takes the source's name up to its extension, whatever dots that name holds.
+    const std::pair<const char*, const char*> cases[] = {
+        {"talk.wav", "talk.qd"},
+        {"talk.old.wav", "talk.old.qd"},
+        {"prompt.2024-01-05.wav", "prompt.2024-01-05.qd"},
+    };
+    for (const auto& [source, destination] : cases) {
+        SCOPED_TRACE(source);
+        m_dir.Write(source, Wave16(m_speech, 8000));
+        const Outcome run = Encode({source});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const ClipContents clip = ReadClip(m_dir.File(destination));
+        ASSERT_TRUE(clip.opened);
+        EXPECT_EQ(clip.dataLength, (m_speech.size() + 159) / 160 * 20);
+    }
 }
 
 TEST_F(BatchProgram, WithoutADisplayTheProgramRunsOffscreenByItself) {
@@ -268,31 +277,33 @@ TEST_F(BatchProgram, AReEncodeStoppedBySignalKeepsTheEarlierFileAndThePartBeside
     }
 }
 
-// A signal during the set-up, before the run has begun (a settings file that takes long to read, a source
-// that takes long to open): the program ends within a moment, status 1, the earlier file as it was and
-// nothing under a new or a temporary name.
+// A signal during the set-up, before the run has begun, while the set-up keeps the program from its loop (here
+// a plug-in slow to load): the program ends within a moment, status 1, the earlier file as it was and nothing
+// under a new, a temporary or a part's name.
 TEST_F(BatchProgram, ASignalDuringTheSetUpEndsTheProgramAtOnce) {
-    m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 1800, 8000), 8000));
-    const std::string destination = m_dir.File("long.qd");
-    WriteClip(destination, {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
-    const std::vector<std::uint8_t> before = ReadFileBytes(destination);
-    const std::uint64_t gib = std::uint64_t{1} << 30;
-    ASSERT_TRUE(WriteSparseFile(m_dir.File("huge.ini"), gib, {{gib - 40, Marker(20, 1)}}));
-    // Zeros, no header: below 2 GiB, so that its length is read as it is.
-    ASSERT_TRUE(WriteSparseFile(m_dir.File("zeros.wav"), gib + gib / 2, {}));
-    const std::vector<std::string> cases[] = {{"long.wav", "huge.ini"}, {"zeros.wav"}};
-    for (const std::vector<std::string>& args : cases) {
-        SCOPED_TRACE(args.back());
-        Program program(args, m_dir.Path(), m_dir.File("err.txt"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto signalled = std::chrono::steady_clock::now();
-        program.Signal(SIGTERM);
-        EXPECT_EQ(program.Wait(), 1);
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
-        EXPECT_EQ(ReadFileBytes(destination), before);
-        EXPECT_FALSE(std::filesystem::exists(m_dir.File("zeros.qd")));
-        EXPECT_EQ(NewFile(), "");
+    TempDir plugins;
+    const ScopedEnv pluginDir{"QD_PLUGIN_DIR", plugins.Path()};
+    std::filesystem::copy_file(DeliveredCodecPath(), plugins.File("qd3214_4.so"));
+    InstallTestCodec(plugins.Path(), "codec_slow_to_load", "qd3228_8.so");
+    const std::string log = m_dir.File("plugin.log");
+    const ScopedEnv pluginLog{"QD_TEST_PLUGIN_LOG", log};
+    WriteClip(Destination(), {"Old", "Old Author", "Old Copyright"}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+    const std::vector<std::uint8_t> before = ReadFileBytes(Destination());
+    Program program({"talk.wav"}, m_dir.Path(), m_dir.File("err.txt"));
+    const auto start = std::chrono::steady_clock::now();
+    while (ReadFileText(log).find("holds") == std::string::npos &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    ASSERT_NE(ReadFileText(log).find("holds"), std::string::npos) << "the plug-in was never loaded";
+    const auto signalled = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 1);
+    // The plug-in holds the program for 20 s; the signal nobody took ends it a second after it came.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+    EXPECT_EQ(ReadFileBytes(Destination()), before);
+    const std::vector<std::string> files{"err.txt", "plugin.log", "talk.qd", "talk.wav"};
+    EXPECT_EQ(m_dir.List(), files);
 }
 
 // "--" ends the options, so that a source whose name starts with "-" can be given; any other option the
@@ -305,15 +316,30 @@ TEST_F(BatchProgram, DoubleDashEndsTheOptionsAndAnUnknownOneGetsTheUsage) {
     const ClipContents clip = ReadClip(m_dir.File("-x.qd"));
     ASSERT_TRUE(clip.opened);
     EXPECT_EQ(clip.dataLength, (m_speech.size() + 159) / 160 * 20);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-x.wav"}, std::vector<std::string>{"talk.wav", "--verbose"}}) {
-        SCOPED_TRACE(args.back());
+    const struct {
+        std::vector<std::string> args;
+        const char* option;
+    } cases[] = {
+        {{"-x.wav"}, "-x.wav"},
+        {{"talk.wav", "--verbose"}, "--verbose"},
+        {{"--verbose"}, "--verbose"},
+    };
+    const auto expectRefused = [this](const std::vector<std::string>& args, const std::string& option) {
         const Outcome refused = Encode(args);
         EXPECT_EQ(refused.status, 2);
-        const std::string option = args[0] == "-x.wav" ? "-x.wav" : "--verbose";
         EXPECT_EQ(refused.err.rfind("encoder: unknown option " + option + "\nusage: encoder [--] [source-file", 0), 0u)
             << refused.err;
         EXPECT_FALSE(std::filesystem::exists(Destination()));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        expectRefused(c.args, c.option);
+    }
+    // Without a display and with no platform named, the option is the fault named all the same.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("no display: ") + c.option);
+        expectRefused(c.args, c.option);
     }
 }
 

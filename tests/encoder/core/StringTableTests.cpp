@@ -21,8 +21,8 @@ TEST(StringTable, TextsKeepTheirBlanksAndLineBreaks) {
     EXPECT_STREQ(LoadString(IDS_IDLE_PROMPT), "\nFor Help, press F1");
 }
 
-// Messages shown with a path or a host take exactly one text; 1113 one number; every other message none, so
-// that arguments meant for one message can never land in another.
+// Messages shown with a path or a host take exactly one text; 1113 one number; 1124 a path and the reason;
+// every other message none, so that arguments meant for one message can never land in another.
 TEST(StringTable, EachMessageTakesTheArgumentsItsCallersPass) {
     const std::uint32_t withText[] = {IDS_SOURCE_NOT_FOUND,   IDS_CANNOT_READ_FILE,     IDS_CANNOT_WRITE_FILE,
                                       IDS_CANNOT_CREATE_FILE, IDS_CANNOT_REWRITE_FILE,  IDS_UNKNOWN_HOST,
@@ -34,11 +34,13 @@ TEST(StringTable, EachMessageTakesTheArgumentsItsCallersPass) {
         EXPECT_EQ(text.find('%'), std::string::npos) << id;
     }
     EXPECT_EQ(FormatMessageText(1000, LoadString(IDS_ENCODER_ERROR), 11), "Encoder error 11 occured.");
+    EXPECT_EQ(FormatMessageText(1000, LoadString(IDS_SETTINGS_FILE_UNREADABLE), "/a.ini", "Permission denied"),
+              "cannot read settings file /a.ini (Permission denied): every setting takes its default");
     for (const StringEntry& entry : StringTableEntries()) {
         const std::string text = entry.text;
         const bool takesArguments = text.find('%') != std::string::npos;
         const bool expected = entry.id == IDS_ABOUT_FORMAT || entry.id == IDS_ENCODER_ERROR ||
-                              entry.id == IDS_TEXT_TOO_LONG ||
+                              entry.id == IDS_TEXT_TOO_LONG || entry.id == IDS_SETTINGS_FILE_UNREADABLE ||
                               std::find(std::begin(withText), std::end(withText), entry.id) != std::end(withText);
         EXPECT_EQ(takesArguments, expected) << entry.id;
     }

@@ -1,11 +1,13 @@
 // A codec plug-in for the tests, built once per variant: flavor, name, frame geometry, which exports it has
 // and whether its encoder refuses every format are compile-time settings. Every call is appended to the file
-// named by $QD_TEST_PLUGIN_LOG.
+// named by $QD_TEST_PLUGIN_LOG. One that is slow to load holds its caller in Compression_Name, signals or not.
 // Encode stores each frame's first sample's high byte in every byte of the frame; Decode turns each byte
 // of a present frame back into samples of that byte x 256.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "qdcodec/CodecInterface.h"
 
@@ -45,6 +47,10 @@ extern "C" {
 
 #ifndef TEST_OMIT_COMPRESSION_NAME
 void Compression_Name(int32_t* codecFlavor, char* name) {
+#ifdef TEST_NAME_HOLD_SECONDS
+    Log("Compression_Name holds");
+    std::this_thread::sleep_for(std::chrono::seconds(TEST_NAME_HOLD_SECONDS));
+#endif
     *codecFlavor = TEST_FLAVOR;
     std::strcpy(name, TEST_NAME);
 }

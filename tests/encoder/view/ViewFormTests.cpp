@@ -159,6 +159,21 @@ TEST_F(ViewTest, ATypedDestinationGetsItsExtensionOrIsRejected) {
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Destination file should have a .QD extension."}));
     EXPECT_EQ(view.DestinationPath(), "");
     EXPECT_EQ(view.GetDestination(), nullptr);
+
+    // The destination derived from a source with two dots is the source's name: committed as it is. Typed,
+    // the same name is held to the typed rule.
+    const std::string source = m_dir.Write("talk.old.wav", Wave16(BuzzSignal(800, 8000), 8000));
+    EnterPath(1010, source);
+    ClearBoxes();
+    Edit(1020)->setFocus(Qt::OtherFocusReason);
+    view.HandleCommand(MakeCommandParam(ID_OK, BN_CLICKED));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(view.DestinationPath(), File("talk.old.qd"));
+    EXPECT_NE(view.GetDestination(), nullptr);
+    Type(1020, "");
+    EnterPath(1020, File("talk.old.qd"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Destination file should have a .QD extension."}));
+    EXPECT_EQ(view.DestinationPath(), "");
 }
 
 TEST_F(ViewTest, WithTheDisplayOffOnePanelSpansBothColumns) {

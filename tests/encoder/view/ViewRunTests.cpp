@@ -235,22 +235,33 @@ TEST_F(ViewRun, ABatchRunThatEndsClosesTheWindowWithoutStoringPreferences) {
     ExpectCodedFrom(File("batch.qd"), speech, kRate);
 }
 
-// A settings file larger than any settings file would be is not read at all: the run says so and goes on
-// with every key's default.
-TEST_F(ViewRun, ABatchSettingsFileOverOneMebibyteIsRefusedWithAMessage) {
+// A settings file larger than any settings file would be is not read at all, nor is one that cannot be read:
+// the run says so in a box, as it says everything, and goes on with every key's default.
+TEST_F(ViewRun, ABatchSettingsFileRefusedWholeIsSaidInABox) {
     const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
     const std::string source = m_dir.Write("batch.wav", Wave16(speech, kRate));
     std::string text = "[Default Settings]\nTitle=Batch Title\n";
     while (text.size() < (2u << 20)) text += "; " + std::string(1000, 'x') + "\n";
-    const std::string settings = m_dir.WriteText("batch.ini", text);
-    ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(settings)}));
-    DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
-    EXPECT_FALSE(Frame().isVisible());
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The settings file " + settings +
-                                                   " is larger than 1 MiB; its settings are not used."});
-    const ClipContents clip = ReadClip(File("batch.qd"));
-    EXPECT_EQ(clip.title, "");
-    ExpectCodedFrom(File("batch.qd"), speech, kRate);
+    const std::string large = m_dir.WriteText("batch.ini", text);
+    const std::string missing = File("missing.ini");
+    const std::pair<std::string, std::string> cases[] = {
+        {large, "The settings file " + large + " is larger than 1 MiB; its settings are not used."},
+        {missing,
+         "cannot read settings file " + missing + " (No such file or directory): every setting takes its default"},
+    };
+    for (const auto& [settings, message] : cases) {
+        SCOPED_TRACE(settings);
+        ClearBoxes();
+        std::filesystem::remove(File("batch.qd"));
+        ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(settings)}));
+        DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
+        EXPECT_FALSE(Frame().isVisible());
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
+        const ClipContents clip = ReadClip(File("batch.qd"));
+        EXPECT_EQ(clip.title, "");
+        ExpectCodedFrom(File("batch.qd"), speech, kRate);
+        m_app.reset();
+    }
 }
 
 // In a folder everyone may write, another user made the destination's name a link to one of the runner's
