@@ -43,12 +43,19 @@ plat::BOOL FindCodecPlugins(const char* directory, CCodecDll** head, const CEngi
     return added;
 }
 
-CCodecDll* FindCodec(CCodecDll* head, unsigned flavor) {
+CCodecDll* FindCodec(CCodecDll* head, unsigned flavor, int* position) {
     const auto wanted = static_cast<std::uint16_t>(flavor & 0xFFFF);
-    for (CCodecDll* entry = head; entry != nullptr; entry = entry->GetNext()) {
-        if (entry->GetFlavor() == wanted) return entry;
+    CCodecDll* found = nullptr;
+    int foundAt = -1;
+    int at = 0;
+    for (CCodecDll* entry = head; entry != nullptr; entry = entry->GetNext(), ++at) {
+        if (entry->GetFlavor() == wanted) {
+            found = entry;
+            foundAt = at;
+        }
     }
-    return nullptr;
+    if (position != nullptr) *position = foundAt;
+    return found;
 }
 
 void DeleteCodecList(CCodecDll** head) {

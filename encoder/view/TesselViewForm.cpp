@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -88,16 +89,15 @@ void CTesselView::OnInitialUpdate() {
     // Filling the lists is no choice of the user's.
     const QSignalBlocker quietCodecs(m_comboCompression);
     const QSignalBlocker quietRates(m_listSampleRate);
-    // Of a flavor listed twice, the later entry is the one chosen.
-    int remembered = -1;
-    int position = 0;
-    for (CCodecDll* codec = m_frame.GetCodecList(); codec != nullptr; codec = codec->GetNext(), ++position) {
-        if (m_pCodec == nullptr) m_pCodec = codec;
+    CCodecDll* const codecs = m_frame.GetCodecList();
+    for (CCodecDll* codec = codecs; codec != nullptr; codec = codec->GetNext()) {
         m_comboCompression->addItem(QString::fromStdString(codec->GetName().substr(0, kCodecNameLimit)));
-        if (codec->GetFlavor() == m_flavor) {
-            m_pCodec = codec;
-            remembered = position;
-        }
+    }
+    int remembered = -1;
+    if (CCodecDll* const stored = FindCodec(codecs, m_flavor, &remembered)) {
+        m_pCodec = stored;
+    } else if (m_pCodec == nullptr) {
+        m_pCodec = codecs;
     }
     m_flavor = m_pCodec != nullptr ? m_pCodec->GetFlavor() : 0;
     m_comboCompression->setCurrentIndex(m_pCodec != nullptr ? std::max(remembered, 0) : -1);
