@@ -43,19 +43,12 @@ plat::BOOL FindCodecPlugins(const char* directory, CCodecDll** head, const CEngi
     return added;
 }
 
-CCodecDll* FindCodec(CCodecDll* head, unsigned flavor, int* position) {
+CCodecDll* FindCodec(CCodecDll* head, unsigned flavor) {
     const auto wanted = static_cast<std::uint16_t>(flavor & 0xFFFF);
-    CCodecDll* found = nullptr;
-    int foundAt = -1;
-    int at = 0;
-    for (CCodecDll* entry = head; entry != nullptr; entry = entry->GetNext(), ++at) {
-        if (entry->GetFlavor() == wanted) {
-            found = entry;
-            foundAt = at;
-        }
+    for (CCodecDll* entry = head; entry != nullptr; entry = entry->GetNext()) {
+        if (entry->GetFlavor() == wanted) return entry;
     }
-    if (position != nullptr) *position = foundAt;
-    return found;
+    return nullptr;
 }
 
 void DeleteCodecList(CCodecDll** head) {

@@ -14,9 +14,7 @@ inline constexpr char kCodecPluginPattern[] = "qd32????.dll";
 // Appends the usable plug-ins of directory (an absolute path, with or without its trailing '/') to the list
 // at *head. TRUE when at least one was added.
 plat::BOOL FindCodecPlugins(const char* directory, CCodecDll** head, const CEngineFrame* frame = nullptr);
-// The entry that stands for the low 16 bits of flavor, or null: of plug-ins that share a flavor the last one
-// listed, so that the codec list, a compressed source and its decoding all agree on one. *position, when given,
-// is its place in the list counting from 0, or -1.
-CCodecDll* FindCodec(CCodecDll* head, unsigned flavor, int* position = nullptr);
+// The first entry whose flavor equals the low 16 bits of flavor, or null.
+CCodecDll* FindCodec(CCodecDll* head, unsigned flavor);
 // Deletes the entries in list order; *head becomes null.
 void DeleteCodecList(CCodecDll** head);

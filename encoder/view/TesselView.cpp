@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
@@ -199,9 +198,11 @@ void CTesselView::DeleteSource() {
 }
 
 int CTesselView::CodecPosition(std::uint16_t flavor) const {
-    int position = -1;
-    FindCodec(m_frame.GetCodecList(), flavor, &position);
-    return position;
+    int position = 0;
+    for (CCodecDll* codec = m_frame.GetCodecList(); codec != nullptr; codec = codec->GetNext(), ++position) {
+        if (codec->GetFlavor() == flavor) return position;
+    }
+    return -1;
 }
 
 CCodecDll* CTesselView::CodecAt(int position) const {

@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -89,15 +88,16 @@ void CTesselView::OnInitialUpdate() {
     // Filling the lists is no choice of the user's.
     const QSignalBlocker quietCodecs(m_comboCompression);
     const QSignalBlocker quietRates(m_listSampleRate);
-    CCodecDll* const codecs = m_frame.GetCodecList();
-    for (CCodecDll* codec = codecs; codec != nullptr; codec = codec->GetNext()) {
-        m_comboCompression->addItem(QString::fromStdString(codec->GetName().substr(0, kCodecNameLimit)));
-    }
+    // Of a flavor listed twice, the later entry is the one chosen.
     int remembered = -1;
-    if (CCodecDll* const stored = FindCodec(codecs, m_flavor, &remembered)) {
-        m_pCodec = stored;
-    } else if (m_pCodec == nullptr) {
-        m_pCodec = codecs;
+    int position = 0;
+    for (CCodecDll* codec = m_frame.GetCodecList(); codec != nullptr; codec = codec->GetNext(), ++position) {
+        if (m_pCodec == nullptr) m_pCodec = codec;
+        m_comboCompression->addItem(QString::fromStdString(codec->GetName().substr(0, kCodecNameLimit)));
+        if (codec->GetFlavor() == m_flavor) {
+            m_pCodec = codec;
+            remembered = position;
+        }
     }
     m_flavor = m_pCodec != nullptr ? m_pCodec->GetFlavor() : 0;
     m_comboCompression->setCurrentIndex(m_pCodec != nullptr ? std::max(remembered, 0) : -1);

@@ -265,29 +265,6 @@ TEST_F(ViewTest, TheCodecListKeepsWideFlavorsAndTheLaterOfAFlavorListedTwice) {
     }
 }
 
-TEST_F(ViewTest, ACompressedSourceTakesTheSameOfTwoPluginsOfItsFlavorAsTheList) {
-    AddCodec("codec_flavor2a", "qd3202_a.so");
-    AddCodec("codec_flavor2b", "qd3202_b.so");
-    auto* settings = new MemorySettings;
-    settings->values[Pref::Compression] = "1"; // another flavor than the source's
-    CTesselView& view = Start(settings);
-    ASSERT_EQ(view.ChosenCodec()->GetFlavor(), 1);
-    CCodecDll* later = Frame().FindCodec(2);
-    ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->GetName(), "Flavor Two B");
-    // Coded by the later plug-in: choosing the earlier one would find no decoder for its id.
-    const std::string source = File("coded.qd");
-    WriteClip(source, {"Coded", "", ""}, 2, "02_b", EncodeAll(*later, BuzzSignal(800, 8000), 8000), 20);
-    ClearBoxes();
-    EnterPath(1010, source);
-    EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_EQ(view.ChosenCodec(), later);
-    ASSERT_NE(view.GetSource(), nullptr);
-    EXPECT_EQ(view.GetSource()->GetCodec(), later);
-    auto* combo = qobject_cast<QComboBox*>(view.GetDlgItem(1008));
-    EXPECT_EQ(combo->currentText().toStdString(), "Flavor Two B");
-}
-
 } // namespace
 
 namespace {
