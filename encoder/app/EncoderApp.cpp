@@ -15,7 +15,7 @@
 #include "dialogs/FileExistsWnd.h"
 #include "plat/message_box.h"
 #include "settings/Settings.h"
-#include "ui/boxes/QtMessageBoxPresenter.h"
+#include "ui/dialogs/Unattended.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ CEncoderApp::CEncoderApp(CSettings* settings, ViewFactory views) : m_settings(se
 
 CEncoderApp::~CEncoderApp() {
     m_frame.reset();
-    SetMessageBoxesUnattended(false);
+    SetUnattended(false);
     delete m_settings;
 }
 

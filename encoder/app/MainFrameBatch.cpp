@@ -8,7 +8,7 @@
 #include "app/TerminationSignals.h"
 #include "batch/ProfileFile.h"
 #include "player/DispatchPendingMessages.h"
-#include "ui/boxes/QtMessageBoxPresenter.h"
+#include "ui/dialogs/Unattended.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void CMainFrame::OnRunEnded(plat::BOOL complete) {
 void CMainFrame::OnTerminationSignal() {
     // Nobody answers a question now: each open dialog is cancelled, so that what asked it goes on to its end,
     // and the boxes of the end steps (where the part went) are lines on standard error.
-    SetMessageBoxesUnattended(true);
+    SetUnattended(true);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->isModal()) {
             dialog->reject();

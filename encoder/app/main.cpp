@@ -13,7 +13,7 @@
 #include "batch/CommandLine.h"
 #include "plat/message_box.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
-#include "ui/dialogs/TemplateDialog.h"
+#include "ui/dialogs/Unattended.h"
 #include "ui/files/QtFileDialogPresenter.h"
 #include "ui/session/RuntimeDirectory.h"
 
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     EnsureRuntimeDirectory();
     QApplication qt(argc, argv);
     // With nobody to answer, a dialog cancels as a message box takes its default.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) CTemplateDialog::SetUnattended("encoder: ");
+    SetUnattendedLinePrefix("encoder: ");
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) SetUnattended(true);
     NameApplication();
     QApplication::setWindowIcon(ProgramIcon());
     QtMessageBoxOptions boxes;

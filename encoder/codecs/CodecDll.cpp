@@ -22,22 +22,12 @@ CCodecDll::CCodecDll(const char* path, const CEngineFrame* frame) : m_path(path 
     if (!Load()) return;
     std::int32_t flavor = 0;
     std::string name;
-    if (!AskName(flavor, name)) {
-        Unload();
-        return;
-    }
+    AskName(flavor, name);
     m_flavor = static_cast<std::uint16_t>(flavor & 0xFFFF);
     if (m_flavor != 0) {
         m_name = name;
         if (m_name.empty()) m_flavor = 0;
     }
-    const plat::Export table[] = {
-        plat::ExportSlot("InitEncoder", m_initEncoder),
-        plat::ExportSlot("Encode", m_encode),
-        plat::ExportSlot("InitDecoder", m_initDecoder),
-        plat::ExportSlot("Decode", m_decode),
-    };
-    if (!plat::BindExports(m_module, table)) m_flavor = 0;
     Unload();
 }
 
@@ -49,7 +39,11 @@ CCodecDll::~CCodecDll() {
 }
 
 bool CCodecDll::Load() {
-    if (m_module == nullptr && !m_path.empty()) m_module = plat::LoadLibraryA(m_path.c_str());
+    if (m_module != nullptr) return true;
+    if (m_path.empty()) return false;
+    m_module = plat::LoadLibraryA(m_path.c_str());
+    // A library that lacks a required export is no plug-in, also when it was replaced after the probe.
+    if (m_module != nullptr && !plat::BindExports(m_module, m_exports)) Unload();
     return m_module != nullptr;
 }
 
@@ -57,24 +51,15 @@ void CCodecDll::Unload() {
     if (m_module != nullptr) plat::FreeLibrary(m_module);
     m_module = nullptr;
     // Entry points die with the library.
-    m_compressionName = nullptr;
-    m_initEncoder = nullptr;
-    m_encode = nullptr;
-    m_freeEncoder = nullptr;
-    m_initDecoder = nullptr;
-    m_decode = nullptr;
-    m_freeDecoder = nullptr;
+    plat::ClearExports(m_exports);
 }
 
-bool CCodecDll::AskName(std::int32_t& flavor, std::string& name) {
-    const plat::Export table[] = {plat::ExportSlot("Compression_Name", m_compressionName)};
-    if (!plat::BindExports(m_module, table)) return false;
+void CCodecDll::AskName(std::int32_t& flavor, std::string& name) {
     std::array<char, kNameBuffer> buffer{};
     flavor = 0;
     m_compressionName(&flavor, buffer.data());
     buffer.back() = '\0'; // a name that fills the buffer is cut, never read past it
     name = buffer.data();
-    return true;
 }
 
 plat::BOOL CCodecDll::FailEncoder() {
@@ -100,13 +85,8 @@ plat::BOOL CCodecDll::InitEncoder(std::int32_t sampleRate, std::int32_t bitsPerS
     if (!Load()) return plat::FALSE;
     std::int32_t flavor = 0;
     std::string name;
-    if (!AskName(flavor, name) || static_cast<std::uint16_t>(flavor & 0xFFFF) != m_flavor) return FailEncoder();
-    const plat::Export table[] = {
-        plat::ExportSlot("InitEncoder", m_initEncoder),
-        plat::ExportSlot("Encode", m_encode),
-        plat::OptionalExportSlot("FreeEncoder", m_freeEncoder),
-    };
-    if (!plat::BindExports(m_module, table)) return FailEncoder();
+    AskName(flavor, name);
+    if (static_cast<std::uint16_t>(flavor & 0xFFFF) != m_flavor) return FailEncoder();
     if (m_initEncoder(sampleRate, bitsPerSample, &in, &out) == -1) return FailEncoder();
     // Sizes that no buffer could follow end the start as a failure.
     if (in <= 0 || in > kLargestBlock / 2 || out <= 0 || out > kLargestBlock) {
@@ -137,14 +117,8 @@ plat::BOOL CCodecDll::InitDecoder() {
     if (m_decoderActive) return plat::TRUE;
     if (m_frame && m_frame->IsEncoding() && m_frame->IsDisplayOff()) return plat::TRUE;
     if (!Load()) return plat::FALSE;
-    const plat::Export table[] = {
-        plat::OptionalExportSlot("InitDecoder", m_initDecoder),
-        plat::ExportSlot("Decode", m_decode),
-        plat::OptionalExportSlot("FreeDecoder", m_freeDecoder),
-    };
-    if (!plat::BindExports(m_module, table)) return FailDecoder();
     const DecoderFormat format{8000, 16, 1, 0};
-    if (m_initDecoder && m_initDecoder(&format) == -1) return FailDecoder();
+    if (m_initDecoder(&format) == -1) return FailDecoder();
     m_decoderActive = plat::TRUE;
     return plat::TRUE;
 }

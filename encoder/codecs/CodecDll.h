@@ -2,10 +2,12 @@
 // decoder binding is in use.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "plat/exports.h"
 #include "plat/module.h"
 #include "plat/types.h"
 #include "qdcodec/CodecInterface.h"
@@ -59,10 +61,12 @@ public:
     plat::BOOL IsLoaded() const { return m_module != nullptr ? plat::TRUE : plat::FALSE; }
 
 private:
+    // Loads the library and binds m_exports; false, and not loaded, when it does not load or lacks a required
+    // export. Nothing happens while it is loaded already.
     bool Load();
     void Unload();
-    // Asks the plug-in for its flavor and name; false when Compression_Name is missing.
-    bool AskName(std::int32_t& flavor, std::string& name);
+    // Asks the loaded plug-in for its flavor and name.
+    void AskName(std::int32_t& flavor, std::string& name);
     plat::BOOL FailEncoder();
     plat::BOOL FailDecoder();
 
@@ -80,6 +84,17 @@ private:
     InitDecoderFn* m_initDecoder = nullptr;
     DecodeFn* m_decode = nullptr;
     FreeDecoderFn* m_freeDecoder = nullptr;
+    // The seven entry points, bound together whenever the library is loaded: only the two Free functions may
+    // be missing.
+    const std::array<plat::Export, 7> m_exports{
+        plat::ExportSlot("Compression_Name", m_compressionName),
+        plat::ExportSlot("InitEncoder", m_initEncoder),
+        plat::ExportSlot("Encode", m_encode),
+        plat::OptionalExportSlot("FreeEncoder", m_freeEncoder),
+        plat::ExportSlot("InitDecoder", m_initDecoder),
+        plat::ExportSlot("Decode", m_decode),
+        plat::OptionalExportSlot("FreeDecoder", m_freeDecoder),
+    };
     std::int32_t m_inBlockBytes = 0;
     std::int32_t m_outBlockBytes = 0;
     const CEngineFrame* m_frame = nullptr;

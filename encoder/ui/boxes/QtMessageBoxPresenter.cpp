@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/dialogs/Unattended.h"
 #include "ui/drawing/UiText.h"
 
 namespace {
-
-bool g_unattended = false;
 
 std::vector<QMessageBox::StandardButton> ButtonsOf(plat::UINT style) {
     using B = QMessageBox;
@@ -117,8 +116,8 @@ int MessageBoxAnswer(const QMessageBox& box, const plat::MessageBoxRequest& requ
 
 plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options) {
     return [options](const plat::MessageBoxRequest& request) {
-        const bool interactive = !g_unattended && options.interactive.value_or(QGuiApplication::platformName() !=
-                                                                               QLatin1String("offscreen"));
+        const bool interactive = !IsUnattended() && options.interactive.value_or(QGuiApplication::platformName() !=
+                                                                                 QLatin1String("offscreen"));
         if (!interactive) {
             std::fprintf(stderr, "%s%s: %s\n", options.linePrefix.c_str(), request.caption.c_str(),
                          OneLine(request.text).c_str());
@@ -133,5 +132,3 @@ plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options)
         return MessageBoxAnswer(*box, request);
     };
 }
-
-void SetMessageBoxesUnattended(bool unattended) { g_unattended = unattended; }

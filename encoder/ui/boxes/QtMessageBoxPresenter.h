@@ -1,7 +1,7 @@
 // The program's presenter for the platform's message boxes: a real QMessageBox with the caption, text,
 // buttons, icon and default button the call asks for, run modally (its nested event loop keeps timers and
-// completions going). With nobody to answer (the offscreen platform), the box is one line on standard
-// error and takes its default button, so that a batch run never waits.
+// completions going). With nobody to answer (the offscreen platform, or unattended: ui/dialogs/Unattended.h),
+// the box is one line on standard error and takes its default button, so that a batch run never waits.
 #pragma once
 
 #include <QMessageBox>
@@ -29,7 +29,3 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const plat::MessageBoxRequest& requ
 int MessageBoxAnswer(const QMessageBox& box, const plat::MessageBoxRequest& request);
 
 plat::MessageBoxPresenter MakeQtMessageBoxPresenter(QtMessageBoxOptions options = {});
-
-// Set: nobody answers a box any more (the program was told to end), and every presenter writes its line and
-// takes the default answer, as offscreen.
-void SetMessageBoxesUnattended(bool unattended);

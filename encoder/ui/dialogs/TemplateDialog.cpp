@@ -3,16 +3,7 @@
 #include <cstdio>
 
 #include "ui/dialogs/ControlNotifications.h"
-
-namespace {
-
-std::optional<std::string> g_unattendedPrefix;
-
-} // namespace
-
-void CTemplateDialog::SetUnattended(std::optional<std::string> linePrefix) {
-    g_unattendedPrefix = std::move(linePrefix);
-}
+#include "ui/dialogs/Unattended.h"
 
 CTemplateDialog::CTemplateDialog(const DialogTemplate& dialog, QWidget* parent) : QDialog(parent), m_builder(dialog) {
     OnCommand(ID_OK, [this] { OnOK(); });
@@ -29,9 +20,9 @@ void CTemplateDialog::Build() {
 
 int CTemplateDialog::DoModal() {
     Build();
-    if (g_unattendedPrefix) {
+    if (IsUnattended()) {
         std::fprintf(stderr, "%s%s: cancelled, since nobody can answer it without a display\n",
-                     g_unattendedPrefix->c_str(), windowTitle().toStdString().c_str());
+                     UnattendedLinePrefix().c_str(), windowTitle().toStdString().c_str());
         return ID_CANCEL;
     }
     if (OnInitDialog()) {

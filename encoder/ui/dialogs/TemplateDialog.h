@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <optional>
-#include <string>
 
 #include "ui/commands/CommandTarget.h"
 #include "ui/dialogs/ControlMap.h"
@@ -17,9 +15,8 @@ public:
 
     // Builds the controls on first use, initialises the dialog and runs it: ID_OK or ID_CANCEL.
     int DoModal();
-    // Set (the program offscreen, nobody to answer): DoModal runs no dialog, writes one line on standard
-    // error, the prefix, the dialog's caption and that it was cancelled, and gives ID_CANCEL. Unset: dialogs run.
-    static void SetUnattended(std::optional<std::string> linePrefix);
+    // Unattended (ui/dialogs/Unattended.h): runs no dialog, writes one line on standard error, the line
+    // prefix, the dialog's caption and that it was cancelled, and gives ID_CANCEL.
     // FALSE when a check failed (its message has been shown and the control has the focus).
     bool UpdateData(bool saveAndValidate);
     QWidget* GetDlgItem(int id) const { return m_controls.GetDlgItem(id); }

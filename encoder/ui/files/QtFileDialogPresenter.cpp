@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "ui/dialogs/Unattended.h"
 #include "ui/drawing/UiText.h"
 
 namespace {
@@ -78,8 +79,8 @@ FileDialogAnswer FileDialogResult(const QFileDialog& dialog, int result) {
 
 FileDialogPresenter MakeQtFileDialogPresenter(QtFileDialogOptions options) {
     return [options](const FileDialogRequest& request) {
-        const bool interactive =
-            options.interactive.value_or(QGuiApplication::platformName() != QLatin1String("offscreen"));
+        const bool interactive = !IsUnattended() && options.interactive.value_or(QGuiApplication::platformName() !=
+                                                                                 QLatin1String("offscreen"));
         if (!interactive) {
             std::fprintf(stderr, "%s: no file can be chosen without a display\n", request.title.c_str());
             return FileDialogAnswer{};

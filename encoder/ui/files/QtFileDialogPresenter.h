@@ -1,6 +1,7 @@
 // The program's presenter for the file dialogs: Qt's own file dialog (the same on every desktop, so
 // that patterns match file names without regard to case everywhere), run modally. With nobody to answer
-// (the offscreen platform), the request is one line on standard error and is cancelled.
+// (the offscreen platform, or unattended: ui/dialogs/Unattended.h), the request is one line on standard
+// error and is cancelled.
 #pragma once
 
 #include <QFileDialog>

@@ -9,6 +9,8 @@
 #include "AppFixture.h"
 #include "plat/message_queue.h"
 #include "settings/Preferences.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/dialogs/TemplateDialog.h"
 
 namespace {
 
@@ -201,6 +203,25 @@ TEST_F(BatchTest, EachSignalCancelsTheDialogsOpenThen) {
         rescue.start(30000);
         EXPECT_EQ(question.exec(), QDialog::Rejected) << "signal " << i + 2;
     }
+}
+
+TEST_F(BatchTest, AfterASignalATemplateDialogOpenedLaterIsCancelledUnasked) {
+    ASSERT_TRUE(StartBatch({QString::fromStdString(m_files.File("missing.wav"))}));
+    CMainFrame& frame = *m_app->MainFrame();
+    frame.OnTerminationSignal();
+    static constexpr ControlTemplate kControls[] = {{1, ControlKind::DefPushButton, "OK", WS_TABSTOP, {7, 7, 50, 14}}};
+    static constexpr DialogTemplate kDialog{100, "Later Question", "Sans", 8, 64, 28, kControls};
+    CTemplateDialog question(kDialog, &frame);
+    // Were it run, this would answer it.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, &question, &QDialog::accept);
+    rescue.start(30000);
+    testing::internal::CaptureStderr();
+    const int result = question.DoModal();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, static_cast<int>(ID_CANCEL));
+    EXPECT_NE(err.find("Later Question: cancelled"), std::string::npos) << err;
 }
 
 TEST_F(AppTest, AStartStoppedBeforeItReachedTheViewIsDropped) {

@@ -95,6 +95,22 @@ TEST_F(Binding, PluginReplacedByAnotherFlavorFailsTheEncoderStart) {
     EXPECT_FALSE(codec.IsLoaded());
 }
 
+TEST_F(Binding, PluginReplacedByOneLackingARequiredExportStartsNoBinding) {
+    for (const char* variant : {"codec_no_init_decoder", "codec_no_decode", "codec_no_encode"}) {
+        SCOPED_TRACE(variant);
+        const std::string path = Install("codec_flavor2a");
+        CCodecDll codec(path.c_str());
+        ASSERT_EQ(codec.GetFlavor(), 2);
+        Install(variant); // the same flavor, one export short
+        std::int32_t in = 0, out = 0;
+        EXPECT_FALSE(codec.InitEncoder(8000, 16, &in, &out));
+        EXPECT_FALSE(codec.IsLoaded());
+        EXPECT_FALSE(codec.InitDecoder());
+        EXPECT_FALSE(codec.IsLoaded());
+        EXPECT_FALSE(codec.IsDecoderActive());
+    }
+}
+
 TEST_F(Binding, OptionalFreeFunctionsMayBeMissing) {
     CCodecDll codec(Install("codec_no_free").c_str());
     ASSERT_EQ(codec.GetFlavor(), 4);

@@ -15,6 +15,7 @@
 
 #include "Screenshot.h"
 #include "TempDir.h"
+#include "ui/dialogs/Unattended.h"
 #include "ui/drawing/UiText.h"
 #include "ui/files/QtFileDialogPresenter.h"
 
@@ -127,6 +128,14 @@ TEST(QtFileDialog, WithNobodyToAnswerTheChoiceIsCancelledAtOnce) {
     const FileDialogAnswer answer = MakeQtFileDialogPresenter()(SourceRequest(""));
     EXPECT_FALSE(answer.ok);
     EXPECT_TRUE(answer.paths.empty());
+    // Once the program is unattended (told to end), even an interactive presenter opens no dialog.
+    SetUnattended(true);
+    testing::internal::CaptureStderr();
+    const FileDialogAnswer unattended = MakeQtFileDialogPresenter({true})(SourceRequest(""));
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetUnattended(false);
+    EXPECT_FALSE(unattended.ok);
+    EXPECT_NE(err.find("no file can be chosen"), std::string::npos) << err;
 }
 
 } // namespace

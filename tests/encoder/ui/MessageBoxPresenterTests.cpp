@@ -10,6 +10,7 @@
 
 #include "Screenshot.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
+#include "ui/dialogs/Unattended.h"
 
 namespace {
 
@@ -82,11 +83,11 @@ TEST(QtMessageBoxPresenter, AnInteractiveBoxAnswersWithTheButtonClickedAndOffscr
 // takes the default answer.
 TEST(QtMessageBoxPresenter, UnattendedBoxesAreLinesWithTheirDefaultAnswer) {
     const plat::MessageBoxPresenter interactive = MakeQtMessageBoxPresenter({{}, true, "encoder: "});
-    SetMessageBoxesUnattended(true);
+    SetUnattended(true);
     testing::internal::CaptureStderr();
     const int answer = interactive({nullptr, "Kept", "Quendel Encoder Error", plat::MB_OKCANCEL | plat::MB_DEFBUTTON2});
     const std::string err = testing::internal::GetCapturedStderr();
-    SetMessageBoxesUnattended(false);
+    SetUnattended(false);
     EXPECT_EQ(answer, plat::IDCANCEL);
     EXPECT_EQ(err, "encoder: Quendel Encoder Error: Kept\n");
 }

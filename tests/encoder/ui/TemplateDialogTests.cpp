@@ -10,6 +10,7 @@
 #include "Screenshot.h"
 #include "plat/message_box.h"
 #include "ui/dialogs/TemplateDialog.h"
+#include "ui/dialogs/Unattended.h"
 
 namespace {
 
@@ -83,11 +84,13 @@ TEST_F(TemplateDialogTest, UnattendedTheDialogCancelsWithOneLine) {
     answer.setSingleShot(true);
     QObject::connect(&answer, &QTimer::timeout, [&] { QTest::mouseClick(Button(1), Qt::LeftButton); });
     answer.start(0);
-    CTemplateDialog::SetUnattended("encoder: ");
+    SetUnattendedLinePrefix("encoder: ");
+    SetUnattended(true);
     testing::internal::CaptureStderr();
     const int result = dialog.DoModal();
     const std::string err = testing::internal::GetCapturedStderr();
-    CTemplateDialog::SetUnattended(std::nullopt);
+    SetUnattended(false);
+    SetUnattendedLinePrefix({});
     EXPECT_EQ(result, static_cast<int>(ID_CANCEL));
     EXPECT_EQ(err, "encoder: Network Preferences: cancelled, since nobody can answer it without a display\n");
     EXPECT_EQ(dialog.size, 64u);
