@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 #include "qdcodec/CodecInterface.h"
 
 #include "OptionValue.h"
@@ -24,7 +25,6 @@
 #include "SignalFrames.h"
 #include "SpeechQuality.h"
 #include "WavFile.h"
-#include "qdbase/ReplacementFile.h"
 
 namespace {
 
