@@ -7,13 +7,6 @@ namespace {
 
 constexpr std::uint32_t kCopyBytes = 64 * 1024;
 
-bool StoresAlike(CClipFile& source, CClipFile& target) {
-    const bool blocks = source.IsInterleaved();
-    if (blocks != target.IsInterleaved()) return false;
-    return !blocks ||
-           (source.GetSeekUnit() == target.GetSeekUnit() && source.GetBlockBytes() == target.GetBlockBytes());
-}
-
 bool Write(CClipFile& target, const std::uint8_t* data, std::uint32_t n, long long& written) {
     if (n == 0) return true;
     if (target.WriteData(data, n) != static_cast<std::int32_t>(n)) return false;
@@ -76,5 +69,5 @@ long long CopyConverted(CClipFile& source, CClipFile& target) {
 
 long long CopyClipData(CClipFile& source, CClipFile& target) {
     if (source.SeekToDataStart() != CLIPERR_NONE) return -1;
-    return StoresAlike(source, target) ? CopyStored(source, target) : CopyConverted(source, target);
+    return source.StoresLike(target) ? CopyStored(source, target) : CopyConverted(source, target);
 }

@@ -13,16 +13,17 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build-release}
 pairs=${2:-11}
-sounds=${QD_SPEECH_DIR:-/usr/share/asterisk/sounds}
 qdcodec=$build/bin/qdcodec
 core=${QD_BENCH_CORE:-2}
+. "$build/speech.sh"
+. "$top/bench/common.sh"
+speakers=("$(speech_dir en)" "$(speech_dir es)" "$(speech_dir it)")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/driver_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-mapfile -t prompts < <(find "$sounds"/en_US_f_Allison "$sounds"/es_MX_f_Allison "$sounds"/it_IT_f_Menardi \
-    -path '*/silence' -prune -o -name '*.wav' -print | LC_ALL=C sort)
-((${#prompts[@]})) || { echo "no prompts under $sounds" >&2; exit 1; }
+mapfile -t prompts < <(find "${speakers[@]}" -path '*/silence' -prune -o -name '*.wav' -print | LC_ALL=C sort)
+((${#prompts[@]})) || { echo "no prompts under ${speakers[*]}" >&2; exit 1; }
 sox "${prompts[@]}" -r 8000 -b 16 -c 1 "$work/all.wav"
 for minutes in 10 60; do
     sox "$work/all.wav" "$work/speech$minutes.wav" trim 0 $((minutes * 60))
@@ -31,7 +32,7 @@ for minutes in 10 60; do
 done
 rm "$work/all.wav"
 
-cp "$sounds/en_US_f_Allison/hello-world.wav" "$work/short.wav"
+cp "${speakers[0]}/hello-world.wav" "$work/short.wav"
 for speech in speech60 short; do
     "$qdcodec" encode "$work/$speech.wav" "$work/$speech.qdf" 2>/dev/null
     speexenc -n --quality 4 "$work/$speech.wav" "$work/$speech.spx" 2>/dev/null
@@ -43,7 +44,6 @@ seconds() {
     taskset -c "$core" "$@" >/dev/null 2>&1
     echo "$start $EPOCHREALTIME" | awk '{printf "%.4f\n", $2 - $1}'
 }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # One table row: the median wall times of `pairs` pairs on one speech.
 compare() { # speech label pairs

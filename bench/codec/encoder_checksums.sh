@@ -7,9 +7,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build-release}
-sounds=${QD_SPEECH_DIR:-/usr/share/asterisk/sounds}
 qdcodec=$build/bin/qdcodec
 plugin=$build/bin/qd3214_4.so
+. "$build/speech.sh"
+speakers=("$(speech_dir en)" "$(speech_dir es)" "$(speech_dir it)")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/encoder_checksums.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -22,10 +23,10 @@ encode() { # input name [rate]
     echo "$(sha256sum < "$work/frames" | cut -d' ' -f1) $2"
 }
 
-mapfile -t prompts < <(find "$sounds"/en_US_f_Allison "$sounds"/es_MX_f_Allison "$sounds"/it_IT_f_Menardi \
-    -path '*/silence' -prune -o -name '*.wav' -print | LC_ALL=C sort)
-((${#prompts[@]})) || { echo "no prompts under $sounds" >&2; exit 1; }
-for f in "${prompts[@]}"; do encode "$f" "${f#"$sounds"/}"; done
+mapfile -t prompts < <(find "${speakers[@]}" -path '*/silence' -prune -o -name '*.wav' -print | LC_ALL=C sort)
+((${#prompts[@]})) || { echo "no prompts under ${speakers[*]}" >&2; exit 1; }
+# Each prompt is named below the speech root, as the lists compared so far name them.
+for f in "${prompts[@]}"; do encode "$f" "${f#"$speech_root"/}"; done
 
 # sox: -R seeds the noise alike on every run, -D keeps dither out.
 for rate in 8000 11025 22050 44100; do
@@ -33,7 +34,7 @@ for rate in 8000 11025 22050 44100; do
         f=${prompts[i]}
         [[ $rate == 8000 ]] && continue
         sox -R -D "$f" -r "$rate" "$work/in.wav"
-        encode "$work/in.wav" "${f#"$sounds"/}@$rate"
+        encode "$work/in.wav" "${f#"$speech_root"/}@$rate"
     done
     while read -r name effect; do
         # shellcheck disable=SC2086

@@ -35,6 +35,7 @@ if ! command -v speexenc > /dev/null || ! command -v opusenc > /dev/null || ! co
   fi
 fi
 . "$build/speech.sh"
+. "$(dirname "$0")/../common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qdprompts.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -79,8 +80,6 @@ run_set() { # program set
   end=$(date +%s%N)
   echo "scale=6; ($end - $start) / 1000000000" | bc
 }
-
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # Rounds over one set; prints "program median-seconds-per-file" for each program.
 time_set() { # set rounds files programs...

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <unistd.h>
+
 namespace qdcodec {
 namespace {
 
@@ -112,13 +114,34 @@ bool SpeechWriter::Open(const std::string& path, int sampleRate) {
     return EndsWithWav(path) ? OpenWav(path, sampleRate) : OpenRaw(path);
 }
 
-bool SpeechWriter::OpenWav(const std::string& path, int sampleRate) {
+namespace {
+
+SF_INFO WavFormat(int sampleRate) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    return info;
+}
+
+} // namespace
+
+bool SpeechWriter::OpenWav(const std::string& path, int sampleRate) {
+    SF_INFO info = WavFormat(sampleRate);
     wav_ = sf_open(path.c_str(), SFM_WRITE, &info);
     return wav_ != nullptr;
+}
+
+bool SpeechWriter::OpenDescriptor(int descriptor, const std::string& path, int sampleRate) {
+    if (descriptor < 0) return false;
+    if (EndsWithWav(path)) {
+        SF_INFO info = WavFormat(sampleRate);
+        wav_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+        return wav_ != nullptr;
+    }
+    const int own = dup(descriptor);
+    if (own >= 0 && (raw_ = fdopen(own, "wb")) == nullptr) close(own);
+    return raw_ != nullptr;
 }
 
 bool SpeechWriter::OpenRaw(const std::string& path) {

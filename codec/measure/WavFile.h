@@ -62,6 +62,9 @@ public:
     bool Open(const std::string& path, int sampleRate);
     bool OpenWav(const std::string& path, int sampleRate);
     bool OpenRaw(const std::string& path);
+    // As Open, on a file already open for writing, which stays the caller's (it outlives Close); path
+    // only says whether WAV or raw samples are written.
+    bool OpenDescriptor(int descriptor, const std::string& path, int sampleRate);
     bool Write(const int16_t* samples, size_t count);
     // False when any write or the close itself failed.
     bool Close();

@@ -10,6 +10,7 @@ constexpr int kFrameBytes = 20;
 constexpr int kFrameSamples = 160;   // 20 ms at 8000 Hz
 constexpr int kSubframeSamples = 40; // 5 ms
 constexpr int kSubframes = 4;
+constexpr int kDecodeBlock = 12; // frames per decoder call, as the encoder program passes them
 constexpr int kLpcOrder = 10;
 constexpr int kParamCount = 27;
 constexpr int kMinLag = 20;

@@ -1,6 +1,7 @@
 #include "SpeechEncoder_FLP.h"
 
 #include "FramePacking.h"
+#include "SignalFrames.h"
 
 namespace qdcodec {
 
@@ -27,6 +28,16 @@ void SpeechEncoder::EncodeFrame(const int16_t* samples, uint8_t* frame) {
     PackFrame(params_, frame);
     frontEnd_.ShiftAnalysisBuffer();
     analyzer_.EndFrame();
+}
+
+void EncodeFile(SpeechEncoder& encoder, const std::vector<int16_t>& samples, std::vector<uint8_t>* frames) {
+    EncodeFrames(
+        static_cast<size_t>(encoder.InputSamplesPerFrame()), kFrameBytes, ReadFrom(samples),
+        [&encoder](const int16_t* block, uint8_t* frame) { encoder.EncodeFrame(block, frame); },
+        [frames](const uint8_t* frame) {
+            if (frames) frames->insert(frames->end(), frame, frame + kFrameBytes);
+            return true;
+        });
 }
 
 } // namespace qdcodec

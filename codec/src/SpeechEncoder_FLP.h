@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CodecParams.h"
 #include "ExcitationSearch_FLP.h"
@@ -33,5 +34,9 @@ private:
     ExcitationSearch search_;
     CodecParams params_{};
 };
+
+// Codes the whole of samples (at the rate the encoder was set up for), the last frame filled up with
+// zeros; the frames are appended to frames unless it is null.
+void EncodeFile(SpeechEncoder& encoder, const std::vector<int16_t>& samples, std::vector<uint8_t>* frames);
 
 } // namespace qdcodec

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 #include "qdcodec/CodecInterface.h"
 
 #include "OptionValue.h"
 #include "PluginExports.h"
+#include "SignalFrames.h"
 #include "SpeechQuality.h"
 #include "WavFile.h"
 
@@ -172,6 +174,12 @@ struct FramesFile {
         if (file) std::fclose(file);
     }
     bool Open(const std::string& path, const char* mode) { return (file = std::fopen(path.c_str(), mode)) != nullptr; }
+    // Writes on a copy of descriptor, which stays the caller's.
+    bool OpenWriting(int descriptor) {
+        const int own = dup(descriptor);
+        if (own >= 0 && (file = fdopen(own, "wb")) == nullptr) close(own);
+        return file != nullptr;
+    }
     bool Close() {
         const bool closed = std::fclose(file) == 0;
         file = nullptr;
@@ -196,19 +204,21 @@ int EncodeCommand(const Args& args) {
         std::fprintf(stderr, "qdcodec: the codec does not take %d Hz\n", rate);
         return 1;
     }
+    // The frames take the output's name only once they are all written: a failure leaves what was there.
+    qdbase::CReplacementFile output;
     FramesFile frames;
-    bool written = frames.Open(args.files[1], "wb");
-    std::vector<int16_t> block(static_cast<size_t>(samplesPerFrame));
-    std::vector<uint8_t> frame(static_cast<size_t>(bytesPerFrame));
-    // The last frame is filled up with zeros.
-    for (size_t n; written && (n = input.Read(block.data(), block.size())) > 0;) {
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(n), block.end(), int16_t{0});
-        plugin.encode(block.data(), frame.data());
-        written = std::fwrite(frame.data(), 1, frame.size(), frames.file) == frame.size();
-    }
+    bool written = output.Open(args.files[1].c_str()) && frames.OpenWriting(output.Descriptor());
+    const size_t frameBytes = static_cast<size_t>(bytesPerFrame);
+    written = written && qdcodec::EncodeFrames(
+                             static_cast<size_t>(samplesPerFrame), frameBytes,
+                             [&input](int16_t* block, size_t size) { return input.Read(block, size); },
+                             [&plugin](const int16_t* block, uint8_t* frame) { plugin.encode(block, frame); },
+                             [&frames, frameBytes](const uint8_t* frame) {
+                                 return std::fwrite(frame, 1, frameBytes, frames.file) == frameBytes;
+                             });
     plugin.freeEncoder();
     if (written && input.Failed()) return CannotRead(args.files[0]);
-    if (!written || !frames.Close()) return CannotWrite(args.files[1]);
+    if (!written || !frames.Close() || !output.Commit()) return CannotWrite(args.files[1]);
     return 0;
 }
 
@@ -230,8 +240,11 @@ int DecodeCommand(const Args& args) {
         random = random * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(random >> 11) / 9007199254740992.0;
     };
+    // The speech takes the output's name only once it is all written: a failure leaves what was there.
+    qdbase::CReplacementFile output;
     qdcodec::SpeechWriter speech;
-    bool written = speech.Open(args.files[1], 8000);
+    bool written =
+        output.Open(args.files[1].c_str()) && speech.OpenDescriptor(output.Descriptor(), args.files[1], 8000);
     std::vector<uint8_t> frames(static_cast<size_t>(kMaxBlockFrames) * kFrameBytes);
     std::vector<int16_t> out(static_cast<size_t>(kMaxBlockFrames + 3) * kFrameSamples8k);
     const size_t block = static_cast<size_t>(args.block);
@@ -249,7 +262,7 @@ int DecodeCommand(const Args& args) {
     }
     plugin.freeDecoder();
     if (written && std::ferror(input.file)) return CannotRead(args.files[0]);
-    if (!speech.Close() || !written) return CannotWrite(args.files[1]);
+    if (!speech.Close() || !written || !output.Commit()) return CannotWrite(args.files[1]);
     return 0;
 }
 

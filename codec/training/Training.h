@@ -50,9 +50,6 @@ void ForEachFile(size_t files, int threads, Fn fn) {
     for (auto& th : pool) th.join();
 }
 
-// Encodes a whole file frame by frame (the last frame padded with zeros).
-void EncodeFile(SpeechEncoder& encoder, const std::vector<int16_t>& samples, std::vector<uint8_t>* frames);
-
 // Statistics of one closed-loop pass.
 class PassStats : public SubframeObserver {
 public:

@@ -11,8 +11,6 @@
 namespace qdcodec::training {
 namespace {
 
-constexpr int kDecodeBlock = 12; // frames per decoder call, as the encoder program passes them
-
 // Decodes in blocks with the frames that `lost` marks missing, concealed by the decoder.
 std::vector<int16_t> DecodeWithLosses(FrameDecoder& decoder, const std::vector<uint8_t>& frames,
                                       const std::vector<bool>& lost) {

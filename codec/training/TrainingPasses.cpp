@@ -9,18 +9,6 @@ constexpr int N = kSubframeSamples;
 
 } // namespace
 
-void EncodeFile(SpeechEncoder& encoder, const std::vector<int16_t>& samples, std::vector<uint8_t>* frames) {
-    std::vector<int16_t> block(kFrameSamples);
-    uint8_t frame[kFrameBytes];
-    for (size_t start = 0; start < samples.size(); start += kFrameSamples) {
-        const size_t n = std::min<size_t>(kFrameSamples, samples.size() - start);
-        std::fill(block.begin(), block.end(), int16_t{0});
-        std::copy_n(samples.begin() + static_cast<long>(start), n, block.begin());
-        encoder.EncodeFrame(block.data(), frame);
-        if (frames) frames->insert(frames->end(), frame, frame + kFrameBytes);
-    }
-}
-
 PassStats::PassStats(const ExcitationTables& tables, double levelWeighting)
         : tables_(tables), levelWeighting_(levelWeighting) {
     for (int b = 0; b < 2; ++b) {

@@ -1,5 +1,8 @@
-// Cuts of arbitrary files and time texts through the edit layer: no crash, hang or leak,
-// and the layer ends every run with no file open.
+// Cuts of arbitrary files and time texts through the edit layer, into a new file without a name as
+// qdcut writes it: no crash, hang or leak, and the layer ends every run with no file open.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,12 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string start = TakeText(data, size);
     const std::string end = TakeText(data, size);
     const std::string input = WorkDirectory() + "/in.qd";
-    const std::string output = WorkDirectory() + "/out.qd";
     {
         std::ofstream file(input, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    EditCut(output.c_str(), input.c_str(), start.c_str(), end.c_str(), Continue);
+    const int output = memfd_create("fuzz_edit_cut_out", MFD_CLOEXEC);
+    if (output < 0) std::abort();
+    EditCutInto(output, input.c_str(), start.c_str(), end.c_str(), Continue);
+    close(output);
     // Every handle is closed again: the next open gets handle 1.
     const EditHandle probe = EditOpen(input.c_str(), EDITMODE_READ, 0);
     if (probe != 0 && probe != 1) std::abort();

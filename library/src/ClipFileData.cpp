@@ -119,6 +119,16 @@ bool ReadAt(CByteStream& stream, std::int64_t offset, std::uint8_t* bytes, std::
 
 bool CClipFile::IsInterleaved() { return GetVersion() == 4 && m_interleaved != 0; }
 
+bool CClipFile::StoresLike(CClipFile& other) {
+    const bool blocks = IsInterleaved();
+    if (blocks != other.IsInterleaved()) return false;
+    if (!blocks) return true;
+    // The interleaver decides where each stored byte plays; the geometry alone does not.
+    return std::strcmp(m_interleaverId, other.m_interleaverId) == 0 && GetSeekUnit() == GetBlockBytes() &&
+           GetSeekUnit() == other.GetSeekUnit() && GetBlockBytes() == other.GetBlockBytes() &&
+           GetUnitBytes() == other.GetUnitBytes();
+}
+
 ClipError CClipFile::ReadDataChunk(std::uint32_t& tag, std::uint32_t& size) {
     if (GetVersion() != 4) return CLIPERR_UNSUPPORTED;
     // The header opens the chunk, right after the chunk's tag and size.

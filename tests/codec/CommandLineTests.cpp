@@ -2,6 +2,7 @@
 // before any work, --help lists every option, and options reach the command wherever they stand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,3 +137,47 @@ TEST(QdtrainCommandLine, HelpListsEveryOption) {
 }
 
 } // namespace
+
+// An input that opens but fails when read (a directory read as raw samples or as frames): the command ends
+// with status 1 and the output's name holds what it held before, or nothing when it held nothing.
+TEST(QdcodecCommandLine, AnInputThatFailsToReadLeavesTheOutputAsItWas) {
+    TempDir dir;
+    ASSERT_TRUE(qdcodec::WriteWav(dir.File("in.wav"), {8000, qdcodec::test::VowelSequence()}));
+    const std::string plugin = QD_DELIVERED_CODEC;
+    ASSERT_EQ(
+        RunProcess(QDCODEC_PROGRAM, {"encode", "--plugin", plugin, dir.File("in.wav"), dir.File("frames")}).status, 0);
+    ASSERT_EQ(
+        RunProcess(QDCODEC_PROGRAM, {"decode", "--plugin", plugin, dir.File("frames"), dir.File("out.wav")}).status, 0);
+    const std::vector<uint8_t> frames = dir.Read("frames");
+    const std::vector<uint8_t> speech = dir.Read("out.wav");
+    ASSERT_FALSE(frames.empty());
+    ASSERT_FALSE(speech.empty());
+    const std::string unreadable = dir.File("unreadable");
+    ASSERT_TRUE(std::filesystem::create_directory(unreadable));
+    struct Line {
+        const char* command;
+        std::string output;
+        std::vector<uint8_t> before; // empty: no file there
+    };
+    const Line lines[] = {
+        {"encode", dir.File("frames"), frames},  {"encode", dir.File("new-frames"), {}},
+        {"decode", dir.File("out.wav"), speech}, {"decode", dir.File("new.wav"), {}},
+        {"decode", dir.File("new.raw"), {}},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(std::string(line.command) + " into " + line.output);
+        const ProcessResult r =
+            RunProcess(QDCODEC_PROGRAM, {line.command, "--plugin", plugin, unreadable, line.output});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot read " + unreadable), std::string::npos) << r.err;
+        if (line.before.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(line.output));
+        } else {
+            EXPECT_EQ(ReadFileBytes(line.output), line.before);
+        }
+    }
+    // Nothing else is left in the directory either.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 4u); // in.wav, frames, out.wav and unreadable
+}

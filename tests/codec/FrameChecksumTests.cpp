@@ -16,6 +16,7 @@
 
 #include "ExcitationTables.h"
 #include "PluginExports.h"
+#include "SignalFrames.h"
 #include "SpeechCorpus.h"
 #include "SpeechDirectories.h"
 #include "SpeechEncoder_FLP.h"
@@ -24,9 +25,9 @@
 
 namespace {
 
-constexpr int kFrameBytes = 20;
-constexpr int kFrameSamples = 160;
-constexpr int kDecodeBlock = 12; // frames per decoder call, as the encoder program passes them
+using qdcodec::kDecodeBlock;
+using qdcodec::kFrameBytes;
+using qdcodec::kFrameSamples;
 constexpr double kSeconds = 2.0;
 
 // 64-bit FNV-1a.
@@ -169,15 +170,13 @@ protected:
         int32_t samplesPerFrame = 0, bytesPerFrame = 0;
         EXPECT_EQ(plugin_.initEncoder(rate, 16, &samplesPerFrame, &bytesPerFrame), 0);
         std::vector<uint8_t> frames;
-        std::vector<int16_t> block(static_cast<size_t>(samplesPerFrame));
-        uint8_t frame[kFrameBytes];
-        for (size_t start = 0; start < input.size(); start += block.size()) {
-            const size_t n = std::min(block.size(), input.size() - start);
-            std::fill(block.begin(), block.end(), int16_t{0});
-            std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(start), n, block.begin());
-            plugin_.encode(block.data(), frame);
-            frames.insert(frames.end(), frame, frame + kFrameBytes);
-        }
+        qdcodec::EncodeFrames(
+            static_cast<size_t>(samplesPerFrame), kFrameBytes, qdcodec::ReadFrom(input),
+            [this](const int16_t* block, uint8_t* frame) { plugin_.encode(block, frame); },
+            [&frames](const uint8_t* frame) {
+                frames.insert(frames.end(), frame, frame + kFrameBytes);
+                return true;
+            });
         plugin_.freeEncoder();
         return frames;
     }
@@ -212,14 +211,7 @@ uint64_t SearchChecksumOf(const std::vector<int16_t>& input, int rate) {
     EXPECT_TRUE(encoder->Init(rate, qdcodec::kTrainedTables));
     SearchChecksum observed;
     encoder->SetObserver(&observed);
-    std::vector<int16_t> block(static_cast<size_t>(encoder->InputSamplesPerFrame()));
-    uint8_t frame[kFrameBytes];
-    for (size_t start = 0; start < input.size(); start += block.size()) {
-        const size_t n = std::min(block.size(), input.size() - start);
-        std::fill(block.begin(), block.end(), int16_t{0});
-        std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(start), n, block.begin());
-        encoder->EncodeFrame(block.data(), frame);
-    }
+    qdcodec::EncodeFile(*encoder, input, nullptr);
     return observed.sum.value;
 }
 

@@ -131,15 +131,6 @@ void CopyPieces(Copy& c) {
     // Pieces of a destination block that is not full stay unwritten.
 }
 
-// Both files store the data alike (plain, or blocks of one geometry): the stored bytes
-// are copied as they stand, with the progress the pieces would have given.
-bool StoresAlike(CClipFile& in, CClipFile& out) {
-    const bool blocks = in.IsInterleaved();
-    if (blocks != out.IsInterleaved() || in.GetUnitBytes() == 0) return false;
-    return !blocks || (in.GetSeekUnit() == in.GetBlockBytes() && in.GetSeekUnit() == out.GetSeekUnit() &&
-                       in.GetBlockBytes() == out.GetBlockBytes() && in.GetUnitBytes() == out.GetUnitBytes());
-}
-
 void CopyStored(Copy& c) {
     const std::uint32_t unit = c.in.GetUnitBytes();
     const std::uint32_t whole = c.blockBytes != 0 ? c.blockBytes : 1; // what may be written
@@ -255,7 +246,8 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
 
     // The stored bytes serve when the source reads as it should (its first piece comes).
     bool stored = false;
-    if (total != 0 && StoresAlike(in, out)) {
+    // The stored copy hands out its progress a unit at a time.
+    if (total != 0 && in.GetUnitBytes() != 0 && in.StoresLike(out)) {
         std::uint32_t piece = std::min<std::uint32_t>(total, in.GetUnitBytes());
         std::uint32_t tenths = 0;
         stored = in.ReadFrameTimed(writer.Free(), piece, tenths) == CLIPERR_NONE && piece != 0 &&

@@ -127,6 +127,11 @@ public:
     // Whether the data is stored in interleaved blocks: only version 4 does, and only with its
     // interleaved flag set.
     bool IsInterleaved();
+    // Whether other stores data as this clip does, so that this clip's stored data bytes, copied as they
+    // stand, play in other as they play here: both plain (playing order), or both interleaved by the same
+    // interleaver in blocks of one geometry, each block storing as many bytes as it plays (a stored
+    // offset is then a playing offset too).
+    bool StoresLike(CClipFile& other);
     // The tag and stated size of the chunk that holds the header and the data (version 4; the size
     // is 0 while the chunk is open). The stream is left where it was. Version 3 has no chunks: 9.
     ClipError ReadDataChunk(std::uint32_t& tag, std::uint32_t& size);
