@@ -11,8 +11,6 @@
 namespace qdbase {
 namespace {
 
-constexpr int kNameTries = 100;
-
 // The name through which a file without one gets linked in; empty where the system offers none.
 std::string LinkablePath(int fd) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
@@ -126,16 +124,13 @@ bool CReplacementFile::LinkIn() {
     }
     // A link cannot replace a file: the new file gets a short name first, then takes the target's place in
     // one rename.
-    for (int i = 0; i < kNameTries; ++i) {
-        const std::string name = m_directory + "/.qd" + RandomLetters(6);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        m_temporary = name;
-        return ReplaceWith(name, m_target);
-    }
-    return false;
+    const auto link = [&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    std::string name;
+    if (!TakeUniqueName(m_directory, ".qd", "", link, name)) return false;
+    m_temporary = name;
+    return ReplaceWith(name, m_target);
 }
 
 bool CReplacementFile::Commit() {

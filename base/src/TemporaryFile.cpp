@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -15,7 +17,6 @@
 namespace qdbase {
 namespace {
 
-constexpr int kNameTries = 100;
 // Names tried for a part kept beside a file ("talk.part.qd", "talk.part2.qd", ...).
 constexpr int kPartNameTries = 100;
 
@@ -37,6 +38,23 @@ bool LandedAs(const std::string& target, const struct stat& moved) {
     return false;
 }
 
+// The process's umask as the system shows it, without changing it; false where it is not shown.
+bool ReadUmask(mode_t& mask) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return false;
+    bool found = false;
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "Umask:", 6) != 0) continue;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(line + 6, &end, 8);
+        found = end != line + 6 && value <= 0777;
+        if (found) mask = static_cast<mode_t>(value);
+    }
+    std::fclose(status);
+    return found;
+}
+
 } // namespace
 
 std::string RandomLetters(std::size_t count) {
@@ -55,16 +73,28 @@ std::string RandomLetters(std::size_t count) {
     return letters;
 }
 
+bool TakeUniqueName(const std::string& directory, const std::string& prefix, const std::string& suffix,
+                    const std::function<bool(const std::string&)>& take, std::string& name) {
+    // Another writer may hold a name just made; a hundred taken in a row is no chance any more.
+    constexpr int kNameTries = 100;
+    const std::string folder = directory.empty() ? "." : directory;
+    const std::string lead = (folder.back() == '/' ? folder : folder + "/") + prefix;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        name = lead + RandomLetters(6) + suffix;
+        if (take(name)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 int CreateUniqueFile(const std::string& directory, const std::string& prefix, const std::string& suffix, mode_t mode,
                      std::string& name) {
-    const std::string folder = directory.empty() ? "." : directory;
-    const std::string lead = folder.back() == '/' ? folder : folder + "/";
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        name = lead + prefix + RandomLetters(6) + suffix;
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+    int fd = -1;
+    const auto create = [&](const std::string& candidate) {
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        return fd >= 0;
+    };
+    return TakeUniqueName(directory, prefix, suffix, create, name) ? fd : -1;
 }
 
 bool ReadAttributes(const std::string& path, FileAttributes& attributes) {
@@ -85,8 +115,12 @@ bool KeepAttributes(int descriptor, const FileAttributes& attributes) {
 }
 
 mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 0;
+    if (!ReadUmask(mask)) {
+        // The only other way to learn the mask sets it for a moment, for every thread of the process.
+        mask = ::umask(0);
+        ::umask(mask);
+    }
     return 0666 & ~mask;
 }
 

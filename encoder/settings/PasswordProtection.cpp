@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "plat/registry.h"
+#include "qdbase/FileIo.h"
 #include "qdbase/Links.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/TemporaryFile.h"
@@ -26,28 +26,6 @@ struct Key {
     ~Key() { sodium_memzero(bytes, sizeof bytes); }
 };
 
-bool ReadWhole(int fd, unsigned char* out, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = read(fd, out + done, n - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool WriteWhole(int fd, const unsigned char* data, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t w = write(fd, data + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // A key file is used only when it is ours alone: a regular file of the key's size, owned by this user, with
 // no rights for group or others. Anything else in its place (a FIFO that would wait for a writer for ever, a
 // link) is refused at once.
@@ -57,35 +35,21 @@ bool LoadKey(const std::string& path, Key& key) {
     struct stat st {};
     const bool usable = fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
                         st.st_size == static_cast<off_t>(sizeof key.bytes);
-    const bool ok = usable && ReadWhole(fd, key.bytes, sizeof key.bytes);
+    const bool ok = usable && qdbase::ReadWhole(fd, key.bytes, sizeof key.bytes);
     close(fd);
     return ok;
-}
-
-bool MakeDirectories(const std::string& dir) {
-    std::string partial;
-    std::size_t from = 0;
-    while (from <= dir.size()) {
-        const std::size_t slash = dir.find('/', from);
-        const std::size_t end = slash == std::string::npos ? dir.size() : slash;
-        partial = dir.substr(0, end);
-        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-        from = slash + 1;
-    }
-    return true;
 }
 
 // Written under a temporary name and put into place only where no key is yet, so that a reader never sees
 // half a key and two copies of the program that race end up with the same key.
 bool CreateKey(const std::string& path, Key& key) {
     const std::string dir = qdbase::DirectoryOf(path);
-    if (!MakeDirectories(dir)) return false;
+    if (!qdbase::MakeDirectories(dir)) return false;
     std::string temp;
     const int fd = qdbase::CreateUniqueFile(dir, "password.key.", "", 0600, temp);
     if (fd < 0) return false;
     randombytes_buf(key.bytes, sizeof key.bytes);
-    const bool written = fchmod(fd, 0600) == 0 && WriteWhole(fd, key.bytes, sizeof key.bytes) && fsync(fd) == 0;
+    const bool written = fchmod(fd, 0600) == 0 && qdbase::WriteWhole(fd, key.bytes, sizeof key.bytes) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     const bool placed = written && closed && qdbase::PlaceWithoutReplacing(temp, path);
     if (!placed) unlink(temp.c_str());
@@ -106,11 +70,7 @@ bool GetKey(Key& key, bool create) {
 
 } // namespace
 
-std::string PasswordKeyPath() {
-    const std::string store = plat::RegistryFilePath();
-    if (store.empty()) return {};
-    return store.substr(0, store.rfind('/') + 1) + "password.key";
-}
+std::string PasswordKeyPath() { return plat::ConfigurationFilePath("password.key"); }
 
 bool ProtectPassword(const std::string& plain, std::string& stored) {
     Key key;

@@ -250,7 +250,7 @@ ClipError CClipFile::EndChunk() {
     if (m_version < 4 || !m_chunkOpen) return CLIPERR_UNSUPPORTED;
     const ClipError settled = SettleData();
     std::uint32_t pad = 0;
-    ClipError result = PadToMultiple(4, pad);
+    ClipError result = PadToMultiple(kChunkAlignment, pad);
     if (result == CLIPERR_NONE) {
         const std::int64_t position = m_stream->Tell();
         if (position < 0) {

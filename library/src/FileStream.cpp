@@ -85,7 +85,8 @@ ClipError CFileStream::Adopt(int descriptor) {
 ClipError CFileStream::Create(const char* name, std::uint16_t permission) {
     if (HasFile()) Close();
     m_errorNumber = 0;
-    const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, PosixPermission(permission));
+    // As Open: a FIFO or a device in the file's place is refused, not written.
+    const int fd = qdbase::OpenRegularFile(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, PosixPermission(permission));
     if (fd < 0) {
         m_errorNumber = ErrorNumber();
         m_handle = kNoFile;
@@ -193,4 +194,10 @@ std::uint16_t CFileStream::GetHandle() {
     // Whoever uses the handle itself finds the file as written so far.
     if (HasFile()) Flush();
     return static_cast<std::uint16_t>(m_handle & 0xFFFF);
+}
+
+int CFileStream::GetDescriptor() {
+    if (!HasFile()) return -1;
+    Flush();
+    return m_handle;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plat/registry.h"
+#include "qdbase/FileIo.h"
 #include "qdbase/Links.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/TemporaryFile.h"
@@ -28,8 +29,6 @@ FileStamp StampOf(const struct stat& st) {
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-bool OwnedByUs(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
-
 bool OthersMayWrite(const struct stat& st) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
 }
@@ -41,7 +40,7 @@ Place Follow(std::string* path, struct stat* st) {
     if (qdbase::FollowLinks(*path, target) != qdbase::LinkEnd::kFollowed) return Place::kRefused;
     *path = target;
     if (lstat(path->c_str(), st) != 0) return errno == ENOENT ? Place::kMissing : Place::kRefused;
-    if (!OwnedByUs(*st) || S_ISLNK(st->st_mode)) return Place::kRefused;
+    if (!qdbase::MayFollowLinkOf(st->st_uid) || S_ISLNK(st->st_mode)) return Place::kRefused;
     return OthersMayWrite(*st) ? Place::kRefused : Place::kTrusted;
 }
 
@@ -66,25 +65,6 @@ bool StoreTarget(const std::string& path, std::string* target, bool* exists, str
     *exists = place == Place::kTrusted;
     if (place == Place::kRefused || (*exists && !S_ISREG(st->st_mode))) return false;
     return *target == path || CheckDirectory(DirectoryOf(*target)) == Place::kTrusted;
-}
-
-bool MakeDirectories(const std::string& dir) {
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        const std::string partial = dir.substr(0, slash);
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-bool WriteWhole(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::string HomeDirectory() {
@@ -142,7 +122,7 @@ bool ReadStoreFile(const std::string& path, std::string* text, FileStamp* stamp)
 }
 
 bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStamp* stamp) {
-    if (path.empty() || !MakeDirectories(DirectoryOf(path)) || !TrustedDirectories(path)) return false;
+    if (path.empty() || !qdbase::MakeDirectories(DirectoryOf(path)) || !TrustedDirectories(path)) return false;
     std::string target;
     bool exists = false;
     struct stat st {};
@@ -154,7 +134,7 @@ bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStam
     struct stat written {};
     const bool ok =
         (exists ? qdbase::KeepAttributes(fd, {st.st_mode & 0777, st.st_uid, st.st_gid}) : fchmod(fd, 0600) == 0) &&
-        WriteWhole(fd, text) && fsync(fd) == 0 && fstat(fd, &written) == 0;
+        qdbase::WriteWhole(fd, text.data(), text.size()) && fsync(fd) == 0 && fstat(fd, &written) == 0;
     if (close(fd) != 0 || !ok || !qdbase::ReplaceWith(temp, target)) {
         unlink(temp.c_str());
         return false;
@@ -176,6 +156,12 @@ std::string RegistryFilePath() {
         return {};
     }
     return base + "/quendel/registry";
+}
+
+std::string ConfigurationFilePath(const std::string& name) {
+    const std::string store = RegistryFilePath();
+    const std::size_t slash = store.rfind('/');
+    return slash == std::string::npos ? std::string() : store.substr(0, slash + 1) + name;
 }
 
 } // namespace plat

@@ -7,10 +7,7 @@ namespace plat {
 
 std::string ProfileFilePath(const char* name) {
     const std::string file = name != nullptr ? name : "";
-    if (file.empty() || file.front() == '/') return file;
-    const std::string store = RegistryFilePath();
-    const std::size_t slash = store.rfind('/');
-    return slash == std::string::npos ? std::string() : store.substr(0, slash + 1) + file;
+    return file.empty() || file.front() == '/' ? file : ConfigurationFilePath(file);
 }
 
 DWORD GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) {

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "SecondGroup.h"
 #include "TempDir.h"
@@ -59,6 +61,31 @@ TEST(ReplacementFile, ANewTargetGetsWhatAFreshFileGets) {
     ASSERT_EQ(::stat(dir.File("new.qd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, qdbase::NewFileMode());
     EXPECT_EQ(dir.Read("new.qd"), Bytes("new"));
+}
+
+// Asking for the mode leaves the umask alone: a file another thread creates meanwhile still gets the mask.
+TEST(NewFileMode, LeavesTheMaskOfOtherThreadsAlone) {
+    const mode_t saved = ::umask(022);
+    TempDir dir;
+    std::atomic<bool> done{false};
+    std::thread asker([&] {
+        while (!done) EXPECT_EQ(qdbase::NewFileMode(), 0644u);
+    });
+    const std::string path = dir.File("made");
+    int unmasked = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        if ((st.st_mode & 0777) != 0644) ++unmasked;
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    done = true;
+    asker.join();
+    ::umask(saved);
+    EXPECT_EQ(unmasked, 0);
 }
 
 // In a folder everyone may write (the system's temporary folder), another user plants a link to one of the

@@ -24,7 +24,8 @@ class FileStream : public TempDirTest {};
 
 struct NoFileCase {
     const char* name;
-    const char* entry; // in the test's directory; "" names the directory itself
+    bool create;       // Create rather than Open
+    const char* entry; // in the test's directory ("" names the directory itself, "fifo" is made one), or a path
     int errorNumber;
 };
 
@@ -32,14 +33,22 @@ void PrintTo(const NoFileCase& c, std::ostream* os) { *os << c.name; }
 
 class FileStreamWithoutFile : public FileStream, public ::testing::WithParamInterface<NoFileCase> {};
 
-// A failed open leaves a stream with no file: every call fails without touching the error number.
+// A failed open or create (nothing there, or no regular file there) leaves a stream with no file: every
+// call fails without touching the error number.
 TEST_P(FileStreamWithoutFile, LeavesNoFile) {
     std::unique_ptr<CByteStream> s(NewFileStream());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetHandle(), 0xFC18); // -1000 before any open
     auto* fs = dynamic_cast<CFileStream*>(s.get());
     ASSERT_NE(fs, nullptr);
-    EXPECT_EQ(s->Open(PathOf(GetParam().entry).c_str(), QD_O_RDONLY), CLIPERR_OPEN);
+    const NoFileCase& c = GetParam();
+    const std::string path = c.entry[0] == '/' ? std::string(c.entry) : PathOf(c.entry);
+    if (std::string(c.entry) == "fifo") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    // Nothing more is tried on a FIFO taken for a file: its read would wait for ever.
+    ASSERT_EQ(c.create ? s->Create(path.c_str(), QD_S_IREAD | QD_S_IWRITE) : s->Open(path.c_str(), QD_O_RDONLY),
+              CLIPERR_OPEN);
     EXPECT_EQ(fs->GetErrorNumber(), GetParam().errorNumber);
     EXPECT_EQ(s->GetHandle(), 0xFC18); // and after a failed one
     std::uint8_t buffer[8];
@@ -56,10 +65,13 @@ TEST_P(FileStreamWithoutFile, LeavesNoFile) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, FileStreamWithoutFile,
-                         ::testing::Values(NoFileCase{"Missing", "absent", ENOENT},
-                                           NoFileCase{"Directory", "", EISDIR}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Entries, FileStreamWithoutFile,
+    ::testing::Values(NoFileCase{"Missing", false, "absent", ENOENT}, NoFileCase{"Directory", false, "", EISDIR},
+                      NoFileCase{"CreateDirectory", true, "", EISDIR}, NoFileCase{"Fifo", false, "fifo", EINVAL},
+                      NoFileCase{"CreateFifo", true, "fifo", EINVAL}, NoFileCase{"Device", false, "/dev/null", EINVAL},
+                      NoFileCase{"CreateDevice", true, "/dev/null", EINVAL}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 class FileStreamToTheEnd : public FileStream, public ::testing::WithParamInterface<std::size_t> {};
 

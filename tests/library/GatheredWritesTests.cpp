@@ -51,15 +51,18 @@ TEST_F(GatheredWrites, ReadsSeeksPositionsAndTheDescriptorSeeEveryByteWritten) {
     EXPECT_EQ(m_stream.Tell(), 12);
     ASSERT_EQ(m_stream.Write("more", 4), 4);
     struct stat st {};
-    ASSERT_EQ(::fstat(m_stream.GetHandle(), &st), 0);
+    ASSERT_EQ(::fstat(m_stream.GetDescriptor(), &st), 0);
     EXPECT_EQ(st.st_size, 16);
+    ASSERT_EQ(m_stream.Write("more", 4), 4);
+    ASSERT_EQ(::fstat(m_stream.GetHandle(), &st), 0);
+    EXPECT_EQ(st.st_size, 20);
 
     const std::string big(CWriteBuffer::kCapacity + 100, 'b');
     ASSERT_EQ(m_stream.Write("tail", 4), 4);
     ASSERT_EQ(m_stream.Write(big.data(), static_cast<std::uint32_t>(big.size())),
               static_cast<std::int32_t>(big.size()));
     ASSERT_EQ(m_stream.Close(), CLIPERR_NONE);
-    EXPECT_EQ(ReadFileText(m_path), "HEAD0012datamoretail" + big);
+    EXPECT_EQ(ReadFileText(m_path), "HEAD0012datamoremoretail" + big);
 }
 
 // What a program killed while it writes leaves: whole frames, and no more than a block fewer than it wrote.

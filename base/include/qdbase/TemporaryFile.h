@@ -6,12 +6,19 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace qdbase {
 
 // count random letters and digits, for names nobody can guess.
 std::string RandomLetters(std::size_t count);
+
+// Offers take the names directory/prefix + six random letters + suffix until it makes one: take answers
+// true when it made the name, false with errno when it could not (EEXIST, a name already there, moves on to
+// the next). True with the name made in name; false with errno when none could be made.
+bool TakeUniqueName(const std::string& directory, const std::string& prefix, const std::string& suffix,
+                    const std::function<bool(const std::string&)>& take, std::string& name);
 
 // Creates a new file prefix + six random letters + suffix in directory, with mode (less the umask), never
 // through a link and never one that exists. The descriptor (read and write), with the file's path in name;
@@ -32,7 +39,7 @@ bool ReadAttributes(const std::string& path, FileAttributes& attributes);
 // when it may not give the owner, neither when it may give neither), then the mode. False with errno when a
 // step failed for another reason than the runner's rights.
 bool KeepAttributes(int descriptor, const FileAttributes& attributes);
-// The permission bits a file created now gets: 0666 less the umask.
+// The permission bits a file created now gets: 0666 less the umask, which stays as it is.
 mode_t NewFileMode();
 
 // Moves temporary over target (whatever stands there) in one rename. Only a temporary that is still a

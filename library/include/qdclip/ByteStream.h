@@ -85,7 +85,7 @@ public:
     std::uint16_t GetHandle() override;
     ClipError Flush() override;
     std::uint32_t TakeLostBytes() override;
-    int GetDescriptor() override { return HasFile() ? m_handle : -1; }
+    int GetDescriptor() override;
 
     // Takes a descriptor that is already open (closing the file the stream has, if any): the stream reads
     // and writes it, and closes it, as a file of its own. A negative descriptor: 14, no file.

@@ -35,5 +35,7 @@ LONG RegCloseKey(HKEY key);
 // when $HOME is unset or not absolute, in the user's home directory from the password database; empty when
 // there is none. A directory or file on the way that another user owns or may write is not used.
 std::string RegistryFilePath();
+// The configuration file of this name: in the store's directory, beside it; empty when there is none.
+std::string ConfigurationFilePath(const std::string& name);
 
 } // namespace plat
