@@ -24,13 +24,14 @@ QString NameFilter(const FileFilter& filter) {
 }
 
 // Every column of the detail view as wide as its widest text, heading included, so that no name, size, type
-// or date is cut; the last one also takes what room is left, and a list wider than the dialog scrolls.
+// or date is cut, and a list wider than the dialog scrolls. The last column does not stretch: a stretched
+// one takes the room that is left, which on a first run (no saved widths) is less than its dates need.
 // The places beside the list keep their names whole too.
 void FitColumns(QFileDialog& dialog) {
     if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setStretchLastSection(true);
     }
     if (QAbstractItemView* places = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
         places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth());

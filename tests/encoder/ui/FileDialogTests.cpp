@@ -30,17 +30,47 @@ FileDialogRequest SourceRequest(const std::string& directory) {
     return request;
 }
 
-// The names the dialog lists in its directory once it has read it.
-QStringList Listed(QFileDialog& dialog) {
+// The names the dialog lists in its directory, sorted. The list is read on a thread of the model's own and
+// filtered as rows come in: the names are read again until they are the expected ones (at most 5 s), and
+// the last ones seen are returned.
+QStringList Listed(QFileDialog& dialog, const QStringList& expected) {
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (model == nullptr) return {};
-    const QModelIndex root = model->index(dialog.directory().absolutePath());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, 5000));
-    QTest::qWait(50);
     QStringList names;
-    for (int row = 0; row < model->rowCount(root); ++row) names << model->index(row, 0, root).data().toString();
-    names.sort();
+    (void)QTest::qWaitFor(
+        [&] {
+            const QModelIndex root = model->index(dialog.directory().absolutePath());
+            names.clear();
+            for (int row = 0; row < model->rowCount(root); ++row) names << model->index(row, 0, root).data().toString();
+            names.sort();
+            return names == expected;
+        },
+        5000);
     return names;
+}
+
+// A list's own measure of a column: the widest of its cells. The widths follow the rows as they come in,
+// so the check waits (at most 5 s) for every column to fit before it says which do not.
+void ExpectEveryColumnFits(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    const QAbstractItemView* view = tree;
+    const QHeaderView* header = tree->header();
+    const auto needs = [&](int column) {
+        return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    };
+    const auto everyColumnFits = [&] {
+        for (int column = 0; column < header->count(); ++column) {
+            if (!header->isSectionHidden(column) && header->sectionSize(column) < needs(column)) return false;
+        }
+        return true;
+    };
+    (void)QTest::qWaitFor(everyColumnFits, 5000);
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        EXPECT_GE(header->sectionSize(column), needs(column))
+            << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
 }
 
 TEST(QtFileDialog, BuiltFromTheRequestWithPatternsThatIgnoreCase) {
@@ -55,17 +85,19 @@ TEST(QtFileDialog, BuiltFromTheRequestWithPatternsThatIgnoreCase) {
     // The user sees the descriptions as the list gives them, the first selected.
     EXPECT_EQ(dialog->selectedNameFilter().toStdString(), "WAV files (*.WAV)");
     dialog->show();
-    EXPECT_EQ(Listed(*dialog), (QStringList{"LOUD.WAV", "Mixed.Wav", "talk.wav"}));
+    const QStringList matching{"LOUD.WAV", "Mixed.Wav", "talk.wav"};
+    EXPECT_EQ(Listed(*dialog, matching), matching);
     SaveScreenshot(*dialog);
 
     dialog->selectNameFilter(dialog->nameFilters()[1]);
-    EXPECT_EQ(Listed(*dialog), (QStringList{"talk.au"}));
+    EXPECT_EQ(Listed(*dialog, {"talk.au"}), QStringList{"talk.au"});
 }
 
 TEST(QtFileDialog, ASaveDialogStartsWithTheNamedFileAndEveryColumnFitsItsText) {
     TempDir dir;
+    const QStringList names{"a recording with a much longer name than most.qd", "talk.qd"};
     dir.Write("talk.qd", std::vector<std::uint8_t>(12345, 1));
-    dir.Write("a recording with a much longer name than most.qd", {1});
+    dir.Write(names[0].toStdString(), {1});
     FileDialogRequest request;
     request.title = "Choose Destination File";
     request.filters = {{"QD files (*.QD)", "*.QD"}, {"All (*.*)", "*.*"}};
@@ -79,7 +111,7 @@ TEST(QtFileDialog, ASaveDialogStartsWithTheNamedFileAndEveryColumnFitsItsText) {
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(dialog->directory().absolutePath(), UiText(dir.Path()));
     dialog->show();
-    EXPECT_EQ(Listed(*dialog).size(), 2);
+    EXPECT_EQ(Listed(*dialog, names), names);
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QStringLiteral("talk.qd"));
@@ -90,21 +122,39 @@ TEST(QtFileDialog, ASaveDialogStartsWithTheNamedFileAndEveryColumnFitsItsText) {
         }
     }
     EXPECT_EQ(accept, QStringList{QStringLiteral("&Save")});
-    // A list's own measure of a column: the widest of its cells.
-    QAbstractItemView* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(view, nullptr);
-    QApplication::processEvents();
-    const QHeaderView* header = static_cast<QTreeView*>(view)->header();
-    for (int column = 0; column < header->count(); ++column) {
-        if (header->isSectionHidden(column)) continue;
-        const int text = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
-        EXPECT_GE(header->sectionSize(column), text)
-            << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    ExpectEveryColumnFits(*dialog);
+    // Made wider, then narrower than its columns (as a person drags its edge), the list scrolls: the last
+    // column is not cut to the room that is left.
+    const int first = dialog->width();
+    for (int width = 2 * first; width >= dialog->minimumSizeHint().width(); width -= first / 8) {
+        dialog->resize(width, dialog->height());
+        ExpectEveryColumnFits(*dialog);
     }
     QAbstractItemView* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
     ASSERT_NE(places, nullptr);
     EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
     SaveScreenshot(*dialog);
+}
+
+// The dialog keeps its list's layout from one time to the next (Qt saves it in the user's configuration when
+// it closes): columns a person narrowed last time are as wide as their text again the next time.
+TEST(QtFileDialog, ColumnsNarrowedLastTimeFitTheirTextAgain) {
+    TempDir dir;
+    dir.Write("a recording with a much longer name than most.qd", std::vector<std::uint8_t>(12345, 1));
+    FileDialogRequest request;
+    request.title = "Choose Destination File";
+    request.filters = {{"QD files (*.QD)", "*.QD"}};
+    request.save = true;
+    request.selection = dir.File("talk.qd");
+    {
+        const auto last = BuildFileDialog(request);
+        auto* header = last->findChild<QTreeView*>(QStringLiteral("treeView"))->header();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        for (int column = 0; column < header->count(); ++column) header->resizeSection(column, 12);
+    }
+    const auto dialog = BuildFileDialog(request);
+    dialog->show();
+    ExpectEveryColumnFits(*dialog);
 }
 
 TEST(QtFileDialog, ModesFollowTheFlags) {
