@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -123,17 +124,20 @@ TEST(QtFileDialog, ASaveDialogStartsWithTheNamedFileAndEveryColumnFitsItsText) {
     }
     EXPECT_EQ(accept, QStringList{QStringLiteral("&Save")});
     ExpectEveryColumnFits(*dialog);
-    // Made wider, then narrower than its columns (as a person drags its edge), the list scrolls: the last
-    // column is not cut to the room that is left.
+    // Wider than the list, the columns scroll.
+    const QScrollBar* across = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))->horizontalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return across->isVisible(); }, 5000));
+    QAbstractItemView* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(places, nullptr);
+    EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+    SaveScreenshot(*dialog);
+    // Made wider, then narrower than its columns (as a person drags its edge): the last column is not cut to
+    // the room that is left.
     const int first = dialog->width();
     for (int width = 2 * first; width >= dialog->minimumSizeHint().width(); width -= first / 8) {
         dialog->resize(width, dialog->height());
         ExpectEveryColumnFits(*dialog);
     }
-    QAbstractItemView* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
-    ASSERT_NE(places, nullptr);
-    EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
-    SaveScreenshot(*dialog);
 }
 
 // The dialog keeps its list's layout from one time to the next (Qt saves it in the user's configuration when
