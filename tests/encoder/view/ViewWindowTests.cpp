@@ -82,7 +82,9 @@ TEST_F(ViewTest, ClosingWhileTheSourceIsDrawnStopsTheDrawingAndClosesAfterIt) {
             shownAfterTheClose = Frame().isVisible();
             SaveScreenshot(Frame(), "closing");
         });
-        closer.start(5);
+        // At every pass of the event loop: the drawing lets the loop run only now and then, and a timer of some
+        // milliseconds may not be due at the one pass that comes while it draws (a loaded machine).
+        closer.start(0);
         EnterPath(1010, source);
         ASSERT_TRUE(closed) << "no message came while the signal was drawn";
         EXPECT_TRUE(shownAfterTheClose);
