@@ -11,6 +11,7 @@
 #include "ClipDataCopy.h"
 #include "FileEnum.h"
 #include "ToolCommon.h"
+#include "qdbase/FileSizeSignal.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
 #include "qdclip/ClipFile.h"
@@ -265,6 +266,7 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qdbase::IgnoreFileSizeSignal();
     Options o;
     int next = 1;
     bool optionWord = false;
