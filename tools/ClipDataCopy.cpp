@@ -20,17 +20,17 @@ long long CopyStored(CClipFile& source, CClipFile& target) {
         std::uint8_t probe[1];
         std::uint32_t piece = 1, tenths = 0;
         const ClipError e = source.ReadFrameTimed(probe, piece, tenths);
-        if (e != CLIPERR_NONE && e != CLIPERR_END) return -1;
-        if (source.SeekToDataStart() != CLIPERR_NONE) return -1;
+        if (e != CLIPERR_NONE && e != CLIPERR_END) return kSourceFailed;
+        if (source.SeekToDataStart() != CLIPERR_NONE) return kSourceFailed;
     }
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kCopyBytes]);
-    if (!buffer) return -1;
+    if (!buffer) return kSourceFailed;
     long long written = 0;
     for (;;) {
         const std::int32_t n = source.ReadRawData(buffer.get(), kCopyBytes);
-        if (n < 0) return -1;
+        if (n < 0) return kSourceFailed;
         if (n == 0) return written;
-        if (!Write(target, buffer.get(), static_cast<std::uint32_t>(n), written)) return -1;
+        if (!Write(target, buffer.get(), static_cast<std::uint32_t>(n), written)) return kTargetFailed;
     }
 }
 
@@ -40,34 +40,35 @@ long long CopyConverted(CClipFile& source, CClipFile& target) {
     const bool blocks = target.IsInterleaved();
     const std::uint32_t gather = blocks ? target.GetSeekUnit() : kCopyBytes;
     const std::uint32_t stored = blocks ? target.GetBlockBytes() : 0;
-    if (gather == 0 || (blocks && stored == 0)) return -1;
+    if (gather == 0 || (blocks && stored == 0)) return kSourceFailed;
     std::unique_ptr<std::uint8_t[]> natural(new (std::nothrow) std::uint8_t[gather]);
     std::unique_ptr<std::uint8_t[]> block(blocks ? new (std::nothrow) std::uint8_t[stored] : nullptr);
-    if (!natural || (blocks && !block)) return -1;
+    if (!natural || (blocks && !block)) return kSourceFailed;
     long long written = 0;
     std::uint32_t filled = 0;
     for (;;) {
         std::uint32_t piece = gather - filled, tenths = 0;
         const ClipError e = source.ReadFrameTimed(natural.get() + filled, piece, tenths);
         if (e == CLIPERR_END || (e == CLIPERR_NONE && piece == 0)) break;
-        if (e != CLIPERR_NONE) return -1;
+        if (e != CLIPERR_NONE) return kSourceFailed;
         filled += piece;
         if (filled < gather) continue;
         filled = 0;
         if (!blocks) {
-            if (!Write(target, natural.get(), gather, written)) return -1;
-        } else if (target.InterleaveBlock(natural.get(), block.get()) != CLIPERR_NONE ||
-                   !Write(target, block.get(), stored, written)) {
-            return -1;
+            if (!Write(target, natural.get(), gather, written)) return kTargetFailed;
+        } else if (target.InterleaveBlock(natural.get(), block.get()) != CLIPERR_NONE) {
+            return kSourceFailed;
+        } else if (!Write(target, block.get(), stored, written)) {
+            return kTargetFailed;
         }
     }
-    if (!blocks && !Write(target, natural.get(), filled, written)) return -1;
+    if (!blocks && !Write(target, natural.get(), filled, written)) return kTargetFailed;
     return written;
 }
 
 } // namespace
 
 long long CopyClipData(CClipFile& source, CClipFile& target) {
-    if (source.SeekToDataStart() != CLIPERR_NONE) return -1;
+    if (source.SeekToDataStart() != CLIPERR_NONE) return kSourceFailed;
     return source.StoresLike(target) ? CopyStored(source, target) : CopyConverted(source, target);
 }

@@ -7,6 +7,10 @@
 
 #include "qdclip/ClipFile.h"
 
+// What CopyClipData answers when it fails: the source (a read or a conversion) or the target (a write).
+inline constexpr long long kSourceFailed = -1;
+inline constexpr long long kTargetFailed = -2;
+
 // Copies the source's data, from its data start, onto the target's data (the target's header
-// written). The bytes written, or -1 when a read, a conversion or a write failed.
+// written). The bytes written, or one of the failures above.
 long long CopyClipData(CClipFile& source, CClipFile& target);

@@ -3,6 +3,7 @@
 
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
+#include "qdbase/FileSizeSignal.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
 
@@ -29,6 +30,7 @@ void PrintUsage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    qdbase::IgnoreFileSizeSignal();
     if (argc != 5) {
         PrintUsage();
         return 1;

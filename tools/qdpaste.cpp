@@ -4,6 +4,7 @@
 
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
+#include "qdbase/FileSizeSignal.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
 
@@ -87,6 +88,7 @@ void PrintCopyFailure(const char* output, const char* input, bool first) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qdbase::IgnoreFileSizeSignal();
     if (argc < 3) {
         PrintUsage();
         return 1;

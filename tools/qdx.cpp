@@ -11,6 +11,7 @@
 #include "ClipDataCopy.h"
 #include "FileEnum.h"
 #include "ToolCommon.h"
+#include "qdbase/FileSizeSignal.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
 #include "qdclip/ClipFile.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr int kNotFound = 69;
 constexpr int kNotCreated = 70;
 constexpr int kRefusedLink = 71;
+constexpr int kNotWritten = 72;
 constexpr std::uint16_t kTextBytes = 256;
 constexpr long kNotGiven = -1;
 
@@ -84,6 +86,8 @@ const char* ErrorText(int code) {
         return "Could not create output file";
     case kRefusedLink:
         return kRefusedLinkText;
+    case kNotWritten:
+        return "Could not write file";
     default:
         return "";
     }
@@ -113,10 +117,13 @@ void ApplyRequest(std::uint8_t& flags, std::uint8_t bit, long request) {
     flags = static_cast<std::uint8_t>(request == 1 ? flags | bit : flags & ~bit);
 }
 
-// Writes the new file: header, data, finish. Returns 0 or the library's code.
-ClipError WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
+// A failed write of the new file is the output's fault, not the source's format.
+int OfOutput(ClipError e) { return e == CLIPERR_IO ? kNotWritten : e; }
+
+// Writes the new file: header, data, finish. Returns 0, the library's code or kNotWritten.
+int WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
     if (const ClipError e = source.SeekToDataStart()) return e;
-    if (const ClipError e = target.WriteFileStart()) return e;
+    if (const int e = OfOutput(target.WriteFileStart())) return e;
     target.SetTitle(h.title);
     target.SetAuthor(h.author);
     target.SetCopyright(h.copyright);
@@ -142,22 +149,23 @@ ClipError WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
     target.SetRateFixed(0x1F400000);
     target.SetReservedWord(0);
     if (h.version == 4) {
-        if (const ClipError e = target.BeginChunk(kChunkTagQd4)) return e;
+        if (const int e = OfOutput(target.BeginChunk(kChunkTagQd4))) return e;
     }
-    if (const ClipError e = target.WriteHeader()) return e;
-    if (const ClipError e = target.SeekToDataStart()) return e;
+    if (const int e = OfOutput(target.WriteHeader())) return e;
+    if (const int e = OfOutput(target.SeekToDataStart())) return e;
 
     const long long written = CopyClipData(source, target);
+    if (written == kTargetFailed) return kNotWritten;
     if (written < 0) return CLIPERR_IO;
     if (h.measured) h.dataLength = static_cast<std::uint32_t>(written);
 
-    return target.FinishWriting();
+    return OfOutput(target.FinishWriting());
 }
 
 // Closes the new file; only a file whose every byte was written may replace another.
-ClipError CloseNewFile(CClipFile& target) {
-    if (target.Stream() == nullptr) return CLIPERR_IO;
-    return target.Stream()->Close();
+int CloseNewFile(CClipFile& target) {
+    if (target.Stream() == nullptr) return kNotWritten;
+    return OfOutput(target.Stream()->Close());
 }
 
 // A text from a file as the terminal should show it: control characters (C0, DEL, and C1
@@ -250,13 +258,13 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
         const ClipError e = g_clipLastError;
         return e == CLIPERR_NONE || e == CLIPERR_OPEN ? kNotCreated : e;
     }
-    ClipError result = WriteNewFile(*source, *written, h);
-    const ClipError closed = CloseNewFile(*written);
-    if (result == CLIPERR_NONE) result = closed;
+    int result = WriteNewFile(*source, *written, h);
+    const int closed = CloseNewFile(*written);
+    if (result == 0) result = closed;
     written.reset();
     source.reset();
     // Nothing half-written stays; the source and the output are as they were.
-    if (result != CLIPERR_NONE) return result;
+    if (result != 0) return result;
     if (!target.Commit()) return kNotCreated;
     if (o.info) PrintInfo(output != nullptr ? output : path, h);
     return 0;
@@ -265,6 +273,7 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qdbase::IgnoreFileSizeSignal();
     Options o;
     int next = 1;
     bool optionWord = false;
@@ -337,7 +346,9 @@ int main(int argc, char** argv) {
             const int result = ProcessFile(path.c_str(), o, output);
             if (result != 0) {
                 const char* named =
-                    (result == kNotCreated || result == kRefusedLink) && output != nullptr ? output : path.c_str();
+                    (result == kNotCreated || result == kRefusedLink || result == kNotWritten) && output != nullptr
+                        ? output
+                        : path.c_str();
                 std::fprintf(stderr, "%s: Error encountered: %s %s\n", argv[0], ErrorText(result), named);
             }
             output = nullptr; // the output path serves the first file only

@@ -161,6 +161,7 @@ bool SpeechWriter::Write(const int16_t* samples, size_t count) {
 }
 
 void SpeechWriter::Flush() {
+    if (buffer_.empty()) return; // an empty buffer's address may be null, which fwrite must not get
     if (wav_) {
         const auto count = static_cast<sf_count_t>(buffer_.size());
         if (sf_write_short(wav_, buffer_.data(), count) != count) failed_ = true;
@@ -172,7 +173,7 @@ void SpeechWriter::Flush() {
             bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
         }
         if (std::fwrite(bytes.data(), 1, bytes.size(), raw_) != bytes.size()) failed_ = true;
-    } else if (!buffer_.empty()) {
+    } else {
         failed_ = true;
     }
     buffer_.clear();

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "qdbase/FileSizeSignal.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
 #include "qdcodec/CodecInterface.h"
@@ -284,6 +285,7 @@ int CompareCommand(const Args& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qdbase::IgnoreFileSizeSignal();
     if (argc >= 2 && std::string(argv[1]) == "--help") return Help();
     if (argc < 2) {
         std::fprintf(stderr, "qdcodec: no command: encode, decode or compare\n");

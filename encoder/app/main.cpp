@@ -12,6 +12,7 @@
 #include "app/ProgramIdentity.h"
 #include "batch/CommandLine.h"
 #include "plat/message_box.h"
+#include "qdbase/FileSizeSignal.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/dialogs/Unattended.h"
 #include "ui/files/QtFileDialogPresenter.h"
@@ -26,6 +27,7 @@ constexpr char kNoDisplay[] = "encoder: no display found (neither DISPLAY nor WA
 } // namespace
 
 int main(int argc, char** argv) {
+    qdbase::IgnoreFileSizeSignal();
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(CEncoderApp::Usage().c_str(), stdout);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProcessRun.h"
@@ -180,4 +181,30 @@ TEST(QdcodecCommandLine, AnInputThatFailsToReadLeavesTheOutputAsItWas) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 4u); // in.wav, frames, out.wav and unreadable
+}
+
+// Frames files that hold no whole frame (empty, or one frame cut short) decode to no speech: a WAV file of
+// no samples, or an empty raw file, and nothing said.
+TEST(QdcodecCommandLine, LessThanOneFrameDecodesToNoSpeech) {
+    TempDir dir;
+    const std::string plugin = QD_DELIVERED_CODEC;
+    const std::pair<std::string, std::vector<uint8_t>> inputs[] = {{"empty", {}},
+                                                                   {"short", std::vector<uint8_t>(19, 0x5A)}};
+    for (const auto& [name, bytes] : inputs) {
+        dir.Write(name, bytes);
+        for (const std::string kind : {".wav", ".raw"}) {
+            SCOPED_TRACE(name + kind);
+            const std::string output = dir.File(name + kind);
+            const ProcessResult r = RunProcess(QDCODEC_PROGRAM, {"decode", "--plugin", plugin, dir.File(name), output});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            qdcodec::PcmSignal speech;
+            std::string error;
+            ASSERT_TRUE(qdcodec::ReadSpeech(output, speech, error)) << error;
+            EXPECT_EQ(speech.samples.size(), 0u);
+            if (kind == ".wav") {
+                EXPECT_EQ(speech.sampleRate, 8000);
+            }
+        }
+    }
 }

@@ -1,5 +1,6 @@
-// Files of this process cannot grow beyond a size while the object lives, as on a full disk:
-// writes past it fail (with SIGXFSZ ignored) instead of filling the disk.
+// Files of this process cannot grow beyond a size while the object lives, as on a full disk: writes past it
+// fail instead of filling the disk. SIGXFSZ is ignored meanwhile, as each program ignores it from its start
+// (qdbase::IgnoreFileSizeSignal); a program RunProcess starts meanwhile gets it back at its default.
 #pragma once
 
 #include <sys/resource.h>

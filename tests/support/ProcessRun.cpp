@@ -129,8 +129,10 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
         ::close(failures[0]);
         if (::dup2(m_out, 1) < 0 || ::dup2(m_err, 2) < 0) FailStart(failures[1], "dup2");
         if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) FailStart(failures[1], "chdir");
+        // As a shell leaves it, whatever this process does with it: a program that does not ignore it dies at
+        // the file-size limit.
+        std::signal(SIGXFSZ, SIG_DFL);
         if (options.fileSizeLimit >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails instead
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }

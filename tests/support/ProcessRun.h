@@ -8,9 +8,11 @@
 #include <vector>
 
 struct ProcessOptions {
-    std::string argv0;       // empty: the program as given
-    std::string directory;   // empty: the test's own
-    long fileSizeLimit = -1; // bytes, when >= 0: writes beyond it fail as on a full disk
+    std::string argv0;     // empty: the program as given
+    std::string directory; // empty: the test's own
+    // Bytes, when >= 0: the file-size limit (ulimit -f). The program starts with SIGXFSZ at its default, as a
+    // shell leaves it: one that ignores it sees writes beyond the limit fail, as on a full disk.
+    long fileSizeLimit = -1;
     // User and group id to run as, when >= 0. That user runs a copy of the program from a directory of its
     // own, so the checkout may lie where only its owner can enter; the copy must need nothing beside it.
     long user = -1;

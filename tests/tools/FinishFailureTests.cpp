@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolFinish,
                                            FinishFailure{"Qdx",
                                                          Qdx,
                                                          {"-oout.qd", "-tOther", "s.qd"},
-                                                         "qdx: Error encountered: Unknown file format s.qd\n"}),
+                                                         "qdx: Error encountered: Could not write file out.qd\n"}),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
 } // namespace

@@ -308,7 +308,7 @@ TEST(Qdx, FullDiskLeavesSourceUnchanged) {
         dir.Write("a.qd", source);
         const ToolResult r = RunQdx(dir.Path(), {"-tNew title", "a.qd"}, 1000);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "qdx: Error encountered: Unknown file format a.qd\n");
+        EXPECT_EQ(r.err, "qdx: Error encountered: Could not write file a.qd\n");
         EXPECT_EQ(dir.Read("a.qd"), source);
         EXPECT_EQ(dir.List(), std::vector<std::string>{"a.qd"});
     }
@@ -318,7 +318,7 @@ TEST(Qdx, FullDiskRemovesFailedOutput) {
     TempDir dir;
     dir.Write("a.qd", Build(Speech()));
     const ToolResult r = RunQdx(dir.Path(), {"-oout.qd", "a.qd"}, 4000);
-    EXPECT_EQ(r.err, "qdx: Error encountered: Unknown file format a.qd\n");
+    EXPECT_EQ(r.err, "qdx: Error encountered: Could not write file out.qd\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"a.qd"});
 }
 
