@@ -81,4 +81,19 @@ TEST_F(SharedFolder, ALinkAnotherUserPlantedAtTheDestinationIsNotFollowed) {
     EXPECT_EQ(EntryNames(shared.Path()), std::vector<std::string>{"out.qd"});
 }
 
+// Another user's link among the destination's folders, in a folder everyone may write, is refused as one at
+// its end is: nothing is written into the folder it leads to.
+TEST_F(SharedFolder, ALinkAnotherUserPlantedOnTheWayIsNotFollowed) {
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    ASSERT_EQ(::symlink(m_mine.Path().c_str(), shared.File("sub").c_str()), 0);
+    if (::lchown(shared.File("sub").c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "only root gives links away";
+    const std::string destination = shared.File("sub/out.qd");
+    m_view->SetFiles(m_source, destination);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Will not follow another user's link " + destination + "."});
+    EXPECT_NE(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+    EXPECT_EQ(EntryNames(m_mine.Path()), std::vector<std::string>{"precious"});
+}
+
 } // namespace
