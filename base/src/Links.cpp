@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <vector>
 
 namespace qdbase {
@@ -12,13 +14,88 @@ namespace {
 // As the system counts links in one lookup.
 constexpr int kMostLinks = 40;
 
+// Anyone may add a name there: world-writable, or sticky as the system's temporary folder is.
+bool OthersMayAddNames(const struct stat& folder) { return (folder.st_mode & (S_IWOTH | S_ISVTX)) != 0; }
+
+// The text of the link at path, which lstat gave st for; false with errno when it cannot be read.
+bool ReadLinkText(const std::string& path, const struct stat& st, std::string& text) {
+    // The size lstat gives may be 0 (some file systems) or stale: read until the text fits.
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = 0;
+    while ((n = ::readlink(path.c_str(), buffer.data(), buffer.size())) >= 0 &&
+           static_cast<std::size_t>(n) >= buffer.size()) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (n <= 0) {
+        if (n == 0) errno = ENOENT;
+        return false;
+    }
+    text.assign(buffer.data(), static_cast<std::size_t>(n));
+    return true;
+}
+
+// The names between the slashes, in order.
+std::deque<std::string> NamesOf(const std::string& path) {
+    std::deque<std::string> names;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) names.emplace_back(path, start, slash - start);
+        start = slash + 1;
+    }
+    return names;
+}
+
+// Walks directory a name at a time as the system resolves it, each link met on the way (and in what the
+// links say) held to MayFollowLinkIn. The walked part never holds a link, so ".." after it is its real parent.
+LinkEnd FollowWay(const std::string& directory) {
+    std::string walked = !directory.empty() && directory.front() == '/' ? "" : "."; // "" stands for the root
+    std::deque<std::string> rest = NamesOf(directory);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.front();
+        rest.pop_front();
+        if (name == ".") continue;
+        const std::string next = walked + "/" + name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            // Nothing there: nothing further on the way can be a link.
+            return errno == ENOENT || errno == ENOTDIR ? LinkEnd::kFollowed : LinkEnd::kFailed;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            walked = next;
+            continue;
+        }
+        struct stat folder {};
+        if (::stat(walked.empty() ? "/" : walked.c_str(), &folder) != 0) return LinkEnd::kFailed;
+        if (!MayFollowLinkIn(st.st_uid, folder)) return LinkEnd::kRefused;
+        std::string text;
+        if (++links > kMostLinks) {
+            errno = ELOOP;
+            return LinkEnd::kFailed;
+        }
+        if (!ReadLinkText(next, st, text)) return LinkEnd::kFailed;
+        const std::deque<std::string> named = NamesOf(text);
+        rest.insert(rest.begin(), named.begin(), named.end());
+        if (text.front() == '/') walked.clear();
+    }
+    return LinkEnd::kFollowed;
+}
+
 } // namespace
 
 bool MayFollowLinkOf(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
+bool MayFollowLinkIn(uid_t owner, const struct stat& folder) {
+    return MayFollowLinkOf(owner) || owner == folder.st_uid || !OthersMayAddNames(folder);
+}
+
 LinkEnd FollowLinks(const std::string& path, std::string& target) {
     target = path;
     for (int hop = 0; hop <= kMostLinks; ++hop) {
+        // The folders on the way first: a link among them leads the name elsewhere as surely as one at the end.
+        const LinkEnd way = FollowWay(DirectoryOf(target));
+        if (way != LinkEnd::kFollowed) return way;
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) {
             // Nothing there (yet): the name is where the file goes.
@@ -26,18 +103,8 @@ LinkEnd FollowLinks(const std::string& path, std::string& target) {
         }
         if (!S_ISLNK(st.st_mode)) return LinkEnd::kFollowed;
         if (!MayFollowLinkOf(st.st_uid)) return LinkEnd::kRefused;
-        // The size lstat gives may be 0 (some file systems) or stale: read until the text fits.
-        std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        ssize_t n = 0;
-        while ((n = ::readlink(target.c_str(), text.data(), text.size())) >= 0 &&
-               static_cast<std::size_t>(n) >= text.size()) {
-            text.resize(text.size() * 2);
-        }
-        if (n <= 0) {
-            if (n == 0) errno = ENOENT;
-            return LinkEnd::kFailed;
-        }
-        const std::string to(text.data(), static_cast<std::size_t>(n));
+        std::string to;
+        if (!ReadLinkText(target, st, to)) return LinkEnd::kFailed;
         const std::size_t slash = target.rfind('/');
         target = to.front() == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
     }

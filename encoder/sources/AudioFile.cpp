@@ -11,6 +11,7 @@
 #include "core/StringIds.h"
 #include "qdclip/ClipFile.h"
 #include "sources/AuParser.h"
+#include "sources/SameFileRewrite.h"
 #include "sources/WaveParser.h"
 
 namespace {
@@ -65,6 +66,12 @@ CAudioFile::~CAudioFile() { Close(); }
 
 void CAudioFile::Open(plat::BOOL readWrite) {
     Close();
+    // Only a destination is opened for writing: through another user's link it is not opened at all, so that
+    // nothing of what the link leads to is read or drawn (the run then refuses the link with its message).
+    if (readWrite && IsRefusedLink(m_path)) {
+        m_state = kNotFound;
+        return;
+    }
     // Any length the system takes will do; nothing here cuts the path.
     m_mmio = plat::mmioOpen(m_path.c_str(), nullptr,
                             (readWrite ? plat::MMIO_READWRITE : plat::MMIO_READ) | plat::MMIO_ALLOCBUF);

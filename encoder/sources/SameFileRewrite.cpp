@@ -39,6 +39,11 @@ plat::BOOL MayReplaceFile(const std::string& path, plat::BOOL* refusedLink) {
     return Bool(may);
 }
 
+plat::BOOL IsRefusedLink(const std::string& path) {
+    std::string target;
+    return Bool(!path.empty() && qdbase::FollowLinks(path, target) == qdbase::LinkEnd::kRefused);
+}
+
 std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor, TemporaryFileId& id,
                                       plat::BOOL* refusedLink) {
     descriptor = -1;

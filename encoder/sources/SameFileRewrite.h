@@ -19,6 +19,10 @@ plat::BOOL IsSameFile(const std::string& first, const std::string& second);
 // contents onto one of this user's own files): FALSE, with refusedLink TRUE where given.
 plat::BOOL MayReplaceFile(const std::string& path, plat::BOOL* refusedLink = nullptr);
 
+// path leads through a link that may not be followed (another user's at its end, or on the way in a folder
+// others may write): a destination there is not even opened to be looked at.
+plat::BOOL IsRefusedLink(const std::string& path);
+
 // Which file a temporary file was made as, so that its name is removed only while it still stands for it.
 struct TemporaryFileId {
     std::uint64_t device = 0;

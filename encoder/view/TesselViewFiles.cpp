@@ -148,9 +148,11 @@ void CTesselView::OpenDestinationFile(plat::BOOL force) {
         ResetDestinationItems(plat::TRUE);
     }
     if (!m_pDestination) {
-        // An existing file is only looked at here: one the user may read but not write is still shown.
+        // An existing file is only looked at here: one the user may read but not write is still shown. Another
+        // user's link is left to the destination's own refusal, which opens nothing.
         const char* path = m_destinationPath.c_str();
-        const bool readOnly = ::access(path, F_OK) == 0 && ::access(path, W_OK) != 0;
+        const bool readOnly =
+            !IsRefusedLink(m_destinationPath) && ::access(path, F_OK) == 0 && ::access(path, W_OK) != 0;
         m_pDestination.reset(new (std::nothrow) CAudioFile(path, this, readOnly ? plat::FALSE : plat::TRUE));
         if (!m_pDestination) {
             ReportError(m_hwnd, IDS_NO_MEMORY);

@@ -160,4 +160,73 @@ TEST(FollowLinks, ALinkOfAnotherUserIsRefused) {
     EXPECT_FALSE(qdbase::MayFollowLinkOf(kNobody));
 }
 
+// A link among the folders on the way is held to the rule of the folder it lies in: in one anyone may add
+// names to (world-writable, or sticky as the system's temporary folder), only the runner's, root's and the
+// folder owner's are followed; elsewhere the folder's owner chose who may put links there. The same names
+// from the folder itself, as relative paths, give the same answers.
+TEST(FollowLinks, ALinkOnTheWayIsHeldToTheRuleOfItsFolder) {
+    TempDir dir;
+    const std::string closed = dir.File("root-only");
+    ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+    const struct {
+        const char* folder;
+        mode_t mode;
+        uid_t owner;
+    } folders[] = {{"share", 01777, 0}, {"open", 0777, 0}, {"mine", 0755, 0}, {"nobodys", 01777, kNobody}};
+    for (const auto& f : folders) {
+        ASSERT_EQ(::mkdir(dir.File(f.folder).c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(dir.File(f.folder).c_str(), f.mode), 0);
+        if (::chown(dir.File(f.folder).c_str(), f.owner, f.owner) != 0) GTEST_SKIP() << "only root gives files away";
+    }
+    const struct {
+        const char* name;
+        std::string to;
+        uid_t owner;
+    } links[] = {
+        {"share/theirs", closed, kNobody},
+        {"share/ours", closed, 0},
+        {"share/relative", "theirs", 0},
+        {"open/theirs", closed, kNobody},
+        {"mine/theirs", closed, kNobody},
+        {"mine/through", dir.File("share/theirs"), 0},
+        {"mine/to-their-way", dir.File("share/theirs/out.qd"), 0},
+        {"nobodys/theirs", closed, kNobody},
+    };
+    for (const auto& l : links) {
+        ASSERT_EQ(::symlink(l.to.c_str(), dir.File(l.name).c_str()), 0) << l.name;
+        ASSERT_EQ(::lchown(dir.File(l.name).c_str(), l.owner, l.owner), 0) << l.name;
+    }
+    const struct {
+        const char* path;
+        qdbase::LinkEnd end;
+    } cases[] = {
+        {"share/theirs/out.qd", qdbase::LinkEnd::kRefused},
+        {"share/theirs/", qdbase::LinkEnd::kRefused},
+        {"share/theirs/../out.qd", qdbase::LinkEnd::kRefused},
+        {"share/./theirs/sub/out.qd", qdbase::LinkEnd::kRefused},
+        {"share/ours/out.qd", qdbase::LinkEnd::kFollowed},
+        {"share/relative/out.qd", qdbase::LinkEnd::kRefused},
+        {"open/theirs/out.qd", qdbase::LinkEnd::kRefused},
+        {"mine/theirs/out.qd", qdbase::LinkEnd::kFollowed},
+        {"mine/through/out.qd", qdbase::LinkEnd::kRefused},
+        {"mine/to-their-way", qdbase::LinkEnd::kRefused},
+        {"nobodys/theirs/out.qd", qdbase::LinkEnd::kFollowed},
+        // At the end a link is the runner's or root's, wherever it lies.
+        {"mine/theirs", qdbase::LinkEnd::kRefused},
+    };
+    const std::string here = std::filesystem::current_path().string();
+    for (const bool relative : {false, true}) {
+        if (relative) std::filesystem::current_path(dir.Path());
+        for (const auto& c : cases) {
+            const std::string path = relative ? std::string(c.path) : dir.File(c.path);
+            std::string target;
+            EXPECT_EQ(qdbase::FollowLinks(path, target), c.end) << path;
+            if (c.end == qdbase::LinkEnd::kFollowed) {
+                EXPECT_EQ(target, path);
+            }
+        }
+    }
+    std::filesystem::current_path(here);
+}
+
 } // namespace

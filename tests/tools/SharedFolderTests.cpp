@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "NameSwapper.h"
 #include "RaceOutcome.h"
@@ -30,6 +32,34 @@ Bytes WholeCut() {
 }
 
 const Bytes kPrecious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+
+// Each tool writing output from in.qd in a directory, and what it says when it refuses another user's link.
+struct ToolCase {
+    const char* tool;
+    std::function<ToolResult(const std::string& directory)> run;
+    std::string err;
+};
+
+std::vector<ToolCase> ToolCases(const std::string& output) {
+    const std::string refused = "Will not follow another user's link " + output;
+    return {
+        {"qdcut",
+         [output](const std::string& d) {
+             return RunQdcut(d, {output, "in.qd", "0", "1"});
+         },
+         refused + ".\n"},
+        {"qdpaste",
+         [output](const std::string& d) {
+             return RunQdpaste(d, {output, "in.qd"});
+         },
+         refused + ".\n"},
+        {"qdx",
+         [output](const std::string& d) {
+             return RunQdx(d, {"-o" + output, "-tNew", "in.qd"});
+         },
+         "qdx: Error encountered: " + refused + "\n"},
+    };
+}
 
 // The other user puts a link to the runner's file in place of each name the new file gets on its way to the
 // output. A cut that reports success has its output there, as a file; the runner's file stays as it was.
@@ -70,34 +100,35 @@ TEST(SharedFolder, ALinkAnotherUserPlantedAtTheOutputIsNotFollowed) {
     if (::lchown(shared.File("out.qd").c_str(), kNobody, kNobody) != 0) {
         GTEST_SKIP() << "only root gives links away";
     }
-    const struct {
-        const char* tool;
-        ToolResult (*run)(const std::string& directory);
-        std::string err;
-    } cases[] = {
-        {"qdcut",
-         [](const std::string& d) {
-             return RunQdcut(d, {"out.qd", "in.qd", "0", "1"});
-         },
-         "Will not follow another user's link out.qd.\n"},
-        {"qdpaste",
-         [](const std::string& d) {
-             return RunQdpaste(d, {"out.qd", "in.qd"});
-         },
-         "Will not follow another user's link out.qd.\n"},
-        {"qdx",
-         [](const std::string& d) {
-             return RunQdx(d, {"-oout.qd", "-tNew", "in.qd"});
-         },
-         "qdx: Error encountered: Will not follow another user's link out.qd\n"},
-    };
-    for (const auto& c : cases) {
+    for (const ToolCase& c : ToolCases("out.qd")) {
         const ToolResult r = c.run(shared.Path());
         EXPECT_NE(r.status, 0) << c.tool;
         EXPECT_EQ(r.err, c.err) << c.tool;
         EXPECT_TRUE(ReadFileBytes(victim) == before) << c.tool << ": the runner's file was replaced";
         EXPECT_TRUE(std::filesystem::is_symlink(shared.File("out.qd"))) << c.tool;
         EXPECT_EQ(EntryNames(shared.Path()), (std::vector<std::string>{"in.qd", "out.qd"})) << c.tool;
+    }
+}
+
+// Another user's link among the output's folders, in a folder everyone may write: sub leads to a folder only
+// the runner may write. Every tool refuses it as it refuses such a link at the end, and writes nothing there.
+TEST(SharedFolder, ALinkAnotherUserPlantedOnTheWayIsNotFollowed) {
+    TempDir shared, mine;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string closed = mine.File("closed");
+    V3Clip kept = Clip();
+    kept.title = "Kept";
+    const std::string victim = mine.Write("closed/out.qd", Build(kept));
+    const Bytes before = ReadFileBytes(victim);
+    shared.Write("in.qd", Build(Clip()));
+    ASSERT_EQ(::symlink(closed.c_str(), shared.File("sub").c_str()), 0);
+    if (::lchown(shared.File("sub").c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "only root gives links away";
+    for (const ToolCase& c : ToolCases("sub/out.qd")) {
+        const ToolResult r = c.run(shared.Path());
+        EXPECT_NE(r.status, 0) << c.tool;
+        EXPECT_EQ(r.err, c.err) << c.tool;
+        EXPECT_TRUE(ReadFileBytes(victim) == before) << c.tool << ": the runner's file was replaced";
+        EXPECT_EQ(EntryNames(closed), std::vector<std::string>{"out.qd"}) << c.tool;
     }
 }
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "EngineHost.h"
 #include "NameSwapper.h"
+#include "OpenWatch.h"
 #include "RaceOutcome.h"
 #include "RunFiles.h"
 #include "core/StringIds.h"
@@ -79,6 +81,63 @@ TEST_F(SharedFolder, ALinkAnotherUserPlantedAtTheDestinationIsNotFollowed) {
     EXPECT_EQ(EntryNames(m_mine.Path()), std::vector<std::string>{"precious"});
     EXPECT_TRUE(std::filesystem::is_symlink(planted));
     EXPECT_EQ(EntryNames(shared.Path()), std::vector<std::string>{"out.qd"});
+}
+
+// What another user's link leads to is not opened at all, not even to be looked at: neither when the
+// destination is named with the link already there, nor when a run that ends with the link put there in the
+// meantime opens its destination again. A clip of the runner's and a device alike.
+TEST_F(SharedFolder, NothingALinkAnotherUserPlantedLeadsToIsOpened) {
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string clip = m_mine.File("victim.qd");
+    WriteClip(clip, {"Victim", "", ""}, 2, "28_8", std::vector<std::uint8_t>(380, 7), 38);
+    const std::string device = m_mine.File("null");
+    const bool hasDevice = ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    const std::string planted = shared.File("out.qd");
+    for (const std::string& victim : {clip, device}) {
+        for (const bool whileRunning : {false, true}) {
+            SCOPED_TRACE(victim + (whileRunning ? ", planted while the run writes" : ", planted before"));
+            if (victim == device && !hasDevice) continue;
+            ClearBoxes();
+            m_view->destination.reset();
+            std::filesystem::remove(planted);
+            const auto plant = [&] {
+                return ::symlink(victim.c_str(), planted.c_str()) == 0 &&
+                       ::lchown(planted.c_str(), kNobody, kNobody) == 0;
+            };
+            if (!whileRunning && !plant()) GTEST_SKIP() << "only root gives links away";
+            m_view->output.onPosition = [&](int) {
+                if (whileRunning && !std::filesystem::is_symlink(planted)) plant();
+            };
+            OpenWatch watch(victim);
+            ASSERT_TRUE(watch.Watching());
+            m_view->SetFiles(m_source, planted);
+            ASSERT_TRUE(Run());
+            EXPECT_EQ(watch.Opens(), 0);
+            EXPECT_NE(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+            if (!whileRunning) {
+                EXPECT_EQ(ShownTexts(),
+                          std::vector<std::string>{"Will not follow another user's link " + planted + "."});
+            }
+            EXPECT_TRUE(std::filesystem::is_symlink(planted));
+        }
+    }
+    EXPECT_EQ(ReadClip(clip).title, "Victim");
+}
+
+// Another user's link among the destination's folders, in a folder everyone may write, is refused as one at
+// its end is: nothing is written into the folder it leads to.
+TEST_F(SharedFolder, ALinkAnotherUserPlantedOnTheWayIsNotFollowed) {
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    ASSERT_EQ(::symlink(m_mine.Path().c_str(), shared.File("sub").c_str()), 0);
+    if (::lchown(shared.File("sub").c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "only root gives links away";
+    const std::string destination = shared.File("sub/out.qd");
+    m_view->SetFiles(m_source, destination);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Will not follow another user's link " + destination + "."});
+    EXPECT_NE(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+    EXPECT_EQ(EntryNames(m_mine.Path()), std::vector<std::string>{"precious"});
 }
 
 } // namespace

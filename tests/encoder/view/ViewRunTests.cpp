@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "MenuItems.h"
+#include "OpenWatch.h"
 #include "RunFiles.h"
 #include "Screenshot.h"
 #include "ViewFixture.h"
@@ -280,6 +281,30 @@ TEST_F(ViewRun, ABatchRunDoesNotFollowALinkAnotherUserPlantedAtTheDestination) {
     EXPECT_NE(m_app->ExitStatus(0), 0);
     EXPECT_TRUE(ReadFileText(victim) == "precious") << "the runner's file was replaced";
     EXPECT_TRUE(std::filesystem::is_symlink(planted));
+}
+
+// The destination a source's name gives is another user's link to a clip of the runner's: the view does not
+// open the clip to show it, and the run refuses the link with its message.
+TEST_F(ViewRun, ALinkAnotherUserPlantedAtTheDestinationIsNotOpenedToBeShown) {
+    TempDir shared, mine;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string victim = mine.File("v.qd");
+    WriteClip(victim, {"Victim", "", ""}, 1, "lpcJ", std::vector<std::uint8_t>(200, 7), 20);
+    const std::string source = shared.Write("t2.wav", Wave16(BuzzSignal(kRate, kRate), kRate));
+    const std::string planted = shared.File("t2.qd");
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    if (::lchown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root gives links away";
+    OpenWatch watch(victim);
+    ASSERT_TRUE(watch.Watching());
+    CTesselView& view = Start();
+    EnterPath(1010, source);
+    EXPECT_EQ(view.DestinationPath(), planted);
+    EXPECT_EQ(watch.Opens(), 0) << "named";
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(watch.Opens(), 0) << "run";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Will not follow another user's link " + planted + "."});
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(ReadClip(victim).title, "Victim");
 }
 
 TEST_F(ViewRun, ABatchRunStoppedFromTheWindowKeepsItOpenAndInteractive) {
