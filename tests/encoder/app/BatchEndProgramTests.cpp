@@ -110,10 +110,11 @@ private:
 // A disk that fills during the run, or is full before it: the run fails with the write's message, and its
 // destination's name holds what it held before (nothing, or the earlier file), never a file that ends early.
 TEST_F(BatchEnd, ADiskThatFillsLeavesNothingUnderTheDestinationsName) {
-    // Two minutes of speech, 120,000 bytes coded: twice what the disk holds.
-    const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 120, 8000), 8000));
+    // Half a minute of speech, 30,000 bytes coded: twice what the disk holds. Kept short, as every case codes
+    // until the disk is full, and a busy machine's sanitizer build codes at little more than real time.
+    const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(8000 * 30, 8000), 8000));
     const std::string disk = m_dir.File("disk");
-    const SmallDisk small(disk, "64k");
+    const SmallDisk small(disk, "16k");
     if (!small.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
     // The source lies elsewhere; the destination goes beside the name given, on the small disk.
     std::filesystem::create_symlink(source, disk + "/long.wav");
@@ -217,15 +218,16 @@ TEST_F(BatchEnd, AFifoAsTheSourceOrTheSettingsFileIsNoFileToWaitFor) {
 }
 
 TEST_F(BatchEnd, SighupEndsARunWithAFinishedFileUnlessTheProgramStartedWithItIgnored) {
-    // Ten minutes of speech: the signal comes while the program codes.
-    const std::vector<std::int16_t> speech = BuzzSignal(8000 * 600, 8000);
-    m_dir.Write("long.wav", Wave16(speech, 8000));
     const std::string destination = m_dir.File("long.qd");
     for (const bool ignored : {false, true}) {
+        // The signal comes once four seconds are coded, well before the end. The ignored case codes the whole,
+        // so it gets two minutes (the sanitizer build takes about half a minute for them on a quiet core, and
+        // a core shared with many others five times that), the stopped one ten.
+        const std::vector<std::int16_t> speech = BuzzSignal(8000 * (ignored ? 120 : 600), 8000);
+        m_dir.Write("long.wav", Wave16(speech, 8000));
         std::filesystem::remove(destination);
         ProcessOptions options = Options();
-        // The ignored case codes all ten minutes, which the sanitizer build takes about two minutes for.
-        options.timeoutSeconds = 400;
+        options.timeoutSeconds = 600;
         if (ignored) options.ignoredSignals = {SIGHUP};
         BackgroundProcess program(QD_ENCODER_PROGRAM, {"long.wav"}, options);
         // The new file grows under a temporary name beside its destination until the run ends.
