@@ -36,6 +36,14 @@ int OpenRegularFile(const char* path, int flags, mode_t mode) {
     return -1;
 }
 
+bool IsRegularFile(const char* path) {
+    struct stat st {};
+    if (path == nullptr || ::stat(path, &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+}
+
 bool IdentifyPath(const char* path, FileId& id) {
     struct stat st {};
     if (path == nullptr || ::stat(path, &st) != 0) return false;

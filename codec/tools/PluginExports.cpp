@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "plat/exports.h"
+#include "qdbase/RegularFile.h"
 
 namespace qdcodec {
 
@@ -11,6 +15,11 @@ PluginExports::~PluginExports() {
 }
 
 bool PluginExports::Load(const std::string& path, std::string& error) {
+    // The loader opens whatever it is given: a FIFO would keep it waiting for a writer.
+    if (!qdbase::IsRegularFile(path.c_str())) {
+        error = errno == EISDIR || errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        return false;
+    }
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         error = dlerror();

@@ -6,6 +6,7 @@
 
 #include "codecs/CodecDll.h"
 #include "plat/find_file.h"
+#include "qdbase/RegularFile.h"
 
 plat::BOOL FindCodecPlugins(const char* directory, CCodecDll** head, const CEngineFrame* frame) {
     // Plug-ins are loaded by absolute path only, never from wherever the current directory happens to be.
@@ -17,8 +18,10 @@ plat::BOOL FindCodecPlugins(const char* directory, CCodecDll** head, const CEngi
     if (search == plat::INVALID_HANDLE_VALUE) return plat::FALSE;
     plat::BOOL added = plat::FALSE;
     do {
-        if (found.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) continue;
-        auto* entry = new (std::nothrow) CCodecDll((dir + found.cFileName).c_str(), frame);
+        // A directory, a FIFO or a device of a plug-in's name is passed over unopened.
+        const std::string path = dir + found.cFileName;
+        if (!qdbase::IsRegularFile(path.c_str())) continue;
+        auto* entry = new (std::nothrow) CCodecDll(path.c_str(), frame);
         if (entry == nullptr) continue;
         if (entry->GetFlavor() == 0) {
             delete entry;

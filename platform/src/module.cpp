@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +12,7 @@
 #include "message_core.h"
 #include "module_names.h"
 #include "plat/module.h"
+#include "qdbase/RegularFile.h"
 
 namespace plat {
 namespace detail {
@@ -43,22 +43,19 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The file of that name in the directory: the exact name, else one that differs only in case.
 std::string FindInDirectory(const std::string& directory, const std::string& name) {
     if (directory.empty()) return {};
     const std::string exact = directory + "/" + name;
-    if (IsRegularFile(exact)) return exact;
+    if (qdbase::IsRegularFile(exact.c_str())) return exact;
     DIR* dir = opendir(directory.c_str());
     if (!dir) return {};
     std::string found;
     while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, name.c_str()) == 0 && IsRegularFile(directory + "/" + entry->d_name)) {
-            found = directory + "/" + entry->d_name;
+        if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+        const std::string path = directory + "/" + entry->d_name;
+        if (qdbase::IsRegularFile(path.c_str())) {
+            found = path;
             break;
         }
     }
@@ -66,10 +63,12 @@ std::string FindInDirectory(const std::string& directory, const std::string& nam
     return found;
 }
 
+// Every load and look-up of a module passes here. Only a regular file goes on to the loader, which opens
+// whatever it is given: a FIFO would keep it waiting for a writer.
 std::string ResolveModule(const char* fileName) {
     if (!fileName || !*fileName) return {};
     const std::string name = MapLibraryName(fileName);
-    if (name.front() == '/') return name;
+    if (name.front() == '/') return qdbase::IsRegularFile(name.c_str()) ? name : std::string{};
     if (name.find('/') != std::string::npos) return {};
     std::string path = FindInDirectory(PluginDirectory(), name);
     if (path.empty()) path = FindInDirectory(ProgramDirectory(), name);

@@ -92,6 +92,43 @@ TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
     EXPECT_EQ(dir.Read("file"), std::vector<std::uint8_t>({'t', 'e', 'x', 't'}));
 }
 
+// The same kinds asked about by name: what opens is regular, the rest is told by errno, and nothing is opened
+// that could wait.
+TEST(IsRegularFile, TellsTheKindWithoutOpening) {
+    TempDir dir;
+    const std::string file = dir.WriteText("file", "text");
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), dir.File("link-to-fifo").c_str()), 0);
+    const struct {
+        Kind kind;
+        int error; // 0: a regular file
+    } cases[] = {
+        {{"regular file", file, ""}, 0},
+        {{"FIFO", fifo, fifo}, EINVAL},
+        {{"directory", dir.Path(), ""}, EISDIR},
+        {{"device", "/dev/null", ""}, EINVAL},
+        {{"link to a regular file", dir.File("link"), ""}, 0},
+        {{"link to a FIFO", dir.File("link-to-fifo"), fifo}, EINVAL},
+        {{"nothing", dir.File("absent"), ""}, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind.name);
+        const auto ask = [&c] {
+            errno = 0;
+            const bool regular = qdbase::IsRegularFile(c.kind.path.c_str());
+            return std::pair(regular, errno);
+        };
+        const auto result = c.kind.fifo.empty() ? std::optional(ask()) : CallBesideFifo(c.kind.fifo, ask);
+        ASSERT_TRUE(result.has_value()) << "the question waited on the FIFO";
+        EXPECT_EQ(result->first, c.error == 0);
+        if (c.error != 0) {
+            EXPECT_EQ(result->second, c.error) << std::strerror(result->second);
+        }
+    }
+}
+
 TEST(OpenRegularFile, NoFollowRefusesALink) {
     TempDir dir;
     const std::string file = dir.WriteText("file", "text");

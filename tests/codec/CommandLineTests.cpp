@@ -1,6 +1,7 @@
 // The command lines of the codec's driver and trainer: each usage error is told and ends with status 2
 // before any work, --help lists every option, and options reach the command wherever they stand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -115,6 +116,34 @@ TEST(QdcodecCommandLine, InputAndOutputOfOneFileAreRefused) {
     }
     EXPECT_EQ(dir.Read("in.wav"), speech);
     EXPECT_EQ(dir.Read("frames"), frames);
+}
+
+// A plug-in that is no regular file is refused before it is opened: a FIFO in its place would keep the
+// load waiting for a writer. The child has a bound of its own, so a wait shows as a killed run.
+TEST(QdcodecCommandLine, APluginThatIsNoRegularFileIsRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_TRUE(qdcodec::WriteWav(dir.File("in.wav"), {8000, qdcodec::test::VowelSequence()}));
+    dir.WriteText("frames", "");
+    const std::string fifo = dir.File("fifo.so");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("dir.so")));
+    ProcessOptions options;
+    options.timeoutSeconds = 30;
+    const struct {
+        const char* command;
+        std::string input;
+        std::string output;
+    } lines[] = {{"encode", dir.File("in.wav"), dir.File("out")}, {"decode", dir.File("frames"), dir.File("out.wav")}};
+    for (const std::string& plugin : {fifo, dir.File("dir.so")}) {
+        for (const auto& line : lines) {
+            SCOPED_TRACE(std::string(line.command) + " --plugin " + plugin);
+            const ProcessResult r =
+                RunProcess(QDCODEC_PROGRAM, {line.command, "--plugin", plugin, line.input, line.output}, options);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("cannot load " + plugin + ": not a regular file"), std::string::npos) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(line.output));
+        }
+    }
 }
 
 TEST(QdtrainCommandLine, UsageErrorsEndWithStatus2BeforeAnyTraining) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoWait.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "plat/find_file.h"
@@ -119,6 +121,25 @@ TEST(Modules, NeverLoadsFromTheCurrentDirectoryOrByRelativePath) {
     HMODULE module = LoadLibraryA(cwd.File("plattest_module.dll").c_str());
     EXPECT_NE(module, nullptr);
     if (module) FreeLibrary(module);
+}
+
+// A FIFO or a directory in a module's place is no module, by name or by path: refused at once, never
+// waited on.
+TEST(Modules, OnlyRegularFilesAreLoaded) {
+    TempDir dir;
+    ScopedEnv plugins("QD_PLUGIN_DIR", dir.Path());
+    const std::string fifo = dir.File("fifo_module.so");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("dir_module.so"));
+    for (const std::string& name :
+         {std::string("fifo_module.dll"), fifo, std::string("dir_module.dll"), dir.File("dir_module.so")}) {
+        const auto loaded = CallBesideFifo(fifo, [&name] { return LoadLibraryA(name.c_str()); });
+        ASSERT_TRUE(loaded.has_value()) << name << ": the load waited on the FIFO";
+        EXPECT_EQ(*loaded, nullptr) << name;
+        const auto found = CallBesideFifo(fifo, [&name] { return GetModuleHandle(name.c_str()); });
+        ASSERT_TRUE(found.has_value()) << name << ": the look-up waited on the FIFO";
+        EXPECT_EQ(*found, nullptr) << name;
+    }
 }
 
 // A relative plug-in directory would be the current directory, or one below it: it is not taken.

@@ -13,6 +13,10 @@ namespace qdbase {
 // The descriptor, or -1 with errno: the open's own, EISDIR for a directory, EINVAL for anything else that is
 // no regular file.
 int OpenRegularFile(const char* path, int flags, mode_t mode = 0666);
+// Whether the name stands for a regular file (links followed), told without opening it, so that nothing
+// waits: for a name handed on to what opens it its own way, as the loader opens a library. False with errno
+// otherwise: the look-up's own, EISDIR for a directory, EINVAL for anything else.
+bool IsRegularFile(const char* path);
 
 // Which file a name or a descriptor stands for.
 struct FileId {

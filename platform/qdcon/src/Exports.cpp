@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "Client.h"
+#include "PauseNotices.h"
 #include "plat/message_queue.h"
 #include "qdcon/QDCon.h"
 
@@ -10,6 +11,11 @@
 namespace {
 
 void PostNotification(plat::HWND window, qdcon::Notification what, std::int32_t status) {
+    // A server may flip between busy and ready faster than the window's thread takes messages.
+    if (what == qdcon::kNotifyBusy || what == qdcon::kNotifyReady) {
+        qdcon::NotePause(what);
+        return;
+    }
     plat::PostMessage(window, qdcon::kNotifyMessage, what, status);
 }
 
@@ -22,6 +28,7 @@ qdcon::CClient& Connection() {
 
 QDCON_EXPORT std::int32_t Connect(plat::HWND window, const char* host, std::uint32_t port, const char* streamName,
                                   const char* password, std::int32_t bufferBytes) {
+    qdcon::AttachPauseNotices(window);
     return Connection().Connect(window, host, port, streamName, password, bufferBytes);
 }
 

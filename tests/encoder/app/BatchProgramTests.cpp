@@ -1,6 +1,7 @@
 // The encoder program run as a process for one batch encoding: its exit status, its messages on standard
 // error, and the new file read back through the file library.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,18 @@ TEST_F(BatchProgram, ACompressionThatNoPlugInHasKeepsTheChosenCodec) {
         EXPECT_EQ(clip.title, "Morning News");
         EXPECT_EQ(clip.dataLength, c.dataLength);
     }
+}
+
+// A FIFO named like a plug-in beside the codec: the program starts without waiting on it (a wait would end
+// in the child's alarm) and encodes with the codec.
+TEST_F(BatchProgram, AFifoNamedLikeAPlugInIsPassedOver) {
+    TempDir plugins;
+    ScopedEnv pluginDir{"QD_PLUGIN_DIR", plugins.Path()};
+    std::filesystem::copy_file(DeliveredCodecPath(), plugins.File("qd3214_4.so"));
+    ASSERT_EQ(mkfifo(plugins.File("qd32ffff.so").c_str(), 0600), 0);
+    const Outcome run = Encode({"talk.wav"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectCodedSpeech({"", "", ""});
 }
 
 TEST_F(BatchProgram, AnExistingDestinationIsReplacedWithoutAsking) {

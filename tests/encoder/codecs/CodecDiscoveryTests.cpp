@@ -1,5 +1,8 @@
 // Discovery of codec plug-ins by file name: which libraries are listed, in which order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "FifoWait.h"
 
 #include "Fixtures.h"
 
@@ -91,5 +94,16 @@ TEST_F(Discovery, FileThatIsNoLibraryIsLeftOut) {
     m_dir.Write("qd32junk.so", {1, 2, 3, 4});
     InstallTestCodec(m_dir.Path(), "codec_flavor1", "qd32good.so");
     ASSERT_TRUE(FindCodecPlugins(m_dir.Path().c_str(), &m_list));
+    EXPECT_EQ(Names(), std::vector<std::string>{"Flavor One"});
+}
+
+// A FIFO named like a plug-in is passed over without being opened: the search never waits on it.
+TEST_F(Discovery, OnlyRegularFilesAreProbed) {
+    InstallTestCodec(m_dir.Path(), "codec_flavor1", "qd32good.so");
+    const std::string fifo = m_dir.File("qd32ffff.so");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto found = CallBesideFifo(fifo, [this] { return FindCodecPlugins(m_dir.Path().c_str(), &m_list); });
+    ASSERT_TRUE(found.has_value()) << "the search waited on the FIFO";
+    EXPECT_TRUE(*found);
     EXPECT_EQ(Names(), std::vector<std::string>{"Flavor One"});
 }

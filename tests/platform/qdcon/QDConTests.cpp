@@ -173,6 +173,8 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
         EXPECT_EQ(qdcon::InfoField(held, qdcon::kInfoStatusOffset), qdcon::kSending);
         EXPECT_EQ(qdcon::InfoField(held, qdcon::kInfoQueuedOffset), 2 * (5 + 4));
         EXPECT_TRUE(server.Record().blocks.empty());
+        const auto paused = Notifications();
+        EXPECT_NE(std::find(paused.begin(), paused.end(), qdcon::kNotifyBusy), paused.end());
         server.Release();
         for (int i = 0; i < 400 && qdcon::InfoField(Info(), qdcon::kInfoStatusOffset) != 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -184,7 +186,6 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
         const std::string data = "abcdefghijkl";
         EXPECT_EQ(server.Record().Data(), std::vector<std::uint8_t>(data.begin(), data.end()));
         const auto n = Notifications();
-        EXPECT_NE(std::find(n.begin(), n.end(), qdcon::kNotifyBusy), n.end());
         EXPECT_NE(std::find(n.begin(), n.end(), qdcon::kNotifyReady), n.end());
     }
     // A server that reads nothing: the 4096 bytes of the queue fill, and the next block waits until the server
@@ -212,6 +213,55 @@ TEST_F(QDCon, APausedServerHoldsTheDataAndAFullQueueMakesSendWait) {
     lib.disconnect();
     ASSERT_TRUE(server.WaitClosed());
     EXPECT_EQ(server.Record().Data(), std::vector<std::uint8_t>(5 * 1000, 0x55));
+}
+
+// Takes every queued message and dispatches it; the count of those that are not the window's notices of
+// other things than a pause (a notice of a pause, or anything else queued on its behalf).
+std::size_t DispatchCountingPauseMessages(plat::HWND window) {
+    std::size_t count = 0;
+    plat::MSG msg;
+    while (plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE)) {
+        const bool other = msg.hwnd == window && msg.message == qdcon::kNotifyMessage &&
+                           msg.wParam != qdcon::kNotifyBusy && msg.wParam != qdcon::kNotifyReady;
+        if (!other) ++count;
+        plat::DispatchMessage(&msg);
+    }
+    return count;
+}
+
+// A server that flips between busy and ready as fast as it can before it takes the header: the flips are
+// all taken by the time the header's answer is, and nothing is dispatched meanwhile, yet at most one message
+// about them waits in the queue. The window hears busy and ready in turn, and last the server's last word.
+TEST_F(QDCon, AFlippingServerKeepsOnePauseNoticeQueuedAndTheWindowHearsTheLastState) {
+    constexpr int kFlips = 100000;
+    for (const qdcon::FrameType last : {qdcon::kBusyFrame, qdcon::kReadyFrame}) {
+        SCOPED_TRACE(last == qdcon::kBusyFrame ? "ends busy" : "ends ready");
+        m_windows.log.clear();
+        std::vector<std::uint8_t> flips;
+        for (int i = 0; i < kFlips; ++i) {
+            qdcon::AppendFrame(flips, qdcon::kBusyFrame, nullptr, 0);
+            qdcon::AppendFrame(flips, qdcon::kReadyFrame, nullptr, 0);
+        }
+        if (last == qdcon::kBusyFrame) qdcon::AppendFrame(flips, qdcon::kBusyFrame, nullptr, 0);
+        qdcon::AppendFrame(flips, qdcon::kHeaderTaken, nullptr, 0);
+        const auto flip = [&flips](const CLoopbackPeer& peer, const qdcon::Frame& frame) {
+            if (frame.type != qdcon::kHeader) return LoopbackAction::kUsual;
+            peer.Send(flips);
+            return LoopbackAction::kDone;
+        };
+        CLoopbackServer server({.onFrame = flip});
+        ASSERT_EQ(ConnectTo(server), qdcon::kOk);
+        ASSERT_EQ(Header(), qdcon::kOk);
+        EXPECT_LE(DispatchCountingPauseMessages(m_window), 1u);
+        std::vector<plat::WPARAM> heard;
+        for (const plat::WPARAM n : Notifications()) {
+            if (n == qdcon::kNotifyBusy || n == qdcon::kNotifyReady) heard.push_back(n);
+        }
+        EXPECT_EQ(std::adjacent_find(heard.begin(), heard.end()), heard.end()) << "the same state told twice";
+        // A connection starts out ready.
+        const plat::WPARAM state = heard.empty() ? qdcon::kNotifyReady : heard.back();
+        EXPECT_EQ(state, last == qdcon::kBusyFrame ? qdcon::kNotifyBusy : qdcon::kNotifyReady);
+    }
 }
 
 } // namespace

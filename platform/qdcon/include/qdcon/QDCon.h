@@ -60,7 +60,8 @@ inline std::int32_t InfoField(const ConnectionInfo& info, std::size_t offset) {
     return static_cast<std::int32_t>(LoadLe32(info.bytes + offset));
 }
 
-// Posted to the window given to Connect; wParam says what happened, lParam carries a status.
+// Posted to the window given to Connect; wParam says what happened, lParam carries a status. Busy and ready
+// come in turn and never pile up: while one waits in the queue, a later flip changes only what it tells.
 inline constexpr plat::UINT kNotifyMessage = 0x0400 + 0x0251; // WM_USER + 0x251
 enum Notification : plat::WPARAM {
     kNotifyConnected = 1,
