@@ -1,7 +1,7 @@
 // Replacing a file only once its new contents are whole: whether two paths name one file, the temporary file
 // the new contents go to beside it, and the one rename that puts it in the old file's place. Until that
-// rename the old file stays as it was, whatever happens to the program; after it, a power cut included. A destination that is a link
-// another user made is not followed (refusedLink says so).
+// rename the old file stays as it was, whatever happens to the program, a power cut included. A destination
+// that is a link another user made is not followed (refusedLink says so).
 #pragma once
 
 #include <cstdint>

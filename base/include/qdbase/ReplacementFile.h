@@ -1,8 +1,8 @@
 // A new file in a target's directory that takes the target's place only once it is complete, so that a
 // failure or a kill leaves the previous file as it was. The new file has no name while it is written where
 // the system allows (O_TMPFILE), else a short random one, and is its owner's alone (kWritingMode); either
-// way it is written through the descriptor it was created with. A target that is a link is replaced at the file it names, when the link may be
-// followed (MayFollowLinkOf).
+// way it is written through the descriptor it was created with. A target that is a link is replaced at the
+// file it names, when the link may be followed (MayFollowLinkOf).
 #pragma once
 
 #include <sys/types.h>
