@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "qdbase/FileCommit.h"
 #include "qdbase/Links.h"
 
 namespace qdbase {
@@ -85,17 +86,12 @@ bool CReplacementFile::Open(const char* target) {
     m_target = found.path;
     m_directory = DirectoryOf(m_target);
     m_replaces = found.replaces;
-    if (m_replaces) {
-        m_attributes = FileAttributes{found.st.st_mode & 07777, found.st.st_uid, found.st.st_gid};
-    } else {
-        m_attributes = FileAttributes{NewFileMode(), 0, 0};
-    }
+    m_final = FinalAttributesFor(m_target);
     return OpenUnnamed() || OpenNamed();
 }
 
 bool CReplacementFile::OpenUnnamed() {
-    // Owner access only while it is written: the final mode might not let the writer in.
-    m_fd = ::open(m_directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    m_fd = ::open(m_directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kWritingMode);
     if (m_fd < 0) return false;
     if (LinkablePath(m_fd).empty()) {
         ::close(m_fd);
@@ -106,7 +102,7 @@ bool CReplacementFile::OpenUnnamed() {
 }
 
 bool CReplacementFile::OpenNamed() {
-    m_fd = CreateUniqueFile(m_directory, ".qd", "", 0600, m_temporary);
+    m_fd = CreateUniqueFile(m_directory, ".qd", "", kWritingMode, m_temporary);
     if (m_fd < 0) m_temporary.clear();
     return m_fd >= 0;
 }
@@ -139,10 +135,8 @@ bool CReplacementFile::Commit() {
         return false;
     }
     // A new file keeps the owner and group it was created with (a directory may give its own group).
-    bool ok = ::fsync(m_fd) == 0 &&
-              (m_replaces ? KeepAttributes(m_fd, m_attributes) : ::fchmod(m_fd, m_attributes.mode) == 0);
-    ok = ok && (m_temporary.empty() ? LinkIn() : ReplaceWith(m_temporary, m_target));
-    if (!ok) {
+    const auto name = [&] { return m_temporary.empty() ? LinkIn() : ReplaceWith(m_temporary, m_target); };
+    if (CommitFile(m_fd, m_final, m_directory, name) != CommitEnd::kNamed) {
         const int error = errno;
         Discard();
         errno = error;

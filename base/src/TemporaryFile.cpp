@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,24 @@ bool ReadUmask(mode_t& mask) {
     }
     std::fclose(status);
     return found;
+}
+
+// The longest name the folder takes, in bytes.
+std::size_t LongestName(const std::string& directory) {
+    const long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// The nth part name of stem + extension, the stem cut where the name would pass longest bytes, before the
+// character that would be cut in two (names are UTF-8 here). A name whose number and extension alone leave
+// no room is left long, for the system to refuse.
+std::string PartName(const std::string& stem, int n, const std::string& extension, std::size_t longest) {
+    const std::string tail = ".part" + (n > 1 ? std::to_string(n) : std::string()) + extension;
+    if (stem.size() + tail.size() <= longest || tail.size() >= longest) return stem + tail;
+    // The first byte left out must start a character: a continuation byte is 10xxxxxx.
+    std::size_t cut = longest - tail.size();
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    return stem.substr(0, cut) + tail;
 }
 
 } // namespace
@@ -151,14 +170,14 @@ bool PlacePartBeside(const std::string& temporary, const std::string& target, st
         errno = error.value();
         return false;
     }
+    placed = full.lexically_normal().string();
     const std::filesystem::path directory = full.lexically_normal().parent_path();
     const std::filesystem::path name = std::filesystem::path(target).filename();
     const std::string stem = name.stem().string();
     const std::string extension = name.extension().string();
+    const std::size_t longest = LongestName(directory.string());
     for (int n = 1; n <= kPartNameTries; ++n) {
-        const std::string leaf = stem + ".part" + (n > 1 ? std::to_string(n) : std::string()) + extension;
-        const std::string candidate = (directory / leaf).string();
-        placed = candidate;
+        const std::string candidate = (directory / PartName(stem, n, extension, longest)).string();
         std::string real;
         switch (FollowLinks(candidate, real)) {
         case LinkEnd::kFollowed:
@@ -168,10 +187,12 @@ bool PlacePartBeside(const std::string& temporary, const std::string& target, st
         case LinkEnd::kFailed:
             return false;
         }
-        if (PlaceWithoutReplacing(temporary, real)) return true;
+        if (PlaceWithoutReplacing(temporary, real)) {
+            placed = candidate;
+            return true;
+        }
         if (errno != EEXIST) return false;
     }
-    placed = full.lexically_normal().string();
     return true;
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What one batch run of the encoder program costs: short prompts (1 s and 5 s, cut from the en speech) one
 # program run per file, beside speexenc (narrow band, quality 4: 8 kbit/s) and opusenc (8 kbit/s) on the same
-# files; `encoder --help`; an hour of speech beside `qdcodec encode` and speexenc; and the write calls that
-# the encoder and the console tools make per 4 KiB of what they write.
+# files; `encoder --help`; an hour of speech beside `qdcodec encode` and speexenc; the write calls that the
+# encoder and the console tools make per 4 KiB of what they write; and the time a finished file's syncs take.
 #   bench/encoder/prompts.sh [<build directory> [<directory to keep the coded files in>]]
 # Environment: QD_BENCH_PROMPTS (files per set, 20), QD_BENCH_ROUNDS (rounds of the short sets, 7),
 # QD_BENCH_LONG_ROUNDS (rounds of the hour, 3), QD_BENCH_CORE (the one core everything timed runs on, 2),
@@ -187,6 +187,40 @@ count_writes "qdpaste, the hour twice" "$work/joined.qd" "$bin/qdpaste" "$work/j
 count_writes "qdcut, 30 minutes of the hour" "$work/cut.qd" "$bin/qdcut" "$work/cut.qd" "$work/long/hour.qd" 10:0 40:0
 count_writes "qdx, the hour under a new title" "$work/titled.qd" "$bin/qdx" -tRetitled "-o$work/titled.qd" \
   "$work/long/hour.qd"
+echo
+
+# What making a finished file durable costs per file: the time spent in fsync (the file before its rename, the
+# folder after) by one program run per 1 s prompt, as strace -T gives each call's time, beside the run's wall
+# time. Medians over the set.
+sync_cost() { # label kind
+  local label=$1 kind=$2 f start end
+  for f in "$work/1s"/*.wav; do
+    local cmd=()
+    case $kind in
+    encoder) cmd=("$bin/encoder" "$f" "$work/settings.ini") ;;
+    qdcodec) cmd=("$bin/qdcodec" encode "$f" "${f%.wav}.frames") ;;
+    qdx) cmd=("$bin/qdx" -tRetitled "-o${f%.wav}.titled.qd" "${f%.wav}.qd") ;;
+    esac
+    start=$(date +%s%N)
+    taskset -c "$core" "${cmd[@]}" > /dev/null 2>&1 || true
+    end=$(date +%s%N)
+    taskset -c "$core" strace -f -qq -T -e trace=fsync,fdatasync -o "$work/sync" "${cmd[@]}" > /dev/null 2>&1 || true
+    # A call another thread interrupted in the log gives its time on the line that resumes it.
+    awk -v wall=$(((end - start) / 1000)) '/(fsync|fdatasync)\(/ && !/resumed>/ { calls++ }
+      match($0, /<[0-9.]+>$/) { t += substr($0, RSTART + 1, RLENGTH - 2) }
+      END { printf "%d %.3f %.3f\n", calls, t * 1000, wall / 1000 }' "$work/sync"
+  done > "$work/syncs"
+  printf '| %s | %s | %s ms | %s ms |\n' "$label" "$(awk '{print $1}' "$work/syncs" | median)" \
+    "$(awk '{print $2}' "$work/syncs" | median)" "$(awk '{print $3}' "$work/syncs" | median)"
+}
+
+echo "## Making a finished file durable, per 1 s prompt (core $core, median over $prompts files)"
+echo
+echo "| run | fsync calls | time in fsync | whole run, untraced |"
+echo "|---|---|---|---|"
+sync_cost "encoder batch run" encoder
+sync_cost "qdcodec encode" qdcodec
+sync_cost "qdx, the coded prompt under a new title" qdx
 echo
 
 echo "## Start-up of a batch run of a 1 s prompt"

@@ -14,7 +14,6 @@
 #include "engine/ServerDestination.h"
 #include "engine/SignalPanel.h"
 #include "player/DispatchPendingMessages.h"
-#include "qdbase/TemporaryFile.h"
 #include "sources/AudioFile.h"
 #include "sources/SameFileRewrite.h"
 
@@ -161,30 +160,30 @@ void CEncodingEngine::PutDestinationInPlace() {
         // takes the target's name, and a file there stays as it was.
         RemoveTemporaryFile(temporary, temporaryId);
     } else if (m_terminated && m_view.GetRunFrame().IsEndingProgram()) {
-        KeepPartBeside(temporary, target);
+        KeepPartBeside(temporary, temporaryId, target);
     } else if (m_terminated && same) {
         // A source is rewritten only by a complete run.
         RemoveTemporaryFile(temporary, temporaryId);
-    } else if (!ReplaceFileWith(temporary, target)) {
-        // The coded result stays in the temporary file.
-        ReportError(m_view.GetOwnerWindow(), same ? IDS_CANNOT_REWRITE_FILE : IDS_CANNOT_CREATE_FILE, target);
+    } else if (const PlaceEnd end = ReplaceFileWith(temporary, temporaryId, target); end != PlaceEnd::kPlaced) {
+        // A result that did not reach the disk is a failed write, and gone; one that only missed the name
+        // stays in the temporary file.
+        const std::uint32_t unplaced = same ? IDS_CANNOT_REWRITE_FILE : IDS_CANNOT_CREATE_FILE;
+        ReportError(m_view.GetOwnerWindow(), end == PlaceEnd::kNotWritten ? IDS_CANNOT_WRITE_FILE : unplaced, target);
         m_terminated = plat::TRUE;
     }
     if (same) source->Reopen(plat::FALSE);
     destination->Reopen(plat::TRUE);
 }
 
-void CEncodingEngine::KeepPartBeside(const std::string& temporary, const std::string& target) {
-    // With no file there (a recording's first run), the part takes the name.
-    if (PlaceFileWithoutReplacing(temporary, target)) return;
-    // Named in full in the message: the temporary file's folder may be a relative one.
+void CEncodingEngine::KeepPartBeside(const std::string& temporary, const TemporaryFileId& id,
+                                     const std::string& target) {
+    // Named in full in the message: the temporary file's folder may be a relative one. Where no name beside
+    // the earlier file could be made, the part stays in the temporary file, which the message names.
     std::string kept;
-    if (qdbase::PlacePartBeside(temporary, target, kept)) {
+    if (KeepPartOf(temporary, id, target, kept) == PlaceEnd::kNotWritten) {
+        ReportError(m_view.GetOwnerWindow(), IDS_CANNOT_WRITE_FILE, target);
+    } else if (!kept.empty()) {
         ReportError(m_view.GetOwnerWindow(), IDS_PART_KEPT_BESIDE, kept);
-    } else {
-        // The coded part stays in the temporary file: no name beside the earlier file could be made.
-        // The run ends terminated all the same (it only gets here so).
-        ReportError(m_view.GetOwnerWindow(), IDS_CANNOT_CREATE_FILE, kept);
     }
 }
 

@@ -23,6 +23,7 @@ class CAudioFile;
 class CCodecDll;
 class CLiveSource;
 class CServerDestination;
+struct TemporaryFileId;
 
 class CEncodingEngine {
 public:
@@ -93,7 +94,7 @@ private:
     void PutDestinationInPlace();
     // The part coded by a run the ending program stopped: under the target's name when none stands there,
     // else under a name of its own beside it, which a message gives.
-    void KeepPartBeside(const std::string& temporary, const std::string& target);
+    void KeepPartBeside(const std::string& temporary, const TemporaryFileId& id, const std::string& target);
     void DrainServer();
     void RedrawAborted();
     void ResetRunFields();

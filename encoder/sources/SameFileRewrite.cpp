@@ -1,10 +1,13 @@
 #include "sources/SameFileRewrite.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
+#include "qdbase/FileCommit.h"
 #include "qdbase/Links.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
@@ -25,6 +28,43 @@ std::string RealPath(const std::string& path, plat::BOOL* refusedLink = nullptr)
 plat::BOOL Bool(bool value) { return value ? plat::TRUE : plat::FALSE; }
 
 qdbase::FileId BaseId(const TemporaryFileId& id) { return qdbase::FileId{id.device, id.inode}; }
+
+} // namespace
+
+class CTemporaryHold {
+public:
+    CTemporaryHold(int descriptor, const qdbase::FinalAttributes& final) : m_descriptor(descriptor), m_final(final) {}
+    CTemporaryHold(const CTemporaryHold&) = delete;
+    CTemporaryHold& operator=(const CTemporaryHold&) = delete;
+    ~CTemporaryHold() { Release(); }
+
+    int Descriptor() const { return m_descriptor; }
+    const qdbase::FinalAttributes& Final() const { return m_final; }
+    // A file that is gone or in its place needs no descriptor, and a removed one would keep its blocks.
+    void Release() {
+        if (m_descriptor >= 0) ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+
+private:
+    int m_descriptor;
+    qdbase::FinalAttributes m_final;
+};
+
+namespace {
+
+// Finishes the temporary and lets takeName name it; one that did not reach the disk goes.
+PlaceEnd Commit(const std::string& temporary, const TemporaryFileId& id, const std::function<bool()>& takeName) {
+    if (temporary.empty() || !id.hold || id.hold->Descriptor() < 0) return PlaceEnd::kNotPlaced;
+    const qdbase::CommitEnd end =
+        qdbase::CommitFile(id.hold->Descriptor(), id.hold->Final(), qdbase::DirectoryOf(temporary), takeName);
+    if (end == qdbase::CommitEnd::kNotFinished) {
+        RemoveTemporaryFile(temporary, id);
+        return PlaceEnd::kNotWritten;
+    }
+    id.hold->Release();
+    return end == qdbase::CommitEnd::kNamed ? PlaceEnd::kPlaced : PlaceEnd::kNotPlaced;
+}
 
 } // namespace
 
@@ -50,31 +90,41 @@ std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor, 
     const std::string real = RealPath(path, refusedLink);
     if (real.empty()) return {};
     std::string name;
-    const int fd = qdbase::CreateUniqueFile(qdbase::DirectoryOf(real), "tmpenc", ".tmp", 0666, name);
+    const int fd = qdbase::CreateUniqueFile(qdbase::DirectoryOf(real), "tmpenc", ".tmp", qdbase::kWritingMode, name);
     if (fd < 0) return {};
     qdbase::FileId made;
-    qdbase::FileAttributes original;
-    if (!qdbase::IdentifyDescriptor(fd, made) ||
-        (qdbase::ReadAttributes(real, original) && !qdbase::KeepAttributes(fd, original))) {
-        qdbase::RemoveIfStill(name, made);
+    const bool identified = qdbase::IdentifyDescriptor(fd, made);
+    const int kept = identified ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (kept < 0) {
+        if (identified) qdbase::RemoveIfStill(name, made);
         ::close(fd);
         return {};
     }
     descriptor = fd;
-    id = TemporaryFileId{made.device, made.inode};
+    id = TemporaryFileId{made.device, made.inode,
+                         std::make_shared<CTemporaryHold>(kept, qdbase::FinalAttributesFor(real))};
     return name;
 }
 
-plat::BOOL ReplaceFileWith(const std::string& temporary, const std::string& path) {
+PlaceEnd ReplaceFileWith(const std::string& temporary, const TemporaryFileId& id, const std::string& path) {
     const std::string target = RealPath(path);
-    return Bool(!temporary.empty() && !target.empty() && qdbase::ReplaceWith(temporary, target));
+    return Commit(temporary, id, [&] { return !target.empty() && qdbase::ReplaceWith(temporary, target); });
 }
 
-plat::BOOL PlaceFileWithoutReplacing(const std::string& temporary, const std::string& path) {
+PlaceEnd KeepPartOf(const std::string& temporary, const TemporaryFileId& id, const std::string& path,
+                    std::string& kept) {
+    kept.clear();
     const std::string target = RealPath(path);
-    return Bool(!temporary.empty() && !target.empty() && qdbase::PlaceWithoutReplacing(temporary, target));
+    const PlaceEnd end = Commit(temporary, id, [&] {
+        // With no file there (a recording's first run), the part takes the name.
+        return (!target.empty() && qdbase::PlaceWithoutReplacing(temporary, target)) ||
+               qdbase::PlacePartBeside(temporary, path, kept);
+    });
+    if (end == PlaceEnd::kNotPlaced && kept.empty()) kept = temporary;
+    return end;
 }
 
 void RemoveTemporaryFile(const std::string& temporary, const TemporaryFileId& id) {
     qdbase::RemoveIfStill(temporary, BaseId(id));
+    if (id.hold) id.hold->Release();
 }

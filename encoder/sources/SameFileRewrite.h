@@ -1,10 +1,11 @@
 // Replacing a file only once its new contents are whole: whether two paths name one file, the temporary file
 // the new contents go to beside it, and the one rename that puts it in the old file's place. Until that
-// rename the old file stays as it was, whatever happens to the program. A destination that is a link
-// another user made is not followed (refusedLink says so).
+// rename the old file stays as it was, whatever happens to the program, a power cut included. A destination
+// that is a link another user made is not followed (refusedLink says so).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "plat/types.h"
@@ -23,29 +24,43 @@ plat::BOOL MayReplaceFile(const std::string& path, plat::BOOL* refusedLink = nul
 // others may write): a destination there is not even opened to be looked at.
 plat::BOOL IsRefusedLink(const std::string& path);
 
-// Which file a temporary file was made as, so that its name is removed only while it still stands for it.
+// A temporary file's descriptor of its own, kept open from its creation until the file has taken its place
+// or is removed, with what it gets once complete.
+class CTemporaryHold;
+
+// Which file a temporary file was made as, so that its name is removed only while it still stands for it,
+// and its hold, which every copy of the id shares.
 struct TemporaryFileId {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::shared_ptr<CTemporaryHold> hold;
 };
 
 // Creates a new, uniquely named file "tmpencXXXXXX.tmp" in the directory that really holds path (links
-// followed), with what path has (access rights, owner where the user may give it, group) or what a fresh
-// file gets where path does not exist. Its path, with descriptor open on it for reading and writing: the
-// new contents are written through that descriptor, never by opening the name again; which file it is in
-// id. Empty (descriptor -1) when it cannot be created, with refusedLink TRUE where given when path is a link
-// of another user.
+// followed), for its owner alone while it is written; once complete it gets what path has (access rights,
+// owner where the user may give it, group), or what a fresh file gets where path does not exist. Its path,
+// with descriptor open on it for reading and writing: the new contents are written through that
+// descriptor, never by opening the name again; which file it is in id. Empty (descriptor -1) when it cannot
+// be created, with refusedLink TRUE where given when path is a link of another user.
 std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor, TemporaryFileId& id,
                                       plat::BOOL* refusedLink = nullptr);
 
-// Moves temporary over the file that path names (links followed) in one rename. FALSE when it failed, or
-// when temporary is no longer the file written (another user put something else under its name); both
-// files are then as they were, as far as this user's rights reach.
-plat::BOOL ReplaceFileWith(const std::string& temporary, const std::string& path);
+// How a temporary file's putting in place ended.
+enum class PlaceEnd {
+    kPlaced,
+    kNotWritten, // it could not be brought to the disk whole: a failed write; it is removed
+    kNotPlaced,  // it could not take the name, or is no longer the file written; it stays where it was
+};
 
-// Moves temporary to path only where nothing stands there yet, in one step. FALSE when something does or the
-// move failed; both are then as they were.
-plat::BOOL PlaceFileWithoutReplacing(const std::string& temporary, const std::string& path);
+// Puts the complete temporary in the place of the file that path names (links followed) in one rename, by
+// the rule every program's finished file follows (qdbase::CommitFile). On kNotPlaced both files are as they
+// were, as far as this user's rights reach (another user may have put something else under its name).
+PlaceEnd ReplaceFileWith(const std::string& temporary, const TemporaryFileId& id, const std::string& path);
+
+// Keeps what a stopped run coded by the same rule: under path's name where nothing stands there yet, else
+// beside it (qdbase::PlacePartBeside). Where it is, in full, in kept; empty when it took path's name.
+PlaceEnd KeepPartOf(const std::string& temporary, const TemporaryFileId& id, const std::string& path,
+                    std::string& kept);
 
 // Removes a temporary file that is no longer wanted, only while its name still stands for the file id
 // names: another user may have put something else under it (nothing for an empty path).

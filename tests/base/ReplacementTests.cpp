@@ -249,31 +249,50 @@ TEST(RemoveIfStill, RemovesOnlyTheFileMade) {
 }
 
 // A part kept beside a file it may not replace takes the first free part name, or keeps its own where all
-// are taken, named in full either way; an error other than a taken name ends the search at once.
+// are taken, named in full either way; an error other than a taken name ends the search at once. A name
+// that would be too long for the folder gets a shorter stem, never cut inside a character.
 TEST(PlacePartBeside, TakesTheFirstFreePartName) {
     TempDir dir;
     const std::string here = std::filesystem::current_path().string();
     std::filesystem::current_path(dir.Path());
     const std::string full = std::filesystem::current_path().string();
+    const std::string longStem(248, 't');
+    // 124 two-byte letters: 248 bytes, cut to an odd count of bytes.
+    std::string accented;
+    for (int i = 0; i < 124; ++i) accented += "\xc3\xa9";
     const struct {
         const char* what;
         std::string target;
-        int taken; // part names there already
+        std::vector<std::string> taken; // part names there already
         bool placed;
         std::string name; // where the part is; empty: its own name
         int error;
     } cases[] = {
-        {"no part there", "talk.qd", 0, true, "talk.part.qd", 0},
-        {"the first taken", "talk.qd", 1, true, "talk.part2.qd", 0},
-        {"a name without extension", "talk", 0, true, "talk.part", 0},
-        {"all taken", "talk.qd", 100, true, "", 0},
-        {"names too long", std::string(249, 't') + ".qd", 0, false, std::string(249, 't') + ".part.qd", ENAMETOOLONG},
+        {"no part there", "talk.qd", {}, true, "talk.part.qd", 0},
+        {"the first taken", "talk.qd", {"talk.part.qd"}, true, "talk.part2.qd", 0},
+        {"a name without extension", "talk", {}, true, "talk.part", 0},
+        {"all taken", "talk.qd", {"*"}, true, "", 0},
+        {"a name of 251 bytes", longStem + ".qd", {}, true, longStem.substr(0, 247) + ".part.qd", 0},
+        {"a name of 251 bytes, its part taken",
+         longStem + ".qd",
+         {longStem.substr(0, 247) + ".part.qd"},
+         true,
+         longStem.substr(0, 246) + ".part2.qd",
+         0},
+        {"a long name of two-byte letters", accented + ".qd", {}, true, accented.substr(0, 246) + ".part.qd", 0},
+        {"an extension too long for any stem", "t." + std::string(250, 'x'), {}, false, "", ENAMETOOLONG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const std::string& name : EntryNames(full)) std::filesystem::remove(name);
-        for (int n = 1; n <= c.taken; ++n) {
-            dir.WriteText("talk.part" + (n > 1 ? std::to_string(n) : std::string()) + ".qd", "taken");
+        for (const std::string& name : c.taken) {
+            if (name != "*") {
+                dir.WriteText(name, "taken");
+                continue;
+            }
+            for (int n = 1; n <= 100; ++n) {
+                dir.WriteText("talk.part" + (n > 1 ? std::to_string(n) : std::string()) + ".qd", "taken");
+            }
         }
         std::string temporary;
         const int fd = qdbase::CreateUniqueFile(".", "tmpenc", ".tmp", 0600, temporary);
@@ -292,6 +311,7 @@ TEST(PlacePartBeside, TakesTheFirstFreePartName) {
             EXPECT_EQ(ReadFileText(placed), "part");
         }
         EXPECT_EQ(std::filesystem::exists(temporary), !c.placed || c.name.empty());
+        EXPECT_EQ(EntryNames(full).size(), c.taken.empty() ? 1u : c.taken[0] == "*" ? 101u : 2u);
     }
     std::filesystem::current_path(here);
 }

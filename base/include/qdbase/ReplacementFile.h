@@ -1,14 +1,15 @@
 // A new file in a target's directory that takes the target's place only once it is complete, so that a
 // failure or a kill leaves the previous file as it was. The new file has no name while it is written where
-// the system allows (O_TMPFILE), else a short random one; either way it is written through the descriptor
-// it was created with. A target that is a link is replaced at the file it names, when the link may be
-// followed (MayFollowLinkOf).
+// the system allows (O_TMPFILE), else a short random one, and is its owner's alone (kWritingMode); either
+// way it is written through the descriptor it was created with. A target that is a link is replaced at the
+// file it names, when the link may be followed (MayFollowLinkOf).
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 
+#include "qdbase/FileCommit.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/TemporaryFile.h"
 
@@ -37,9 +38,9 @@ public:
     int Descriptor() const { return m_fd; }
     // The target was a link that may not be followed.
     bool RefusedLink() const { return m_refusedLink; }
-    // Flushes the new file to disk, gives it what the file it replaces had (KeepAttributes), and puts it in
-    // the target's place; false with errno set when it could not (the target then stays as it was, unless
-    // another user swapped the new file's name in the meantime).
+    // Puts the new file in the target's place by CommitFile, with what the file it replaces had
+    // (KeepAttributes) or a new file's mode; false with errno set when it could not (the new file is then
+    // removed and the target stays as it was, unless another user swapped the new file's name meanwhile).
     bool Commit();
     // Removes the new file; the target stays as it was.
     void Discard();
@@ -55,7 +56,7 @@ private:
     std::string m_temporary; // the new file's name, when it has one
     bool m_replaces = false; // a file stands at the target
     bool m_refusedLink = false;
-    FileAttributes m_attributes;
+    FinalAttributes m_final;
 };
 
 } // namespace qdbase

@@ -51,9 +51,10 @@ bool ReplaceWith(const std::string& temporary, const std::string& target);
 bool PlaceWithoutReplacing(const std::string& temporary, const std::string& target);
 // Keeps temporary beside target, which it may not replace: moves it (PlaceWithoutReplacing, links followed
 // as FollowLinks does) to the first free name of target's stem + ".part", ".part2", ... ".part100" + its
-// extension in temporary's directory; where every one is taken it keeps its own name. Where it is, in full,
-// in placed. False with errno at the first error other than a taken name (placed: the name it failed on);
-// the temporary then keeps its name.
+// extension in temporary's directory, the stem shortened (never inside a UTF-8 character) where the name
+// would be longer than the folder takes; where every one is taken it keeps its own name. Where it is, in
+// full, in placed. False with errno at the first error other than a taken name; the temporary then keeps
+// its name, which placed gives.
 bool PlacePartBeside(const std::string& temporary, const std::string& target, std::string& placed);
 
 } // namespace qdbase

@@ -230,23 +230,22 @@ TEST_F(RunEnd, ARunThatDidNotCompleteLeavesTheFilesAsItsEndDecides) {
     }
 }
 
-// A part that the ending program keeps beside an earlier file, where no part name can be had: every one
-// taken keeps it under its temporary name, named in full though the destination was given relative; a
-// name the system refuses ends the search at once, with the failure's message, not a kept part's.
-TEST_F(RunEnd, APartWithoutAFreeNameIsReportedInFull) {
+// A part that the ending program keeps beside an earlier file: a name too long for a part name gets a
+// shorter stem; where no part name can be had (every one taken, or none that the folder takes), the part
+// stays under its temporary name. The message names where it is in full, though the destination was given
+// relative (cut, as every message, at the box's length).
+TEST_F(RunEnd, APartIsKeptWhereTheMessageSays) {
     const std::string directory = std::filesystem::canonical(m_dir.Path()).string();
-    const std::string longStem(249, 'o');
+    const std::string longStem(248, 'o');
     const struct {
         const char* what;
         std::string target;
         int partsTaken;
-        std::string shownPrefix;
+        std::string kept; // where the part is; empty: under its temporary name
     } cases[] = {
-        {"every part name taken", "out.qd", 100,
-         "The run was stopped: the earlier file stays as it was, and what was coded is in " + directory + "/tmpenc"},
-        {"part names too long", longStem + ".qd", 0,
-         // The message cuts a path this long.
-         "Could not create file " + directory + "/" + longStem.substr(0, 20)},
+        {"every part name taken", "out.qd", 100, ""},
+        {"a name of 251 bytes", longStem + ".qd", 0, longStem.substr(0, 247) + ".part.qd"},
+        {"an extension too long for any part name", "o." + std::string(250, 'x'), 0, ""},
     };
     m_frame.displayOff = plat::TRUE;
     const std::filesystem::path before = std::filesystem::current_path();
@@ -270,18 +269,19 @@ TEST_F(RunEnd, APartWithoutAFreeNameIsReportedInFull) {
         EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
         EXPECT_TRUE(m_view->engine.IsTerminated());
         EXPECT_EQ(m_dir.Read(c.target), earlier);
-        const std::vector<std::string> shown = ShownTexts();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].substr(0, c.shownPrefix.size()), c.shownPrefix);
-        // What was coded is still there, under its temporary name.
-        const std::vector<std::string> names = m_dir.List();
-        const auto temporary = std::find_if(names.begin(), names.end(),
-                                            [](const std::string& name) { return name.rfind("tmpenc", 0) == 0; });
-        ASSERT_NE(temporary, names.end());
-        EXPECT_GT(ReadClip(File(*temporary)).dataLength, 0u);
-        if (c.partsTaken > 0) {
-            EXPECT_EQ(shown[0], c.shownPrefix.substr(0, c.shownPrefix.size() - 6) + *temporary + ".");
+        std::string kept = c.kept;
+        if (kept.empty()) {
+            const std::vector<std::string> names = m_dir.List();
+            const auto temporary = std::find_if(names.begin(), names.end(),
+                                                [](const std::string& name) { return name.rfind("tmpenc", 0) == 0; });
+            ASSERT_NE(temporary, names.end()) << "the part is not under its temporary name";
+            kept = *temporary;
         }
+        EXPECT_GT(ReadClip(File(kept)).dataLength, 0u);
+        const std::string message = "The run was stopped: the earlier file stays as it was, and what was coded is in " +
+                                    directory + "/" + kept + ".";
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{message.substr(0, 255)});
+        EXPECT_EQ(m_dir.List().size(), 3u + static_cast<std::size_t>(c.partsTaken));
     }
     std::filesystem::current_path(before);
 }

@@ -1,13 +1,18 @@
 // A destination that already exists: the questions, batch mode, the file-exists dialog and its description
-// choice; a destination whose run failed is left as it was; the new file's access rights.
+// choice; a destination whose run failed is left as it was; the new file's access rights, and how it reaches
+// the disk.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "EngineHost.h"
 #include "FileSizeLimit.h"
 #include "RunFiles.h"
 #include "SecondGroup.h"
+#include "SyncSpy.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "plat/message_box.h"
@@ -167,8 +172,60 @@ TEST_F(ExistingDestination, AStoppedRunReplacesThePreviousFileWithWhatItWrote) {
     EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"in.wav", "out.qd"}));
 }
 
+// A finished file takes its name as every program's does: it reaches the disk while the name still holds
+// the earlier file, and the folder's entry once the name holds the new one, so that after a power cut the
+// name holds one of the two whole.
+TEST_F(ExistingDestination, TheNewFileReachesTheDiskBeforeItTakesTheName) {
+    WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8", std::vector<std::uint8_t>(3800, 9));
+    const std::uint64_t before = InodeOf(File("out.qd"));
+    m_frame.batchMode = plat::TRUE;
+    SyncSpy spy;
+    spy.Watch(File("out.qd"));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+    const std::uint64_t after = InodeOf(File("out.qd"));
+    ASSERT_NE(after, before);
+    const std::vector<SyncCall> calls = spy.Calls();
+    const auto fileSync = std::find_if(calls.begin(), calls.end(), [&](const SyncCall& c) { return c.inode == after; });
+    ASSERT_NE(fileSync, calls.end()) << "the new file was never synced";
+    EXPECT_EQ(fileSync->watchedInode, before);
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const SyncCall& c) {
+        return c.directory && c.inode == InodeOf(m_dir.Path()) && c.watchedInode == after;
+    })) << "the folder was not synced after the name";
+}
+
+// A new file that cannot be brought to the disk is a failed write, whether it is to replace the earlier
+// file or to be kept as a part beside it: the earlier file stays as it was, and nothing of the run is left.
+TEST_F(ExistingDestination, ANewFileThatCannotReachTheDiskIsAFailedWrite) {
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "a part kept after a signal" : "a finished run");
+        ClearBoxes();
+        m_view->destination.reset();
+        m_frame.endingProgram = plat::FALSE;
+        WriteClip(File("out.qd"), {"A Title", "An Author", "A Copyright"}, 2, "28_8",
+                  std::vector<std::uint8_t>(3800, 9));
+        const auto before = ReadFileBytes(File("out.qd"));
+        m_frame.batchMode = plat::TRUE;
+        if (signal) {
+            DuringStepWhen([&] { return m_view->source->GetPosition() > 44 + 320 * 5; },
+                           [&] {
+                               m_frame.endingProgram = plat::TRUE;
+                               m_frame.OnStopEncoding();
+                           });
+        }
+        SyncSpy spy;
+        spy.FailFiles(EIO);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Could not write file " + File("out.qd") + "."});
+        EXPECT_EQ(ReadFileBytes(File("out.qd")), before);
+        EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"in.wav", "out.qd"}));
+    }
+}
+
 // The new file keeps the access rights, the owner (where the user may give it) and the group of the one it
-// replaces; where none was, it gets those of a fresh file.
+// replaces; where none was, it gets those of a fresh file. Until it is complete it is the runner's alone: a
+// descriptor another user opened meanwhile would outlive any narrowing afterwards.
 TEST_F(ExistingDestination, TheNewFileHasTheRightsOwnerAndGroupOfTheOldOneOrOfAFreshFile) {
     const std::optional<gid_t> group = SecondGroup();
     const bool root = ::geteuid() == 0;
@@ -177,7 +234,8 @@ TEST_F(ExistingDestination, TheNewFileHasTheRightsOwnerAndGroupOfTheOldOneOrOfAF
         mode_t umask;
         unsigned expected;
         bool givenAway; // the old file has a second group of this user (and, for root, another owner)
-    } cases[] = {{0604, 022, 0604, false}, {-1, 022, 0644, false}, {-1, 077, 0600, false}, {0640, 022, 0640, true}};
+    } cases[] = {{0604, 022, 0604, false}, {-1, 022, 0644, false},   {-1, 002, 0664, false},
+                 {-1, 077, 0600, false},   {0600, 022, 0600, false}, {0640, 022, 0640, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         if (c.givenAway && !group) continue; // no second group to give
@@ -192,11 +250,20 @@ TEST_F(ExistingDestination, TheNewFileHasTheRightsOwnerAndGroupOfTheOldOneOrOfAF
             }
         }
         m_frame.batchMode = plat::TRUE;
+        struct stat written {};
+        DuringStepWhen([] { return true; },
+                       [&] {
+                           for (const std::string& name : m_dir.List()) {
+                               if (name.rfind("tmpenc", 0) == 0) ::stat(File(name).c_str(), &written);
+                           }
+                       });
         const mode_t saved = ::umask(c.umask);
         const bool ended = Run();
         ::umask(saved);
         ASSERT_TRUE(ended);
         EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
+        EXPECT_EQ(written.st_mode & 07777, 0600u) << "while it was written";
+        EXPECT_EQ(written.st_uid, ::geteuid()) << "while it was written";
         struct stat st {};
         ASSERT_EQ(::stat(File("out.qd").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.expected);
