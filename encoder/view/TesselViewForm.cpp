@@ -153,7 +153,8 @@ void CTesselView::ShowDlgControl(int id, plat::BOOL hide, plat::BOOL disable) {
 
 void CTesselView::UpdateControls() {
     if (!Exchange(true, Reporting::Once)) return;
-    QWidget* focused = QApplication::focusWidget();
+    // The window's own focus: a dialog just closed may still hold the application's.
+    QWidget* focused = window()->focusWidget();
     if (!m_playerAvailable || !m_sourceIsFile) m_playWhileEncoding = plat::FALSE;
     const bool live = !m_sourceIsFile;
     const bool server = !m_destinationIsFile;
@@ -183,11 +184,11 @@ void CTesselView::UpdateControls() {
 void CTesselView::KeepFocus(QWidget* focused) {
     if (focused != nullptr && !focused->isEnabled() && m_form->isAncestorOf(focused)) {
         m_disabledFocus = focused;
-        m_movedFocus = QApplication::focusWidget();
+        m_movedFocus = window()->focusWidget();
         return;
     }
     if (m_disabledFocus == nullptr || !m_disabledFocus->isEnabled()) return;
-    if (QApplication::focusWidget() == m_movedFocus) m_disabledFocus->setFocus(Qt::OtherFocusReason);
+    if (window()->focusWidget() == m_movedFocus) m_disabledFocus->setFocus(Qt::OtherFocusReason);
     m_disabledFocus = nullptr;
     m_movedFocus = nullptr;
 }
