@@ -2,6 +2,7 @@
 // title, the Enter key, the Edit menu and the drawing state.
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -25,6 +26,23 @@ constexpr int kFormEdits[] = {1010, 1020, 1050, 1027, 1029, 1031, 1032, 1004, 10
 bool IsMenu(const QWidget* widget) {
     return qobject_cast<const QMenuBar*>(widget) != nullptr || qobject_cast<const QMenu*>(widget) != nullptr;
 }
+
+// A menu opened by its key gives the menu bar the focus, and an edit that loses the focus so drops its
+// selection: the edits lose it as to a menu opened by the mouse, which leaves the selection to cut or copy.
+class MenuKeyFocusOut : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusOut || static_cast<QFocusEvent*>(event)->reason() != Qt::MenuBarFocusReason) {
+            return false;
+        }
+        QFocusEvent asPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(watched, &asPopup);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -153,7 +171,8 @@ void CTesselView::ShowDlgControl(int id, plat::BOOL hide, plat::BOOL disable) {
 
 void CTesselView::UpdateControls() {
     if (!Exchange(true, Reporting::Once)) return;
-    QWidget* focused = QApplication::focusWidget();
+    // The window's own focus: a dialog just closed may still hold the application's.
+    QWidget* focused = window()->focusWidget();
     if (!m_playerAvailable || !m_sourceIsFile) m_playWhileEncoding = plat::FALSE;
     const bool live = !m_sourceIsFile;
     const bool server = !m_destinationIsFile;
@@ -183,11 +202,11 @@ void CTesselView::UpdateControls() {
 void CTesselView::KeepFocus(QWidget* focused) {
     if (focused != nullptr && !focused->isEnabled() && m_form->isAncestorOf(focused)) {
         m_disabledFocus = focused;
-        m_movedFocus = QApplication::focusWidget();
+        m_movedFocus = window()->focusWidget();
         return;
     }
     if (m_disabledFocus == nullptr || !m_disabledFocus->isEnabled()) return;
-    if (QApplication::focusWidget() == m_movedFocus) m_disabledFocus->setFocus(Qt::OtherFocusReason);
+    if (window()->focusWidget() == m_movedFocus) m_disabledFocus->setFocus(Qt::OtherFocusReason);
     m_disabledFocus = nullptr;
     m_movedFocus = nullptr;
 }
@@ -269,6 +288,10 @@ void CTesselView::RegisterEditCommands() {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && !IsMenu(now)) m_focusBeforeMenu = now;
     });
+    auto* keepSelection = new MenuKeyFocusOut(this);
+    for (int id : kFormEdits) {
+        if (QWidget* edit = GetDlgItem(id)) edit->installEventFilter(keepSelection);
+    }
     const auto target = [this] { return qobject_cast<QLineEdit*>(GetFocusedEdit()); };
     OnCommand(ID_EDIT_COPY, [target] {
         if (QLineEdit* edit = target()) edit->copy();

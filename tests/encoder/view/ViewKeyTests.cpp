@@ -113,6 +113,31 @@ TEST_F(ViewKeys, EnterInTheSourceEditKeepsTheFocusThere) {
     EXPECT_EQ(Edit(1010)->selectedText().toStdString(), File("missing.wav"));
 }
 
+TEST_F(ViewKeys, AfterTheSourceFormatDialogTheCaretIsBackInTheSourceEdit) {
+    const std::string raw = m_dir.Write("talk.pcm", Raw16(BuzzSignal(kRate, kRate)));
+    CTesselView& view = StartActive();
+    TypeKeys(1010, raw);
+    // The dialog is answered as a person answers it: Enter, once it has the keyboard.
+    bool answered = false;
+    AnswerNextDialog([&answered](QWidget& dialog) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* keys = dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog;
+        QTest::keyClick(keys, Qt::Key_Return);
+        answered = true;
+    });
+    Press(1010, Qt::Key_Return);
+    ASSERT_TRUE(answered);
+    ASSERT_NE(view.GetSource(), nullptr);
+    // Offscreen, no window manager hands the main window back its activation when the dialog closes.
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Focus() != nullptr; }, 5000));
+    QTest::keyClicks(Focus(), QStringLiteral("ZZ"));
+    EXPECT_EQ(Focus(), Edit(1010));
+    EXPECT_EQ(Edit(1010)->text().toStdString(), raw + "ZZ");
+    EXPECT_TRUE(Edit(1004)->text().isEmpty()) << Edit(1004)->text().toStdString();
+}
+
 TEST_F(ViewKeys, TypingCanBeUndoneAfterTheFormIsUpdated) {
     const std::string talk = m_dir.Write("talk.wav", Wave16(BuzzSignal(kRate, kRate), kRate));
     StartActive();

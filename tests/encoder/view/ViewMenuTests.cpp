@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTest>
+#include <functional>
 
 #include "MenuItems.h"
 #include "Screenshot.h"
@@ -173,6 +174,71 @@ TEST_F(ViewMenuTest, TheEditMenuOpenedByItsKeyActsOnTheFieldThatHadTheFocus) {
         EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
     }
     EXPECT_EQ(view.GetSource(), nullptr);
+}
+
+TEST_F(ViewMenuTest, TheEditMenuOpenedByItsKeyActsOnTheFieldsSelection) {
+    StartActive();
+    QMenu* menu = nullptr;
+    for (QAction* title : Frame().menuBar()->actions()) {
+        if (title->text() == kEdit) menu = title->menu();
+    }
+    ASSERT_NE(menu, nullptr);
+    const QString typed = QStringLiteral("Hello World");
+    const QString clip = QStringLiteral("Clip");
+    const struct {
+        const char* item;
+        Qt::Key mnemonic;
+        QString text;
+        QString clipboard;
+    } cases[] = {
+        {"Cu&t", Qt::Key_T, QString(), typed},
+        {"&Copy", Qt::Key_C, typed, typed},
+        {"&Paste", Qt::Key_P, clip, clip},
+        {"&Undo", Qt::Key_U, QString(), clip},
+    };
+    // An item of the menu opened by Alt+E is chosen by its mnemonic or by a click.
+    const struct {
+        const char* how;
+        std::function<void(QAction*, Qt::Key)> choose;
+    } ways[] = {
+        {"mnemonic", [menu](QAction*, Qt::Key key) { QTest::keyClick(menu, key); }},
+        {"click",
+         [menu](QAction* action, Qt::Key) {
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+         }},
+    };
+    QLineEdit* title = Edit(1004);
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.item) + " by " + way.how);
+            // Each case starts from an empty field without an undo history.
+            title->clear();
+            QApplication::clipboard()->setText(clip);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == clip; }, 5000));
+            TypeKeys(1004, typed);
+            QTest::keyClick(title, Qt::Key_Home, Qt::ShiftModifier);
+            ASSERT_EQ(title->selectedText().toStdString(), typed.toStdString());
+            QTest::keyClick(title, Qt::Key_E, Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+            QAction* action = FindMenuItem(Frame(), kEdit, QString::fromLatin1(c.item));
+            ASSERT_NE(action, nullptr);
+            // The items' states follow the field while the menu is open; the field still shows its selection.
+            EXPECT_TRUE(QTest::qWaitFor([action] { return action->isEnabled(); }, 5000));
+            EXPECT_EQ(title->selectedText().toStdString(), typed.toStdString());
+            if (c.mnemonic == Qt::Key_T && way.how == std::string("mnemonic")) {
+                QImage shot = Frame().grab().toImage();
+                QPainter painter(&shot);
+                painter.drawPixmap(menu->mapToGlobal(QPoint()) - Frame().mapToGlobal(QPoint()), menu->grab());
+                painter.end();
+                SaveScreenshot(shot, "selection");
+            }
+            way.choose(action, c.mnemonic);
+            ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+            EXPECT_EQ(title->text().toStdString(), c.text.toStdString());
+            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.clipboard.toStdString());
+            EXPECT_TRUE(QTest::qWaitFor([title] { return title->hasFocus(); }, 5000));
+        }
+    }
 }
 
 } // namespace
