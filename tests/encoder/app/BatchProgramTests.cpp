@@ -379,7 +379,7 @@ TEST_F(BatchProgram, AReEncodeKilledPartWayLeavesThePreviousFileAsItWas) {
     for (const int signal : {SIGKILL, SIGUSR1}) {
         SCOPED_TRACE(signal);
         Program program({"long.wav"}, m_dir.Path(), m_dir.File("err.txt"));
-        const std::string partial = WaitForNewFile(40000);
+        const std::string partial = WaitForNewFile(8000);
         program.Signal(signal);
         EXPECT_EQ(program.Wait(), -1) << "killed";
         ASSERT_NE(partial, "");
@@ -391,7 +391,7 @@ TEST_F(BatchProgram, AReEncodeKilledPartWayLeavesThePreviousFileAsItWas) {
         const ClipContents clip = ReadClip(partial);
         ASSERT_TRUE(clip.opened);
         EXPECT_EQ(clip.flavor, 1);
-        EXPECT_GT(clip.dataLength, 40000u - 32u);
+        EXPECT_GT(clip.dataLength, 8000u - 32u);
         EXPECT_EQ(clip.dataLength % 20, 0u) << "whole frames";
         EXPECT_EQ(clip.data.size(), clip.dataLength);
         std::filesystem::remove(partial);

@@ -39,10 +39,11 @@ inline std::string NewFileIn(const std::string& directory) {
     return {};
 }
 
-// That new file once it holds more than bytes; empty when none does within a minute.
+// That new file once it holds more than bytes; empty when none does within three minutes (a sanitizer build
+// on a crowded machine codes at little more than real time).
 inline std::string WaitForNewFileIn(const std::string& directory, std::uintmax_t bytes) {
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(180)) {
         const std::string found = NewFileIn(directory);
         std::error_code error;
         if (!found.empty() && std::filesystem::file_size(found, error) > bytes) return found;

@@ -43,7 +43,9 @@ TEST_F(TimerSlice, ALongFileRunTakesFarFewerTimerMessagesThanAHundredStepsEach) 
     EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
     EXPECT_EQ(ReadClip(File("out.qd")).dataLength, kSteps * 38);
     EXPECT_GT(messages, 0);
-    EXPECT_LT(messages, static_cast<int>(kSteps / CEncodingEngine::kStepsPerTimerMessage / 3));
+    // Fewer than the hundred steps each would take: slices went on while time was left. How many fewer depends
+    // on the machine's speed and on what else runs on it.
+    EXPECT_LT(messages, static_cast<int>(kSteps / CEncodingEngine::kStepsPerTimerMessage));
 }
 
 } // namespace

@@ -48,6 +48,14 @@ protected:
         const std::vector<std::int16_t> decoded = DecodeAll(*codec, clip.data);
         EXPECT_GT(EnvelopeCorrelation(decoded, source, rate), 0.85);
     }
+    // The file a run writes under its temporary name holds more than bytes.
+    bool NewFileHolds(std::uintmax_t bytes) const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(), error)) {
+            if (entry.path().filename().string().starts_with("tmpenc") && entry.file_size(error) > bytes) return true;
+        }
+        return false;
+    }
     void Describe(const std::string& title) {
         Type(1004, title);
         Type(1005, "An Author");
@@ -370,7 +378,8 @@ TEST_F(ViewRun, DestroyingTheViewMidRunFinishesTheDestination) {
     EnterPath(1010, m_dir.Write("long.wav", Wave16(speech, kRate)));
     Frame().Invoke(ID_START_ENCODING);
     ASSERT_TRUE(DispatchUntil([&] { return view.Engine().IsEncoding(); }));
-    DispatchUntil([] { return false; }, 100);
+    // Some frames coded, however slowly the machine codes them.
+    ASSERT_TRUE(DispatchUntil([&] { return NewFileHolds(100); }));
     ASSERT_TRUE(view.Engine().IsEncoding());
     m_app.reset();
     const ClipContents clip = ReadClip(File("long.qd"));
