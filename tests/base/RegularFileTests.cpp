@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "FifoWait.h"
 #include "TempDir.h"
@@ -30,15 +31,15 @@ struct Way {
     int flags;
 };
 
-// errno of every kind opened every way; 0: the file opens.
-TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
-    TempDir dir;
+// One of each kind in dir: a regular file "file" holding "text", a FIFO, a directory, a device, a link to the
+// file and one to the FIFO, and nothing.
+std::vector<Kind> EveryKindIn(TempDir& dir) {
     const std::string file = dir.WriteText("file", "text");
     const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
-    ASSERT_EQ(::symlink(fifo.c_str(), dir.File("link-to-fifo").c_str()), 0);
-    const Kind kinds[] = {
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
+    EXPECT_EQ(::symlink(fifo.c_str(), dir.File("link-to-fifo").c_str()), 0);
+    return {
         {"regular file", file, ""},
         {"FIFO", fifo, fifo},
         {"directory", dir.Path(), ""},
@@ -47,6 +48,12 @@ TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
         {"link to a FIFO", dir.File("link-to-fifo"), fifo},
         {"nothing", dir.File("absent"), ""},
     };
+}
+
+// errno of every kind opened every way; 0: the file opens.
+TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
+    TempDir dir;
+    const std::vector<Kind> kinds = EveryKindIn(dir);
     const Way ways[] = {
         {"read", O_RDONLY},
         {"write", O_WRONLY},
@@ -96,35 +103,23 @@ TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
 // that could wait.
 TEST(IsRegularFile, TellsTheKindWithoutOpening) {
     TempDir dir;
-    const std::string file = dir.WriteText("file", "text");
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
-    ASSERT_EQ(::symlink(fifo.c_str(), dir.File("link-to-fifo").c_str()), 0);
-    const struct {
-        Kind kind;
-        int error; // 0: a regular file
-    } cases[] = {
-        {{"regular file", file, ""}, 0},
-        {{"FIFO", fifo, fifo}, EINVAL},
-        {{"directory", dir.Path(), ""}, EISDIR},
-        {{"device", "/dev/null", ""}, EINVAL},
-        {{"link to a regular file", dir.File("link"), ""}, 0},
-        {{"link to a FIFO", dir.File("link-to-fifo"), fifo}, EINVAL},
-        {{"nothing", dir.File("absent"), ""}, ENOENT},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind.name);
-        const auto ask = [&c] {
+    const std::vector<Kind> kinds = EveryKindIn(dir);
+    // errno for each kind in turn; 0: a regular file.
+    const int expected[] = {0, EINVAL, EISDIR, EINVAL, 0, EINVAL, ENOENT};
+    ASSERT_EQ(kinds.size(), std::size(expected));
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const Kind& kind = kinds[k];
+        SCOPED_TRACE(kind.name);
+        const auto ask = [&kind] {
             errno = 0;
-            const bool regular = qdbase::IsRegularFile(c.kind.path.c_str());
+            const bool regular = qdbase::IsRegularFile(kind.path.c_str());
             return std::pair(regular, errno);
         };
-        const auto result = c.kind.fifo.empty() ? std::optional(ask()) : CallBesideFifo(c.kind.fifo, ask);
+        const auto result = kind.fifo.empty() ? std::optional(ask()) : CallBesideFifo(kind.fifo, ask);
         ASSERT_TRUE(result.has_value()) << "the question waited on the FIFO";
-        EXPECT_EQ(result->first, c.error == 0);
-        if (c.error != 0) {
-            EXPECT_EQ(result->second, c.error) << std::strerror(result->second);
+        EXPECT_EQ(result->first, expected[k] == 0);
+        if (expected[k] != 0) {
+            EXPECT_EQ(result->second, expected[k]) << std::strerror(result->second);
         }
     }
 }
