@@ -103,7 +103,8 @@ void CMainFrame::OnStartEncoding() {
 }
 
 void CMainFrame::OnStopEncoding() {
-    if (m_encoding) m_stopRequested = plat::TRUE;
+    // A start that has not reached the view yet is only dropped: no run would end and clear the request.
+    if (m_encoding && m_runUnderway) m_stopRequested = plat::TRUE;
     if (m_pRunView != nullptr) {
         m_pRunView->StopEncoding();
         m_encoding = plat::FALSE;

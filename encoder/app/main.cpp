@@ -1,10 +1,11 @@
 // The encoder program: Qt takes its own options first; "--help" prints the command line's form. A batch
-// run where no display is named runs offscreen; the window with no display to show on is refused, and so is
-// an unknown option, as it is with one.
+// run where no display is named runs offscreen, and so does one whose display cannot be opened; the window
+// with no display to show on is refused, and so is an unknown option, as it is with one.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/dialogs/Unattended.h"
 #include "ui/files/QtFileDialogPresenter.h"
+#include "ui/session/HeldPlatformMessages.h"
 #include "ui/session/RuntimeDirectory.h"
 
 namespace {
@@ -34,11 +36,22 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    std::optional<CHeldPlatformMessages> tried;
+    std::string display;
     switch (ChoosePlatform(argc, argv, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                            std::getenv("QT_QPA_PLATFORM"))) {
     case PlatformChoice::kOffscreen:
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         break;
+    case PlatformChoice::kDisplayOrOffscreen: {
+        // The window system takes the first platform of the list that starts.
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", DisplayThenOffscreen(x11, wayland, std::getenv("XDG_SESSION_TYPE")).c_str(), 1);
+        display = x11 != nullptr && *x11 != '\0' ? x11 : wayland;
+        tried.emplace();
+        break;
+    }
     case PlatformChoice::kNoDisplay:
         // An option nobody knows is the fault to name, display or not; the window system's options are
         // all still in argv here.
@@ -54,9 +67,13 @@ int main(int argc, char** argv) {
     }
     EnsureRuntimeDirectory();
     QApplication qt(argc, argv);
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (tried) {
+        tried->Release(offscreen, "encoder: cannot open the display " + display + ": the run goes on offscreen\n");
+    }
     // With nobody to answer, a dialog cancels as a message box takes its default.
     SetUnattendedLinePrefix("encoder: ");
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) SetUnattended(true);
+    if (offscreen) SetUnattended(true);
     NameApplication();
     QApplication::setWindowIcon(ProgramIcon());
     QtMessageBoxOptions boxes;

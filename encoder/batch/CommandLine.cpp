@@ -97,11 +97,14 @@ CCommandLine SplitCommandLine(const std::vector<std::string>& args) {
 
 PlatformChoice ChoosePlatform(int argc, const char* const* argv, const char* display, const char* waylandDisplay,
                               const char* platform) {
-    if (Named(display) || Named(waylandDisplay) || Named(platform)) return PlatformChoice::kAsNamed;
+    if (Named(platform)) return PlatformChoice::kAsNamed;
     bool file = false;
     for (int i = 1; i < argc; ++i) {
         // Whatever follows "--" names files.
-        if (EndsOptions(argv[i])) return file || i + 1 < argc ? PlatformChoice::kOffscreen : PlatformChoice::kNoDisplay;
+        if (EndsOptions(argv[i])) {
+            file = file || i + 1 < argc;
+            break;
+        }
         const char* option = OptionName(argv[i]);
         if (option == nullptr || std::strcmp(argv[i], "-") == 0) {
             file = true;
@@ -112,5 +115,16 @@ PlatformChoice ChoosePlatform(int argc, const char* const* argv, const char* dis
         }
         if (TakesValue(option)) ++i;
     }
-    return file ? PlatformChoice::kOffscreen : PlatformChoice::kNoDisplay;
+    const bool displayNamed = Named(display) || Named(waylandDisplay);
+    if (!file) return displayNamed ? PlatformChoice::kAsNamed : PlatformChoice::kNoDisplay;
+    return displayNamed ? PlatformChoice::kDisplayOrOffscreen : PlatformChoice::kOffscreen;
+}
+
+std::string DisplayThenOffscreen(const char* display, const char* waylandDisplay, const char* sessionType) {
+    const bool x11 = Named(display);
+    const bool waylandFirst =
+        Named(waylandDisplay) && (!x11 || (sessionType != nullptr && std::strcmp(sessionType, "wayland") == 0));
+    std::string platforms = waylandFirst ? "wayland;" : "";
+    if (x11) platforms += "xcb;";
+    return platforms + "offscreen";
 }

@@ -62,6 +62,8 @@ void CEncodingEngine::OnStartEncoding() {
     CAudioFile* source = Source();
     m_sourceIsCompressed = m_run.sourceIsFile && source && source->GetState() == CAudioFile::kCompressed;
     m_recordedBuffers = 0;
+    // From here a stop is the run's: one that comes before its first step ends it there.
+    m_stopRun = plat::FALSE;
     m_encoding = plat::TRUE;
     m_terminated = plat::TRUE;
     m_runFailed = plat::FALSE;
@@ -200,7 +202,6 @@ void CEncodingEngine::BeginEncoding() {
     destination->SetLiveHeader(!m_run.sourceIsFile || !m_run.destinationIsFile ? plat::TRUE : plat::FALSE);
     if (!StartObjects(inBytes, outBytes)) return;
 
-    m_stopRun = plat::FALSE;
     CSignalPanel* input = m_view.GetInputPanel();
     CSignalPanel* output = DisplayOn() ? m_view.GetOutputPanel() : nullptr;
     if (input) input->SetPosition(-1);

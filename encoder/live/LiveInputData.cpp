@@ -6,10 +6,12 @@
 #include "core/StringIds.h"
 #include "live/LiveInput.h"
 
+// A buffer that cannot be had fails the source (state 7), so that the run ends failed: what it wrote is not
+// the recording, and nothing of it takes the destination's name.
 std::uint32_t CLiveInput::FetchBuffer(plat::BYTE** data) {
     *data = nullptr;
     if (m_blockBytes == 0) {
-        Report(IDS_LIVE_READ_ERROR);
+        Fail(IDS_LIVE_READ_ERROR);
         m_endOfData = plat::TRUE;
         return 0;
     }
@@ -18,7 +20,7 @@ std::uint32_t CLiveInput::FetchBuffer(plat::BYTE** data) {
         return 0;
     }
     if (!m_functions.getRecordedData(&m_currentSlot)) {
-        Report(IDS_LIVE_NOT_REAL_TIME);
+        Fail(IDS_LIVE_NOT_REAL_TIME);
         m_currentSlot = nullptr;
         m_endOfData = plat::TRUE;
         return 0;
@@ -28,7 +30,7 @@ std::uint32_t CLiveInput::FetchBuffer(plat::BYTE** data) {
         return 0;
     }
     if (m_currentSlot->state != RECSLOT_FILLED) {
-        Report(IDS_LIVE_READ_ERROR);
+        Fail(IDS_LIVE_READ_ERROR);
         m_currentSlot = nullptr;
         m_endOfData = plat::TRUE;
         return 0;

@@ -7,6 +7,7 @@
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
+#include "ui/dialogs/Unattended.h"
 #include "view/TesselView.h"
 #include "view/ViewFrame.h"
 
@@ -29,12 +30,12 @@ plat::BOOL ReadFlag(const CProfileFile& profile, const char* key, int defaultVal
 plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFile* profile) {
     SelectModeButton(m_tabFileDestination);
     // A settings file refused whole (a typing error in a script, a file far too large) is said, and the run
-    // goes on with every key's default.
+    // goes on with every key's default: a line, never a box, since a batch run waits for nobody, display or not.
     if (profile != nullptr) {
         if (profile->IsTooLarge()) {
-            ReportError(m_hwnd, IDS_SETTINGS_FILE_TOO_LARGE, profile->GetPath());
+            ReportErrorLine(UnattendedLinePrefix(), IDS_SETTINGS_FILE_TOO_LARGE, profile->GetPath());
         } else if (const std::string why = profile->WhyUnreadable(); !why.empty()) {
-            ReportError(m_hwnd, IDS_SETTINGS_FILE_UNREADABLE, profile->GetPath(), why);
+            ReportErrorLine(UnattendedLinePrefix(), IDS_SETTINGS_FILE_UNREADABLE, profile->GetPath(), why);
         }
     }
     SetSourceFile(source);

@@ -152,7 +152,32 @@ TEST_F(BatchProgram, WithoutADisplayTheProgramRunsOffscreenByItself) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
     const Outcome run = Encode({"talk.wav"});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_TRUE(ReadClip(Destination()).opened);
+}
+
+// A display named that no server answers (a dead ssh forward, cron with DISPLAY set): the run goes on
+// offscreen, as without one, and says so in one line.
+TEST_F(BatchProgram, ADisplayThatCannotBeOpenedLeavesTheRunOffscreen) {
+    const ScopedEnv platform{"QT_QPA_PLATFORM", ""};
+    const struct {
+        const char* display;
+        const char* wayland;
+        const char* named;
+    } cases[] = {{":987", "", ":987"}, {"", "wayland-987", "wayland-987"}, {":987", "wayland-987", ":987"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const ScopedEnv display{"DISPLAY", c.display};
+        const ScopedEnv wayland{"WAYLAND_DISPLAY", c.wayland};
+        std::filesystem::remove(Destination());
+        const Outcome run = Encode({"talk.wav"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err,
+                  std::string("encoder: cannot open the display ") + c.named + ": the run goes on offscreen\n");
+        const ClipContents clip = ReadClip(Destination());
+        ASSERT_TRUE(clip.opened);
+        EXPECT_EQ(clip.dataLength, (m_speech.size() + 159) / 160 * 20);
+    }
 }
 
 TEST_F(BatchProgram, ACompressionThatNoPlugInHasKeepsTheChosenCodec) {

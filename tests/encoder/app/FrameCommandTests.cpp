@@ -19,9 +19,11 @@ void Enter(CMainFrame& frame, CStandInView& view, RunState state) {
         break;
     case RunState::Encoding:
         frame.Invoke(ID_START_ENCODING);
+        QApplication::processEvents(); // the posted start reaches the view
         break;
     case RunState::StopRequested:
         frame.Invoke(ID_START_ENCODING);
+        QApplication::processEvents();
         frame.Invoke(ID_STOP_ENCODING);
         break;
     case RunState::Drawing:
@@ -149,6 +151,7 @@ TEST_F(AppTest, ViewSwitchReplacesTheViewOnlyWhenIdleAndDifferent) {
     frame.Invoke(ID_START_ENCODING);
     frame.SendCommand(ID_VIEW_EVENTS); // the handler refuses too, not only the disabled command
     EXPECT_EQ(frame.ActiveView(), first);
+    QApplication::processEvents(); // the run begins in the view
     frame.Invoke(ID_STOP_ENCODING);
     frame.SendCommand(ID_VIEW_EVENTS);
     EXPECT_EQ(frame.ActiveView(), first);
@@ -178,6 +181,7 @@ TEST_F(AppTest, AcceleratorsInvokeTheirCommandsOnlyWhileEnabled) {
     EXPECT_FALSE(frame.IsStopRequested());
     QTest::keyClick(&frame, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(frame.IsEncoding());
+    QApplication::processEvents(); // the run begins in the view
     QTest::keyClick(&frame, Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(frame.IsEncoding());
     EXPECT_TRUE(frame.IsStopRequested());

@@ -59,6 +59,7 @@ TEST_F(AppTest, ADropIsRefusedWhileBusyAndInTheEventView) {
     frame.Invoke(ID_START_ENCODING);
     frame.OnDropFiles(drop);
     EXPECT_EQ(View().SourceFile(), "");
+    QApplication::processEvents(); // the run begins in the view
     frame.Invoke(ID_STOP_ENCODING);
     frame.OnDropFiles(drop); // the stopped run still ends
     EXPECT_EQ(View().SourceFile(), "");
@@ -87,6 +88,7 @@ TEST_F(AppTest, ClosingWhileEncodingShowsTheMessageAndKeepsTheWindow) {
 TEST_F(AppTest, ClosingWhileAStoppedRunDrainsWaitsForItsEnd) {
     CMainFrame& frame = Start();
     frame.Invoke(ID_START_ENCODING);
+    QApplication::processEvents(); // the run begins in the view
     frame.Invoke(ID_STOP_ENCODING);
     EXPECT_FALSE(frame.close());
     EXPECT_TRUE(frame.isVisible());

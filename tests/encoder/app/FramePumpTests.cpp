@@ -47,6 +47,7 @@ TEST_F(AppTest, AStoppedRunPastItsTimeOutAsksAndCancelWithdrawsTheStop) {
     settings->values[Pref::TimeOut] = "100";
     CMainFrame& frame = Start(settings);
     frame.Invoke(ID_START_ENCODING);
+    QApplication::processEvents(); // the run begins in the view
     frame.Invoke(ID_STOP_ENCODING);
     frame.CheckStopTimeout(); // within the time-out: no question
     EXPECT_TRUE(plat::RecordedMessageBoxes().shown.empty());

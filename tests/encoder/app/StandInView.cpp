@@ -27,11 +27,12 @@ void CStandInView::StopEncoding() {
     // Nothing is buffered: the run ends with the next turn of the event loop.
     const bool run = m_running;
     m_running = false;
+    // Without a run, as the engine, it leaves the frame's stop request alone.
     QTimer::singleShot(0, this, [this, run] {
-        if (m_frame != nullptr) {
+        if (m_frame != nullptr && run) {
             m_frame->SetStopRequested(plat::FALSE);
             m_frame->UpdateToolBar();
-            if (run) m_frame->OnRunEnded(plat::FALSE);
+            m_frame->OnRunEnded(plat::FALSE);
         }
         EndDrawing();
     });

@@ -54,7 +54,7 @@ TEST(CommandLine, ArgumentOneIsTheSourceAndArgumentTwoTheSettingsFile) {
 
 TEST(CommandLine, ABatchRunWithoutADisplayTakesTheOffscreenPlatformAndTheWindowHasNone) {
     constexpr PlatformChoice named = PlatformChoice::kAsNamed, offscreen = PlatformChoice::kOffscreen,
-                             none = PlatformChoice::kNoDisplay;
+                             none = PlatformChoice::kNoDisplay, orOffscreen = PlatformChoice::kDisplayOrOffscreen;
     const struct {
         std::vector<const char*> argv;
         const char* display;
@@ -64,9 +64,13 @@ TEST(CommandLine, ABatchRunWithoutADisplayTakesTheOffscreenPlatformAndTheWindowH
     } cases[] = {
         {{"encoder", "talk.wav"}, nullptr, nullptr, nullptr, offscreen},
         {{"encoder", "talk.wav", "news.ini"}, "", "", "", offscreen},
-        {{"encoder", "talk.wav"}, ":0", nullptr, nullptr, named},
-        {{"encoder", "talk.wav"}, nullptr, "wayland-0", nullptr, named},
+        // A display in the environment may not open: a batch run falls back to offscreen.
+        {{"encoder", "talk.wav"}, ":0", nullptr, nullptr, orOffscreen},
+        {{"encoder", "talk.wav"}, nullptr, "wayland-0", nullptr, orOffscreen},
+        {{"encoder", "--", "-x.wav"}, ":0", nullptr, nullptr, orOffscreen},
         {{"encoder", "talk.wav"}, nullptr, nullptr, "xcb", named},
+        {{"encoder", "talk.wav"}, ":0", nullptr, "xcb", named},
+        {{"encoder", "-display", ":1", "talk.wav"}, ":0", nullptr, nullptr, named},
         // The window alone has nowhere to show.
         {{"encoder"}, nullptr, nullptr, nullptr, none},
         {{"encoder"}, "", "", "", none},
@@ -94,6 +98,24 @@ TEST(CommandLine, ABatchRunWithoutADisplayTakesTheOffscreenPlatformAndTheWindowH
         EXPECT_EQ(ChoosePlatform(static_cast<int>(c.argv.size()), c.argv.data(), c.display, c.wayland, c.platform),
                   c.choice)
             << line;
+    }
+}
+
+TEST(CommandLine, ADisplayThatMayNotOpenIsTriedBeforeOffscreen) {
+    const struct {
+        const char* display;
+        const char* wayland;
+        const char* session;
+        const char* platforms;
+    } cases[] = {
+        {":0", nullptr, nullptr, "xcb;offscreen"},     {nullptr, "wayland-0", nullptr, "wayland;offscreen"},
+        {"", "wayland-0", "x11", "wayland;offscreen"}, {":0", "wayland-0", "x11", "xcb;offscreen"},
+        {":0", "wayland-0", nullptr, "xcb;offscreen"}, {":0", "wayland-0", "wayland", "wayland;xcb;offscreen"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayThenOffscreen(c.display, c.wayland, c.session), c.platforms)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.session ? c.session : "-");
     }
 }
 

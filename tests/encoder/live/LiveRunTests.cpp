@@ -1,10 +1,14 @@
 // Whole runs from live input through the engine: the recorder started with the view as the notified window,
 // every recorded buffer coded into the file, and the file's audio following what was recorded.
+#include <filesystem>
+
 #include "LiveFixture.h"
 #include "RunFiles.h"
 #include "core/StringIds.h"
 #include "plat/fake_wave.h"
+#include "plat/message_queue.h"
 #include "player/DispatchPendingMessages.h"
+#include "sources/FileExistsDlg.h"
 
 namespace {
 
@@ -70,6 +74,56 @@ TEST_F(LiveRun, AMissingPlugInEndsTheRunBeforeItStarts) {
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Could not load the DLL necessary for live audio data input."});
     EXPECT_EQ(m_view->source, nullptr);
     EXPECT_FALSE(m_view->engine.IsEncoding());
+}
+
+// The recording falls behind: every buffer of the recorder's ring fills while the run takes none, so the next
+// one it asks for is refused. The run fails with its message at that buffer, the first or a later one, and
+// as any failed run leaves nothing under the destination's name: an earlier file stays as it was.
+TEST_F(LiveRun, ARecordingThatFallsBehindFailsAndLeavesNothingUnderTheName) {
+    // The device fills the ring; only its own completions are dispatched, none of the run's steps.
+    const auto fillTheRing = [] {
+        for (int i = 0; i <= kRecorderSlots; ++i) {
+            plat::FakeWave().Record(1);
+            plat::MSG msg{};
+            while (plat::PeekMessage(&msg, nullptr, plat::MM_WIM_DATA, plat::MM_WIM_DATA, plat::PM_REMOVE)) {
+                plat::DispatchMessage(&msg);
+            }
+        }
+    };
+    // The earlier file is to be replaced, as the file-exists question's OK says.
+    SetFileExistsPresenter([](CFileExistsDlg&) { return plat::IDOK; });
+    const struct {
+        const char* what;
+        int buffersCoded;
+        bool earlier;
+    } cases[] = {
+        {"at the first buffer", 0, false},
+        {"at the first buffer, earlier file", 0, true},
+        {"after two buffers", 2, false},
+        {"after two buffers, earlier file", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBoxes();
+        std::filesystem::remove(File("live.qd"));
+        std::vector<std::uint8_t> before;
+        if (c.earlier) {
+            WriteClip(File("live.qd"), {"Old", "", ""}, 1, "lpcJ", std::vector<std::uint8_t>(2000, 7), 20);
+            before = m_dir.Read("live.qd");
+        }
+        ASSERT_TRUE(RunUntil([] { return true; }));
+        ASSERT_TRUE(m_view->engine.IsEncoding());
+        Record(c.buffersCoded);
+        fillTheRing();
+        ASSERT_TRUE(FinishRun()) << "the run goes on";
+        EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Can not support Live Stream in real-time on this machine."});
+        EXPECT_EQ(m_dir.List(), c.earlier ? std::vector<std::string>{"live.qd"} : std::vector<std::string>{});
+        if (c.earlier) {
+            EXPECT_TRUE(m_dir.Read("live.qd") == before) << "the earlier file was replaced";
+        }
+        m_view->source.reset();
+    }
 }
 
 } // namespace

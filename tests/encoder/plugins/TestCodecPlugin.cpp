@@ -1,9 +1,11 @@
 // A codec plug-in for the tests, built once per variant: flavor, name, frame geometry, which exports it has
 // and whether its encoder refuses every format are compile-time settings. Every call is appended to the file
-// named by $QD_TEST_PLUGIN_LOG. One that is slow to load holds its caller in Compression_Name, signals or not.
+// named by $QD_TEST_PLUGIN_LOG. One that is slow to load holds its caller in Compression_Name, signals or not;
+// one may raise a signal as it codes its first frame, as a signal that comes once a run codes.
 // Encode stores each frame's first sample's high byte in every byte of the frame; Decode turns each byte
 // of a present frame back into samples of that byte x 256.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +73,11 @@ int32_t InitEncoder(int32_t sampleRate, int32_t bitsPerSample, int32_t* samplesP
 
 #ifndef TEST_OMIT_ENCODE
 int32_t Encode(const int16_t* samples, uint8_t* frame) {
+#ifdef TEST_SIGNAL_IN_FIRST_ENCODE
+    static bool raised = false;
+    if (!raised) std::raise(TEST_SIGNAL_IN_FIRST_ENCODE);
+    raised = true;
+#endif
     std::memset(frame, static_cast<unsigned char>(samples[0] >> 8), TEST_BYTES_PER_FRAME);
     return 0;
 }

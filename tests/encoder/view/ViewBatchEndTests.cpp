@@ -1,6 +1,6 @@
 // Batch runs through the encoding view that end: a run that fails ends the program with a non-zero status
-// as a complete one ends it with zero, and a termination signal ends it also while a dialog waits for an
-// answer.
+// as a complete one ends it with zero, a termination signal ends it also while a dialog waits for an answer,
+// and a stop or a signal at any step of the run's start ends it too.
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -13,7 +13,9 @@
 #include "FileSizeLimit.h"
 #include "RunFiles.h"
 #include "ViewFixture.h"
+#include "app/TerminationSignals.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
+#include "ui/commands/CommandIds.h"
 
 namespace {
 
@@ -114,6 +116,107 @@ TEST_F(ViewBatchEnd, ASignalEndsTheProgramWhileADialogWaitsForAnAnswer) {
         EXPECT_FALSE(std::filesystem::exists(File("notes.qd"))) << c.what;
         plat::SetMessageBoxPresenter({});
         m_app.reset();
+    }
+}
+
+// Acts once at a moment of a batch run's start: as the start that the frame posts to the view is about to
+// run, or once the engine has begun the run and the start has not returned to the loop yet. (The form's checks
+// before that send nothing a signal could come with.)
+class AtStartStep : public QObject {
+public:
+    enum Moment { kBeforeQueuedStart, kOnceRunBegun };
+
+    AtStartStep(const std::unique_ptr<CEncoderApp>& app, Moment moment, std::function<void()> act)
+            : m_app(app), m_moment(moment), m_act(std::move(act)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~AtStartStep() override { QApplication::instance()->removeEventFilter(this); }
+    bool Acted() const { return m_acted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_acted || !m_act || !m_app || m_app->MainFrame() == nullptr) return false;
+        CMainFrame& frame = *m_app->MainFrame();
+        auto* view = dynamic_cast<CTesselView*>(frame.ActiveView());
+        if (view == nullptr) return false;
+        if (m_inStart) {
+            if (event != m_start && view->Engine().IsEncoding()) Act();
+            return false;
+        }
+        if (event->type() != QEvent::MetaCall || !frame.IsEncoding() || watched != &view->Widget()) return false;
+        if (m_moment == kBeforeQueuedStart) {
+            Act();
+            return false;
+        }
+        // Delivered from here, so that what the start sends meanwhile is seen as inside it.
+        m_inStart = true;
+        m_start = event;
+        QCoreApplication::sendEvent(watched, event);
+        m_inStart = false;
+        return true;
+    }
+
+private:
+    void Act() {
+        m_acted = true;
+        m_act();
+    }
+
+    const std::unique_ptr<CEncoderApp>& m_app;
+    Moment m_moment;
+    std::function<void()> m_act;
+    bool m_acted = false;
+    bool m_inStart = false;
+    const QEvent* m_start = nullptr;
+};
+
+// Whatever step of the start a stop or a signal comes at, the program ends by itself with status 1 and leaves
+// no temporary file; a run that had not begun leaves nothing under the destination's name, one that had begun
+// its part.
+TEST_F(ViewBatchEnd, AStopOrASignalAtEachStepOfTheStartEndsTheProgram) {
+    AddCodec("codec_signals_while_coding", "qd3202_s.so");
+    // Long enough that no run ends before the signal is taken.
+    const std::string source = m_dir.Write("long.wav", Wave16(BuzzSignal(600 * kRate, kRate), kRate));
+    m_dir.WriteText("plain.ini", "[Default Settings]\nCompression=1\n");
+    m_dir.WriteText("coding.ini", "[Default Settings]\nCompression=2\n");
+    const auto signalTaken = [] {
+        std::raise(SIGTERM);
+        CTerminationSignals::TakePending();
+    };
+    const auto signalPending = [] { std::raise(SIGTERM); };
+    struct Case {
+        const char* what;
+        AtStartStep::Moment moment;
+        std::function<void()> act; // none: the codec raises the signal as it codes the first frame
+        const char* settings;
+        bool runBegins;
+    };
+    const Case cases[] = {
+        {"the stop command before the queued start runs", AtStartStep::kBeforeQueuedStart,
+         [this] { Frame().SendCommand(ID_STOP_ENCODING); }, "plain.ini", false},
+        {"a signal taken before the queued start runs", AtStartStep::kBeforeQueuedStart, signalTaken, "plain.ini",
+         false},
+        {"a signal that the queued start takes", AtStartStep::kBeforeQueuedStart, signalPending, "plain.ini", false},
+        {"a signal taken once the run has begun", AtStartStep::kOnceRunBegun, signalTaken, "plain.ini", true},
+        {"a signal that comes once the run has begun", AtStartStep::kOnceRunBegun, signalPending, "plain.ini", true},
+        {"a signal as the run codes its first frame", AtStartStep::kBeforeQueuedStart, nullptr, "coding.ini", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AtStartStep step(m_app, c.moment, c.act);
+        ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(File(c.settings))}));
+        EXPECT_EQ(step.Acted(), c.act != nullptr);
+        ExpectProgramEndedIncomplete(c.what);
+        m_app.reset();
+        std::vector<std::string> left{"coding.ini", "long.wav", "plain.ini", "talk.wav"};
+        if (c.runBegins) {
+            const ClipContents clip = ReadClip(File("long.qd"));
+            EXPECT_TRUE(clip.opened);
+            EXPECT_EQ(clip.data.size(), clip.dataLength);
+            left.insert(left.begin() + 1, "long.qd");
+        }
+        EXPECT_EQ(m_dir.List(), left);
+        std::filesystem::remove(File("long.qd"));
     }
 }
 

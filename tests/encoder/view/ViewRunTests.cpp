@@ -27,6 +27,7 @@
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/dialogs/TemplateDialog.h"
+#include "ui/dialogs/Unattended.h"
 
 namespace {
 
@@ -245,32 +246,59 @@ TEST_F(ViewRun, ABatchRunThatEndsClosesTheWindowWithoutStoringPreferences) {
 }
 
 // A settings file larger than any settings file would be is not read at all, nor is one that cannot be read:
-// the run says so in a box, as it says everything, and goes on with every key's default.
-TEST_F(ViewRun, ABatchSettingsFileRefusedWholeIsSaidInABox) {
+// the run says so in one line on standard error and goes on with every key's default. No box waits for an
+// answer, also where boxes are shown and answered (a batch run with a display).
+TEST_F(ViewRun, ABatchSettingsFileRefusedWholeIsOneLineAndNoBox) {
     const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
     const std::string source = m_dir.Write("batch.wav", Wave16(speech, kRate));
     std::string text = "[Default Settings]\nTitle=Batch Title\n";
     while (text.size() < (2u << 20)) text += "; " + std::string(1000, 'x') + "\n";
     const std::string large = m_dir.WriteText("batch.ini", text);
     const std::string missing = File("missing.ini");
+    const std::string directory = File("folder.ini");
+    std::filesystem::create_directory(directory);
     const std::pair<std::string, std::string> cases[] = {
         {large, "The settings file " + large + " is larger than 1 MiB; its settings are not used."},
         {missing,
          "cannot read settings file " + missing + " (No such file or directory): every setting takes its default"},
+        {directory, "cannot read settings file " + directory + " (Is a directory): every setting takes its default"},
     };
-    for (const auto& [settings, message] : cases) {
-        SCOPED_TRACE(settings);
-        ClearBoxes();
-        std::filesystem::remove(File("batch.qd"));
-        ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(settings)}));
-        DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
-        EXPECT_FALSE(Frame().isVisible());
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
-        const ClipContents clip = ReadClip(File("batch.qd"));
-        EXPECT_EQ(clip.title, "");
-        ExpectCodedFrom(File("batch.qd"), speech, kRate);
-        m_app.reset();
+    SetUnattendedLinePrefix("encoder: ");
+    for (const bool shownBoxes : {false, true}) {
+        for (const auto& [settings, message] : cases) {
+            SCOPED_TRACE(settings + (shownBoxes ? ", boxes shown" : ", boxes recorded"));
+            ClearBoxes();
+            // A box that is shown all the same is closed, so that the run goes on to tell.
+            int boxesShown = 0;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    ++boxesShown;
+                    box->reject();
+                }
+            });
+            if (shownBoxes) {
+                plat::SetMessageBoxPresenter(MakeQtMessageBoxPresenter({{}, true, "encoder: "}));
+                closer.start(50);
+            }
+            std::filesystem::remove(File("batch.qd"));
+            testing::internal::CaptureStderr();
+            const bool made = StartBatch({QString::fromStdString(source), QString::fromStdString(settings)});
+            const std::string err = testing::internal::GetCapturedStderr();
+            plat::SetMessageBoxPresenter({});
+            ASSERT_TRUE(made);
+            DispatchUntil([&] { return !Frame().isVisible(); }, 5000);
+            EXPECT_FALSE(Frame().isVisible());
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+            EXPECT_EQ(boxesShown, 0);
+            EXPECT_EQ(err, "encoder: Quendel Encoder Error: " + message + "\n");
+            const ClipContents clip = ReadClip(File("batch.qd"));
+            EXPECT_EQ(clip.title, "");
+            ExpectCodedFrom(File("batch.qd"), speech, kRate);
+            m_app.reset();
+        }
     }
+    SetUnattendedLinePrefix({});
 }
 
 // In a folder everyone may write, another user made the destination's name a link to one of the runner's
