@@ -37,6 +37,8 @@ public:
     int Descriptor() const { return m_fd; }
     // The target was a link that may not be followed.
     bool RefusedLink() const { return m_refusedLink; }
+    // The file replaced, its links followed; empty before Open.
+    const std::string& TargetPath() const { return m_target; }
     // Flushes the new file to disk, gives it what the file it replaces had (KeepAttributes), and puts it in
     // the target's place; false with errno set when it could not (the target then stays as it was, unless
     // another user swapped the new file's name in the meantime).
