@@ -12,9 +12,9 @@ struct KeyLine {
 
 constexpr KeyLine kLines[] = {
     {BatchKey::kSourceFile, "integer, 1", "0 takes the live input as the source instead of the file"},
-    {BatchKey::kTitle, "text, empty", "title of the new file; over 255 bytes (UTF-8) refuses the run"},
-    {BatchKey::kAuthor, "text, empty", "author of the new file; over 255 bytes (UTF-8) refuses the run"},
-    {BatchKey::kCopyright, "text, empty", "copyright of the new file; over 255 bytes (UTF-8) refuses the run"},
+    {BatchKey::kTitle, "text, empty", "title of the new file; cut to 254 bytes (UTF-8), whole characters"},
+    {BatchKey::kAuthor, "text, empty", "author of the new file; cut to 254 bytes (UTF-8), whole characters"},
+    {BatchKey::kCopyright, "text, empty", "copyright of the new file; cut to 254 bytes (UTF-8), whole characters"},
     {BatchKey::kCompression, "integer, 1", "codec flavor; one that no plug-in has keeps the codec chosen"},
     {BatchKey::kPlay, "integer, 0", "1 plays while encoding"},
     {BatchKey::kSelectiveRecord, "integer, 0", "1 enables selective record"},
@@ -22,7 +22,7 @@ constexpr KeyLine kLines[] = {
     {BatchKey::kPlayStream, "integer, 1", "what is played: 1 the source, 2 the decoded output"},
 };
 
-static_assert(BatchKey::kTextLimit == 255, "the text keys' lines name the limit");
+static_assert(BatchKey::kTextLimit == 254, "the text keys' lines name the limit");
 
 } // namespace
 

@@ -24,9 +24,9 @@ inline constexpr int kPlayDefault = 0;
 inline constexpr int kSelectiveRecordDefault = 0;
 inline constexpr int kVellutoDefault = 1;
 inline constexpr int kPlayStreamDefault = 1; // 1: the source is played, 2: the decoded output
-// The longest title, author or copyright a new file stores, in bytes of UTF-8 text; a longer one refuses the
-// run, as the form refuses it.
-inline constexpr unsigned kTextLimit = 255;
+// The longest title, author or copyright a batch run takes, in bytes of UTF-8 text (one less than the form
+// takes); of a longer one the run takes the first kTextLimit bytes, cut back to whole characters, and says so.
+inline constexpr unsigned kTextLimit = 254;
 // The text keys are read through a buffer that holds one byte more than the limit, so that a longer text shows.
 inline constexpr unsigned kTextBufferSize = kTextLimit + 2;
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "plat/profile.h"
@@ -36,4 +37,14 @@ int CProfileFile::GetInt(const char* section, const char* key, int defaultValue)
 plat::BOOL CProfileFile::GetString(const char* section, const char* key, char* buffer, plat::DWORD size) const {
     if (buffer == nullptr || size == 0) return plat::FALSE;
     return m_profile.GetString(section, key, "", buffer, size) > 0 ? plat::TRUE : plat::FALSE;
+}
+
+plat::BOOL CProfileFile::WriteString(const char* section, const char* key, const char* text) {
+    if (!plat::WritePrivateProfileString(section, key, text, m_path.c_str())) return plat::FALSE;
+    m_profile = plat::CPrivateProfile(m_path.c_str());
+    return plat::TRUE;
+}
+
+plat::BOOL CProfileFile::WriteInt(const char* section, const char* key, int value) {
+    return WriteString(section, key, std::to_string(value).c_str());
 }

@@ -1,6 +1,6 @@
-// A batch settings file: a private-profile (.ini) file read through the platform's private-profile
-// functions, kept by its absolute path. The file is read once, when the object is made; every key is then
-// looked up in what was read.
+// A batch settings file: a private-profile (.ini) file read and written through the platform's
+// private-profile functions, kept by its absolute path. The file is read when the object is made and again
+// after each write; every key is looked up in what was read.
 #pragma once
 
 #include <string>
@@ -24,6 +24,12 @@ public:
     int GetInt(const char* section, const char* key, int defaultValue) const;
     // The key's text (empty when absent), at most size - 1 characters, into buffer; TRUE when not empty.
     plat::BOOL GetString(const char* section, const char* key, char* buffer, plat::DWORD size) const;
+    // Writes the key (plat::WritePrivateProfileString: the file replaced whole, only a regular file, no link
+    // of another user); the lookups above then answer from the file written. FALSE with errno when the file
+    // could not be written; it then stays as it was.
+    plat::BOOL WriteString(const char* section, const char* key, const char* text);
+    // The value as decimal text.
+    plat::BOOL WriteInt(const char* section, const char* key, int value);
 
 private:
     std::string m_path;

@@ -1,9 +1,11 @@
 // The encoding view prepared for a batch run: destination File, the command line's source, then the settings
 // file's keys in their order.
 #include <QComboBox>
+#include <cstdio>
 
 #include "batch/BatchKeys.h"
 #include "batch/ProfileFile.h"
+#include "batch/WholeCharacters.h"
 #include "codecs/CodecDll.h"
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
@@ -11,14 +13,22 @@
 #include "view/TesselView.h"
 #include "view/ViewFrame.h"
 
-static_assert(BatchKey::kTextLimit == CTesselView::kTextLimit, "a batch run takes what the form takes");
+static_assert(BatchKey::kTextLimit < CTesselView::kTextLimit, "the form takes what a batch run takes");
 
 namespace {
 
+// A text longer than a batch run takes is cut to whole characters, and said, so that a script still gets
+// its file.
 std::string ReadKey(const CProfileFile& profile, const char* key) {
     char buffer[BatchKey::kTextBufferSize] = {};
     profile.GetString(BatchKey::kSection, key, buffer, sizeof buffer);
-    return buffer;
+    std::string text = buffer;
+    if (text.size() > BatchKey::kTextLimit) {
+        text.resize(WholeCharactersWithin(text, BatchKey::kTextLimit));
+        std::fprintf(stderr, "encoder: %s of settings file %s is longer than %u bytes: its first %zu are used\n", key,
+                     profile.GetPath().c_str(), BatchKey::kTextLimit, text.size());
+    }
+    return text;
 }
 
 plat::BOOL ReadFlag(const CProfileFile& profile, const char* key, int defaultValue) {
@@ -55,8 +65,7 @@ plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFi
         m_velluto = ReadFlag(*profile, BatchKey::kVelluto, BatchKey::kVellutoDefault);
         m_playbackFilter = profile->GetInt(BatchKey::kSection, BatchKey::kPlayStream, BatchKey::kPlayStreamDefault);
         WriteForm();
-        // A text longer than the file stores is refused with the form's own check: the run would write
-        // another description than the one asked for.
+        // The form's own check still stands between the keys and the run.
         if (!ReadForm()) return plat::FALSE;
     }
     if (m_pCodec != nullptr && m_pCodec->GetFlavor() != m_flavor) {

@@ -38,6 +38,8 @@ public:
     int Descriptor() const { return m_fd; }
     // The target was a link that may not be followed.
     bool RefusedLink() const { return m_refusedLink; }
+    // The file replaced, its links followed; empty before Open.
+    const std::string& TargetPath() const { return m_target; }
     // Puts the new file in the target's place by CommitFile, with what the file it replaces had
     // (KeepAttributes) or a new file's mode; false with errno set when it could not (the new file is then
     // removed and the target stays as it was, unless another user swapped the new file's name meanwhile).

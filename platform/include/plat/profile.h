@@ -21,6 +21,17 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 // absent or its value empty.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName);
 
+// Writes value as key's value in section, so that the reader above then finds it: the key's line is
+// replaced where the reader finds the key, a missing key goes at the end of the section's first block, a
+// missing section at the end of the file, and a missing file is made. A value with blanks or matching quotes
+// at its ends is written in quotes. The file is replaced whole, by a new one written beside it (the file
+// rules of qdbase::CReplacementFile): only a regular file is written, and a link of another user is not
+// followed. FALSE with errno: EINVAL for a name or value no line can hold (a line end, blanks around a
+// name, ']' in a section, '=' in a key or a key that starts with '[' or ';', a line over 64 KiB) or a null
+// one; EFBIG when the file is, or would become, larger than kLargestProfileFile; EPERM for another user's
+// link; else the error of the check, the read or the replacement (EINVAL: no regular file).
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
+
 // A private-profile file read once, for a reader of many keys: the lookups answer as the two functions
 // above do, from the text read when the object was made.
 class CPrivateProfile {

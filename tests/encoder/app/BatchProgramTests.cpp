@@ -236,6 +236,22 @@ TEST_F(BatchProgram, AnExistingDestinationIsReplacedWithoutAsking) {
     ExpectCodedSpeech({"Morning News", "Ann Example", "(c) Example"});
 }
 
+// A script that sets a text longer than a batch run takes still gets its file: the text's first 254 bytes,
+// cut back to whole characters, and one line on standard error for each text cut.
+TEST_F(BatchProgram, ALongerTextIsCutToWholeCharactersAndSaidInOneLine) {
+    std::string euros; // three bytes each
+    for (int i = 0; i < 100; ++i) euros += "\xE2\x82\xAC";
+    m_dir.WriteText("long.ini", "[Default Settings]\nTitle=" + std::string(300, 't') + "\nAuthor=" + euros +
+                                    "\nCopyright=" + std::string(254, 'c') + "\n");
+    const Outcome run = Encode({"talk.wav", "long.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string file = std::filesystem::canonical(m_dir.Path()).string() + "/long.ini";
+    EXPECT_EQ(run.err, "encoder: Title of settings file " + file +
+                           " is longer than 254 bytes: its first 254 are used\n" + "encoder: Author of settings file " +
+                           file + " is longer than 254 bytes: its first 252 are used\n");
+    ExpectCodedSpeech({std::string(254, 't'), euros.substr(0, 84 * 3), std::string(254, 'c')});
+}
+
 TEST_F(BatchProgram, AMissingSourceIsReportedAndFailsWithoutAFile) {
     const Outcome run = Encode({"absent.wav"});
     EXPECT_NE(run.status, 0);

@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "FifoWait.h"
 #include "TempDir.h"
 #include "batch/BatchKeys.h"
 #include "batch/ProfileFile.h"
@@ -126,6 +131,111 @@ TEST_F(ProfileFileTest, SaysWhyAFileCannotBeReadAsSettings) {
         {"locked.ini", ::geteuid() == 0 ? "" : std::strerror(EACCES)}, // root reads it all the same
     };
     for (const auto& c : cases) EXPECT_EQ(CProfileFile(c.name).WhyUnreadable(), c.why) << '"' << c.name << '"';
+}
+
+TEST_F(ProfileFileTest, AReadAfterAWriteGivesWhatWasWritten) {
+    m_dir.WriteText("batch.ini", "[Default Settings]\nTitle=Old title\nCompression=2\n[Other]\nKeep=kept\n");
+    CProfileFile profile("batch.ini");
+    const struct {
+        const char* what;
+        const char* section;
+        const char* key;
+        const char* text; // null: written as the number
+        int number;
+        const char* reads; // the text read back
+    } cases[] = {
+        {"a new key", BatchKey::kSection, BatchKey::kAuthor, "Ann Example", 0, "Ann Example"},
+        {"a value replaced", BatchKey::kSection, BatchKey::kTitle, "Morning News", 0, "Morning News"},
+        {"a new section", "Later", "Note", "second", 0, "second"},
+        {"blanks at the ends", BatchKey::kSection, BatchKey::kCopyright, " (c) 2024 ", 0, " (c) 2024 "},
+        {"a number replaced", BatchKey::kSection, BatchKey::kCompression, nullptr, 7, "7"},
+        {"a negative number", BatchKey::kSection, BatchKey::kPlay, nullptr, -1, "-1"},
+        {"the smallest int", BatchKey::kSection, BatchKey::kVelluto, nullptr, INT_MIN, "-2147483648"},
+        {"the largest int", "Later", BatchKey::kPlayStream, nullptr, INT_MAX, "2147483647"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.text ? profile.WriteString(c.section, c.key, c.text)
+                           : profile.WriteInt(c.section, c.key, c.number))
+            << c.what << ": " << std::strerror(errno);
+    }
+    // Every key reads as last written, through the object that wrote and through a new one.
+    const CProfileFile fresh("batch.ini");
+    for (const CProfileFile* reader : {static_cast<const CProfileFile*>(&profile), &fresh}) {
+        for (const auto& c : cases) {
+            char text[BatchKey::kTextBufferSize] = "stale";
+            EXPECT_TRUE(reader->GetString(c.section, c.key, text, sizeof text)) << c.what;
+            EXPECT_STREQ(text, c.reads) << c.what;
+            if (!c.text) {
+                EXPECT_EQ(reader->GetInt(c.section, c.key, 12345), c.number) << c.what;
+            }
+        }
+        char kept[16];
+        EXPECT_TRUE(reader->GetString("Other", "Keep", kept, sizeof kept));
+        EXPECT_STREQ(kept, "kept");
+    }
+    EXPECT_EQ(EntryNames(m_dir.Path()), std::vector<std::string>{"batch.ini"});
+}
+
+TEST_F(ProfileFileTest, AWriteToAMissingFileMakesIt) {
+    CProfileFile profile("new.ini");
+    EXPECT_EQ(profile.WhyUnreadable(), std::strerror(ENOENT));
+    ASSERT_TRUE(profile.WriteInt(BatchKey::kSection, BatchKey::kSourceFile, 0)) << std::strerror(errno);
+    EXPECT_EQ(profile.WhyUnreadable(), "");
+    EXPECT_EQ(profile.GetInt(BatchKey::kSection, BatchKey::kSourceFile, 1), 0);
+    EXPECT_EQ(ReadFileText(m_dir.File("new.ini")), "[Default Settings]\nSourceFile=0\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(m_dir.File("new.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// A write goes to a regular file only, by the rules of every replacement: the user's own link leads to the
+// file it names, another user's link and anything that is no regular file refuse the write, which the
+// caller learns, and nothing changes.
+TEST_F(ProfileFileTest, AWriteThatTheFileRulesRefuseFailsAndChangesNothing) {
+    const std::string own = m_dir.WriteText("own.ini", "[Default Settings]\nTitle=Own\n");
+    ASSERT_EQ(::symlink(own.c_str(), m_dir.File("link.ini").c_str()), 0);
+    CProfileFile linked("link.ini");
+    ASSERT_TRUE(linked.WriteString(BatchKey::kSection, BatchKey::kTitle, "Through the link")) << std::strerror(errno);
+    EXPECT_EQ(ReadFileText(own), "[Default Settings]\nTitle=Through the link\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.File("link.ini")));
+
+    ASSERT_EQ(::mkfifo(m_dir.File("fifo.ini").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(m_dir.File("folder.ini").c_str(), 0700), 0);
+    std::filesystem::resize_file(m_dir.WriteText("huge.ini", "[Default Settings]\n"), plat::kLargestProfileFile + 1);
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+        {"fifo.ini", EINVAL}, {"folder.ini", EINVAL},        {"", EISDIR}, // the current directory
+        {"huge.ini", EFBIG},  {"missing/batch.ini", ENOENT},
+    };
+    for (const auto& c : cases) {
+        CProfileFile profile(c.name);
+        // The write runs on a thread of its own, errno with it.
+        const auto written = CallBesideFifo(m_dir.File("fifo.ini"), [&] {
+            errno = 0;
+            const plat::BOOL ok = profile.WriteString(BatchKey::kSection, BatchKey::kTitle, "T");
+            return std::pair(ok, errno);
+        });
+        ASSERT_TRUE(written.has_value()) << c.name << ": the write waited on the FIFO";
+        EXPECT_EQ(*written, std::pair(plat::FALSE, c.error)) << '"' << c.name << '"';
+    }
+    EXPECT_EQ(std::filesystem::file_size(m_dir.File("huge.ini")), plat::kLargestProfileFile + 1);
+    EXPECT_EQ(EntryNames(m_dir.Path()),
+              (std::vector<std::string>{"fifo.ini", "folder.ini", "huge.ini", "link.ini", "own.ini"}));
+
+    // In a folder everyone may write, another user made the settings file's name a link to one of ours.
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string planted = shared.File("batch.ini");
+    ASSERT_EQ(::symlink(own.c_str(), planted.c_str()), 0);
+    if (::lchown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root gives links away";
+    CProfileFile profile(planted);
+    EXPECT_FALSE(profile.WriteString(BatchKey::kSection, BatchKey::kTitle, "Planted"));
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(ReadFileText(own), "[Default Settings]\nTitle=Through the link\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(EntryNames(shared.Path()), std::vector<std::string>{"batch.ini"});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The description's limit: what the new file's header stores, counted in bytes of UTF-8 text, taken whole
-// or refused with the limit's message, alike in the form, in a batch run and in `encoder --help`.
+// The description's limit, counted in bytes of UTF-8 text: what the form takes whole or refuses with the
+// limit's message, and what a batch run takes of a longer text, as `encoder --help` says.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -93,17 +93,20 @@ TEST_F(ViewDescription, TheFormTakesTheBytesTheFileStoresAndRefusesMore) {
     }
 }
 
-TEST_F(ViewDescription, ABatchRunTakesTheSameLimitAsTheFormAndTheHelpSaysIt) {
+// A batch run takes one byte less than the form: of a longer text it takes the first 254 bytes, cut back to
+// whole characters, and encodes without a box.
+TEST_F(ViewDescription, ABatchRunCutsALongerTextToWholeCharactersAndTheHelpSaysIt) {
+    const std::string euros = Repeated("\xE2\x82\xAC", 100); // three bytes each
     const struct {
         const char* key;
-        const std::string& text;
-        bool taken;
+        std::string text;
+        std::string taken;
     } cases[] = {
-        {"Title", kManyUmlauts, false},
-        {"Author", kManyUmlauts, false},
-        {"Copyright", std::string(256, 'c'), false},
-        {"Title", kUmlautsAtTheLimit, true},
-        {"Copyright", std::string(255, 'c'), true},
+        {"Title", kManyUmlauts, Repeated("\xC3\xBC", 127)},
+        {"Author", std::string(300, 'a'), std::string(254, 'a')},
+        {"Copyright", kUmlautsAtTheLimit, Repeated("\xC3\xBC", 127)},
+        {"Title", euros, euros.substr(0, 84 * 3)},
+        {"Copyright", std::string(254, 'c'), std::string(254, 'c')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.text.size()) + " bytes");
@@ -112,23 +115,18 @@ TEST_F(ViewDescription, ABatchRunTakesTheSameLimitAsTheFormAndTheHelpSaysIt) {
         ClearBoxes();
         ASSERT_TRUE(StartBatch({QString::fromStdString(m_source), QString::fromStdString(File("batch.ini"))}));
         DispatchUntil([&] { return !Frame().isVisible(); }, 10000);
-        if (!c.taken) {
-            EXPECT_EQ(BoxTexts(), std::vector<std::string>{kLimitMessage});
-            EXPECT_NE(m_app->ExitStatus(0), 0);
-            EXPECT_FALSE(std::filesystem::exists(m_destination));
-        } else {
-            EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
-            EXPECT_EQ(m_app->ExitStatus(0), 0);
-            const ClipContents clip = ReadClip(m_destination);
-            EXPECT_EQ(std::string(c.key) == "Title" ? clip.title : clip.copyright, c.text);
-        }
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+        EXPECT_EQ(m_app->ExitStatus(0), 0);
+        const ClipContents clip = ReadClip(m_destination);
+        const std::string key = c.key;
+        EXPECT_EQ(key == "Title" ? clip.title : key == "Author" ? clip.author : clip.copyright, c.taken);
         m_app.reset();
     }
     const std::string help = DescribeBatchKeys();
     for (const char* key : {"Title", "Author", "Copyright"}) {
         const std::size_t line = help.find(std::string("    ") + key + ' ');
         ASSERT_NE(line, std::string::npos) << key;
-        EXPECT_NE(help.substr(line, help.find('\n', line) - line).find("over 255 bytes (UTF-8) refuses the run"),
+        EXPECT_NE(help.substr(line, help.find('\n', line) - line).find("cut to 254 bytes (UTF-8), whole characters"),
                   std::string::npos)
             << help;
     }
