@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/EngineFrame.h"
 #include "core/StringIds.h"
@@ -257,6 +258,10 @@ plat::BOOL CAudioFile::OpenCompressed() {
     }
     // The delivered codec's files pair with its plug-in by the file-name tag, whatever the header holds.
     if (flavor == 1) std::memcpy(m_codecId, "14_4", 5);
+    // Of a flavor two plug-ins share, the one the file's codec id names decodes it.
+    if (m_frame != nullptr && (m_codec == nullptr || !m_codec->MatchesCodecId(m_codecId))) {
+        if (CCodecDll* named = FindCodecById(m_frame->FindCodec(flavor), flavor, m_codecId)) m_codec = named;
+    }
     m_dataStart = 0;
     m_position = 0;
     m_state = kCompressed;
