@@ -190,8 +190,9 @@ plat::BOOL CAudioFile::ParseAu() {
         m_state = kReported;
         return plat::TRUE;
     case AuParse::UnknownEncoding:
-        // Samples this source cannot widen: refused as a WAV file of another format tag is.
-        Report(IDS_NOT_PCM_WAVE);
+        // Samples this source cannot widen: the message names what they are, so that one knows what to
+        // convert the file from.
+        Report(IDS_UNSUPPORTED_AU_ENCODING, AuEncodingName(header.encoding));
         m_state = kReported;
         return plat::TRUE;
     case AuParse::Recognised:
