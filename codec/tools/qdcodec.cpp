@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "plat/plugin_directory.h"
 #include "qdbase/FileSizeSignal.h"
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
@@ -42,13 +42,8 @@ struct Plugin : qdcodec::PluginExports {
     }
 };
 
-std::string DefaultPluginPath() {
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "qd3214_4.so";
-    std::string dir(exe, static_cast<size_t>(n));
-    return dir.substr(0, dir.rfind('/') + 1) + "qd3214_4.so";
-}
+// Where the encoder finds it: the build tree's plug-ins, or the install's beside the programs' bin.
+std::string DefaultPluginPath() { return plat::PluginDirectory() + "/qd3214_4.so"; }
 
 constexpr char kUsage[] =
     "usage: qdcodec encode [--plugin PATH] [--rate HZ] INPUT FRAMES\n"
@@ -64,7 +59,7 @@ int Usage() {
 int Help() {
     std::fputs(kUsage, stdout);
     std::fputs("\n"
-               "  --plugin PATH     the codec plug-in (default: qd3214_4.so beside qdcodec)\n"
+               "  --plugin PATH     the codec plug-in (default: qd3214_4.so in the plug-in directory)\n"
                "  --rate HZ         the input's sample rate, in place of the WAV file's (raw input: 8000)\n"
                "  --loss PERCENT    frames marked lost at random when decoding (default 0)\n"
                "  --seed N          the seed of the losses (default 1)\n"

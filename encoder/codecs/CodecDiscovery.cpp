@@ -54,6 +54,13 @@ CCodecDll* FindCodec(CCodecDll* head, unsigned flavor) {
     return nullptr;
 }
 
+CCodecDll* FindCodecById(CCodecDll* head, unsigned flavor, const char* id) {
+    for (CCodecDll* entry = FindCodec(head, flavor); entry != nullptr; entry = FindCodec(entry->GetNext(), flavor)) {
+        if (entry->MatchesCodecId(id)) return entry;
+    }
+    return nullptr;
+}
+
 void DeleteCodecList(CCodecDll** head) {
     if (head == nullptr) return;
     while (CCodecDll* entry = *head) {

@@ -16,5 +16,7 @@ inline constexpr char kCodecPluginPattern[] = "qd32????.dll";
 plat::BOOL FindCodecPlugins(const char* directory, CCodecDll** head, const CEngineFrame* frame = nullptr);
 // The first entry whose flavor equals the low 16 bits of flavor, or null.
 CCodecDll* FindCodec(CCodecDll* head, unsigned flavor);
+// The first entry from head on of that flavor whose codec id is id (four characters, any case), or null.
+CCodecDll* FindCodecById(CCodecDll* head, unsigned flavor, const char* id);
 // Deletes the entries in list order; *head becomes null.
 void DeleteCodecList(CCodecDll** head);

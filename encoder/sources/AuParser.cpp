@@ -6,6 +6,23 @@
 
 #include "qdclip/ByteOrder.h"
 
+std::string AuEncodingName(std::uint32_t encoding) {
+    struct Named {
+        std::uint32_t encoding;
+        const char* name;
+    };
+    static constexpr Named kNames[] = {
+        {kAuMuLaw8, "8-bit mu-law"},  {2, "8-bit linear PCM"},   {kAuLinear16, "16-bit linear PCM"},
+        {4, "24-bit linear PCM"},     {5, "32-bit linear PCM"},  {6, "32-bit floating-point"},
+        {7, "64-bit floating-point"}, {23, "4-bit G.721 ADPCM"}, {24, "G.722 ADPCM"},
+        {25, "3-bit G.723 ADPCM"},    {26, "5-bit G.723 ADPCM"}, {27, "8-bit A-law"},
+    };
+    for (const Named& named : kNames) {
+        if (named.encoding == encoding) return named.name;
+    }
+    return "encoding " + std::to_string(encoding);
+}
+
 AuParse ParseAuHeader(plat::HMMIO file, std::int64_t fileLength, AuHeader& header) {
     if (file == nullptr || plat::mmioSeek(file, 0, SEEK_SET) != 0) return AuParse::NotAu;
     unsigned char bytes[24];

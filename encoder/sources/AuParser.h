@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "plat/mmio.h"
 
@@ -24,6 +25,9 @@ struct AuHeader {
     std::uint32_t sampleRate = 0;
     std::uint32_t channels = 0;
 };
+
+// What the samples of an encoding are, in words ("8-bit A-law"); "encoding N" for one without a name.
+std::string AuEncodingName(std::uint32_t encoding);
 
 // All numbers big-endian: magic, data offset, data size, encoding, rate, channels. The lengths are checked
 // before the encoding.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
 #include "core/EngineFrame.h"
 #include "core/StringIds.h"
@@ -196,8 +197,9 @@ plat::BOOL CAudioFile::ParseAu() {
         m_state = kReported;
         return plat::TRUE;
     case AuParse::UnknownEncoding:
-        // Samples this source cannot widen: refused as a WAV file of another format tag is.
-        Report(IDS_NOT_PCM_WAVE);
+        // Samples this source cannot widen: the message names what they are, so that one knows what to
+        // convert the file from.
+        Report(IDS_UNSUPPORTED_AU_ENCODING, AuEncodingName(header.encoding));
         m_state = kReported;
         return plat::TRUE;
     case AuParse::Recognised:
@@ -264,6 +266,10 @@ plat::BOOL CAudioFile::OpenCompressed() {
     }
     // The delivered codec's files pair with its plug-in by the file-name tag, whatever the header holds.
     if (flavor == 1) std::memcpy(m_codecId, "14_4", 5);
+    // Of a flavor two plug-ins share, the one the file's codec id names decodes it.
+    if (m_frame != nullptr && (m_codec == nullptr || !m_codec->MatchesCodecId(m_codecId))) {
+        if (CCodecDll* named = FindCodecById(m_frame->FindCodec(flavor), flavor, m_codecId)) m_codec = named;
+    }
     m_dataStart = 0;
     m_position = 0;
     m_state = kCompressed;

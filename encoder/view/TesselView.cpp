@@ -197,10 +197,10 @@ void CTesselView::DeleteSource() {
     m_sourceIsCompressed = plat::FALSE;
 }
 
-int CTesselView::CodecPosition(std::uint16_t flavor) const {
+int CTesselView::CodecPosition(std::uint16_t flavor, const char* codecId) const {
     int position = 0;
     for (CCodecDll* codec = m_frame.GetCodecList(); codec != nullptr; codec = codec->GetNext(), ++position) {
-        if (codec->GetFlavor() == flavor) return position;
+        if (codec->GetFlavor() == flavor && (codecId == nullptr || codec->MatchesCodecId(codecId))) return position;
     }
     return -1;
 }

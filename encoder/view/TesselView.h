@@ -183,7 +183,8 @@ private:
     // The list's entry for the plug-in list position, or null.
     CCodecDll* CodecAt(int position) const;
     // The position of the first plug-in of that flavor in the list, -1 when none has it.
-    int CodecPosition(std::uint16_t flavor) const;
+    // Position in the list of the first plug-in of the flavor (with the codec id, when one is given); -1: none.
+    int CodecPosition(std::uint16_t flavor, const char* codecId = nullptr) const;
     // After a failed exchange: a path longer than the form takes is dropped from the member and the edit.
     void DropOverlongPath(CPathEdit* edit, std::string& path);
     void OnChangeSourcePath();

@@ -41,18 +41,23 @@ void CTesselView::CopyDescriptionFrom(CAudioFile* file) {
 void CTesselView::AdoptSourceCodec() {
     if (!m_pSource) return;
     const std::uint16_t flavor = m_pSource->GetCodecFlavor();
-    if (m_pCodec == nullptr || m_pCodec->GetFlavor() != flavor) {
-        const int position = CodecPosition(flavor);
-        if (position < 0) {
-            ReportError(m_hwnd, IDS_NO_DECODER);
-            m_pSource->SetState(CAudioFile::kReported);
-            return;
+    const char* id = m_pSource->GetCodecId();
+    const auto fits = [&](const CCodecDll* codec) {
+        return codec != nullptr && codec->GetFlavor() == flavor && codec->MatchesCodecId(id);
+    };
+    const bool sameFlavor = m_pCodec != nullptr && m_pCodec->GetFlavor() == flavor;
+    if (!fits(m_pCodec)) {
+        // Of a flavor two plug-ins share, the one the source's codec id names decodes it; with none named,
+        // a source of another flavor still takes the first of its flavor.
+        int position = CodecPosition(flavor, id);
+        if (position < 0 && !sameFlavor) position = CodecPosition(flavor);
+        if (position >= 0) {
+            m_comboCompression->setCurrentIndex(position);
+            WriteForm();
+            OnSelchangeCompression();
         }
-        m_comboCompression->setCurrentIndex(position);
-        WriteForm();
-        OnSelchangeCompression();
     }
-    if (m_pCodec == nullptr || !m_pCodec->MatchesCodecId(m_pSource->GetCodecId())) {
+    if (!fits(m_pCodec)) {
         ReportError(m_hwnd, IDS_NO_DECODER);
         m_pSource->SetState(CAudioFile::kReported);
         return;

@@ -27,15 +27,6 @@ std::string MapLibraryName(const std::string& name) {
     return name.substr(0, name.size() - 4) + ".so";
 }
 
-std::string ProgramDirectory() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    std::string exe(path, static_cast<std::size_t>(n));
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string{} : exe.substr(0, slash == 0 ? 1 : slash);
-}
-
 namespace {
 
 std::string RealPath(const std::string& path) {
@@ -82,18 +73,6 @@ DWORD CopyOut(const std::string& text, char* buffer, DWORD size) {
 }
 
 } // namespace
-
-std::string PluginDirectory() {
-    // A relative directory would name whatever the current directory holds.
-    if (const char* env = std::getenv("QD_PLUGIN_DIR"); env && env[0] == '/') return env;
-    const std::string program = RealPath(ProgramDirectory());
-    const std::string build = RealPath(QD_BUILD_DIR);
-    if (!program.empty() && (program == build || program.rfind(build + "/", 0) == 0)) return QD_BUILD_BIN_DIR;
-    // Installed: the plug-ins lie at a fixed place relative to the programs, wherever the tree was installed.
-    const std::string installed = QD_PLUGIN_DIR_FROM_PROGRAM;
-    if (installed.front() == '/') return installed;
-    return RealPath(program + "/" + installed);
-}
 
 } // namespace detail
 
@@ -180,7 +159,7 @@ DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size) {
 }
 
 UINT GetSystemDirectory(char* buffer, UINT size) {
-    const std::string dir = detail::PluginDirectory();
+    const std::string dir = PluginDirectory();
     if (dir.empty() || (!buffer && size)) return 0;
     return detail::CopyOut(dir, buffer, size);
 }

@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "plat/plugin_directory.h"
+
 namespace plat::detail {
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix);
 // "name.dll" in any case becomes "name.so"; other names stay as they are.
 std::string MapLibraryName(const std::string& name);
-std::string ProgramDirectory();
-std::string PluginDirectory();
 
 } // namespace plat::detail

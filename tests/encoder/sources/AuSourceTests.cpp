@@ -1,7 +1,6 @@
-// AU sources: 8-bit mu-law or 16-bit big-endian linear PCM by the header's encoding, with its length checks.
+// AU sources: 8-bit mu-law or 16-bit big-endian linear PCM by the header's encoding, any other encoding refused by
+// its name, with the length checks.
 #include "SourceTest.h"
-#include "core/StringIds.h"
-#include "core/StringTable.h"
 
 namespace {
 
@@ -74,6 +73,7 @@ struct EncodingCase {
     std::int32_t state;
     std::uint16_t bits;
     std::vector<std::int16_t> samples; // what the data decodes to
+    const char* refusal = "";          // the refused encoding as the message names it
 };
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
@@ -90,7 +90,11 @@ TEST_P(AuEncodings, TheEncodingFieldDecidesHowTheDataIsRead) {
     auto file = OpenBytes(AuFile(8000, 1, kEightBytes, 44, -1, c.encoding), false, "talk.au");
     ASSERT_EQ(file->GetState(), c.state);
     if (c.state == CAudioFile::kReported) {
-        EXPECT_EQ(ShownTexts(), std::vector<std::string>{LoadString(IDS_NOT_PCM_WAVE)});
+        // Said as what it is, not as a WAV file's fault.
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot open file.  The source file is an .AU file of " +
+                                                         std::string(c.refusal) +
+                                                         " samples; only 8-bit mu-law and 16-bit linear PCM .AU "
+                                                         "files can be read."});
         return;
     }
     EXPECT_TRUE(ShownTexts().empty());
@@ -107,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
     Encodings, AuEncodings,
     ::testing::Values(EncodingCase{"Linear16", 3, CAudioFile::kPcm, 16, {32767, -32768, 1, -1}},
                       EncodingCase{"MuLaw", 1, CAudioFile::kMuLaw, 8, {0, 0, 32124, -32124, -32124, -31100, 0, 0}},
-                      EncodingCase{"Linear8", 2, CAudioFile::kReported, 0, {}},
-                      EncodingCase{"Float", 6, CAudioFile::kReported, 0, {}},
-                      EncodingCase{"ALaw", 27, CAudioFile::kReported, 0, {}}),
+                      EncodingCase{"Linear8", 2, CAudioFile::kReported, 0, {}, "8-bit linear PCM"},
+                      EncodingCase{"Float", 6, CAudioFile::kReported, 0, {}, "32-bit floating-point"},
+                      EncodingCase{"ALaw", 27, CAudioFile::kReported, 0, {}, "8-bit A-law"},
+                      EncodingCase{"G721", 23, CAudioFile::kReported, 0, {}, "4-bit G.721 ADPCM"},
+                      EncodingCase{"Unnamed", 99, CAudioFile::kReported, 0, {}, "encoding 99"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });

@@ -185,3 +185,30 @@ TEST_F(CompressedSource, OpenedForWritingWithoutMessages) {
     EXPECT_EQ(file->GetDataEnd(), 400);
     EXPECT_TRUE(ShownTexts().empty());
 }
+
+// Of two plug-ins of the file's flavor, the one its codec id names decodes it (the id in any case); with
+// neither named, the first of the flavor.
+TEST_F(CompressedSource, DecodedByThePluginItsCodecIdNames) {
+    TempDir plugins;
+    InstallTestCodec(plugins.Path(), "codec_flavor2a", "qd3202_a.so");
+    InstallTestCodec(plugins.Path(), "codec_flavor2b", "qd3202_b.so");
+    ASSERT_TRUE(FindCodecPlugins(plugins.Path().c_str(), &m_frame.codecs, &m_frame));
+    const std::unique_ptr<CCodecDll*, void (*)(CCodecDll**)> list(&m_frame.codecs, DeleteCodecList);
+    const struct {
+        const char* id;
+        const char* decoder;
+    } cases[] = {{"02_a", "Flavor Two A"}, {"02_B", "Flavor Two B"}, {"02_c", "Flavor Two A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Clip clip;
+        clip.flavor = 2;
+        clip.id = c.id;
+        clip.frames.assign(200, 0x20);
+        const std::string path = m_dir.File("two.qd");
+        WriteClip(path, clip);
+        auto file = Open(path);
+        ASSERT_EQ(file->GetState(), CAudioFile::kCompressed);
+        ASSERT_NE(file->GetCodec(), nullptr);
+        EXPECT_EQ(file->GetCodec()->GetName(), c.decoder);
+    }
+}
