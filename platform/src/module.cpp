@@ -29,11 +29,6 @@ std::string MapLibraryName(const std::string& name) {
 
 namespace {
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
 // The file of that name in the directory: the exact name, else one that differs only in case.
 std::string FindInDirectory(const std::string& directory, const std::string& name) {
     if (directory.empty()) return {};
