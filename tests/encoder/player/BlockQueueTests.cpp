@@ -120,18 +120,21 @@ TEST_F(PlayerTest, ARefusedBlockFailsPlaybackInsteadOfAskingForTheSameBytesAgain
 }
 
 TEST_F(PlayerTest, ADeviceThatStopsReturningBlocksFailsPlayback) {
-    player->SetStallTimeout(60);
+    // Long enough that filling the queue and the first write fit in it on a crowded machine, where a sanitizer
+    // build fills the queue slowly.
+    constexpr DWORD kStallMs = 500;
+    player->SetStallTimeout(kStallMs);
     const DWORD start = GetTickCount();
     FillAllBlocks();
     const auto next = Bytes(Ramp(2048));
     EXPECT_EQ(WriteBytes(next), CWavePlayer::kAllBlocksQueued);
     int result = CWavePlayer::kAllBlocksQueued;
-    while (result == CWavePlayer::kAllBlocksQueued && GetTickCount() - start < 5000) {
+    while (result == CWavePlayer::kAllBlocksQueued && GetTickCount() - start < 20 * kStallMs) {
         ASSERT_TRUE(player->WaitForCompletion(20));
         result = WriteBytes(next);
     }
     EXPECT_EQ(result, CWavePlayer::kPlaybackFailed);
-    EXPECT_GE(GetTickCount() - start, 60u);
+    EXPECT_GE(GetTickCount() - start, kStallMs);
     EXPECT_EQ(player->GetStagedBytes(), 0);
 }
 
