@@ -58,8 +58,21 @@ plat::BOOL CTesselView::ApplyBatchSettings(const std::string& source, CProfileFi
         m_title = ReadKey(*profile, BatchKey::kTitle);
         m_author = ReadKey(*profile, BatchKey::kAuthor);
         m_copyright = ReadKey(*profile, BatchKey::kCopyright);
-        m_flavor = static_cast<std::uint16_t>(
-            profile->GetInt(BatchKey::kSection, BatchKey::kCompression, BatchKey::kCompressionDefault));
+        const int flavor = profile->GetInt(BatchKey::kSection, BatchKey::kCompression, BatchKey::kCompressionDefault);
+        // A compressed source's frames are copied as they are: only the codec that coded them describes them,
+        // so the key (or its default) does not relabel them.
+        const bool copied = m_pSource != nullptr && m_pSource->GetState() == CAudioFile::kCompressed && m_pCodec;
+        if (!copied) {
+            m_flavor = static_cast<std::uint16_t>(flavor);
+        } else {
+            m_flavor = m_pCodec->GetFlavor();
+            const bool named = profile->GetInt(BatchKey::kSection, BatchKey::kCompression, -1) != -1;
+            if (named && static_cast<std::uint16_t>(flavor) != m_flavor) {
+                std::fprintf(stderr,
+                             "encoder: %s of settings file %s is not used: a compressed source keeps its codec\n",
+                             BatchKey::kCompression, profile->GetPath().c_str());
+            }
+        }
         m_playWhileEncoding = ReadFlag(*profile, BatchKey::kPlay, BatchKey::kPlayDefault);
         m_selectiveRecord = ReadFlag(*profile, BatchKey::kSelectiveRecord, BatchKey::kSelectiveRecordDefault);
         m_velluto = ReadFlag(*profile, BatchKey::kVelluto, BatchKey::kVellutoDefault);

@@ -83,3 +83,37 @@ TEST_F(ViewSourceCodec, ABatchRunCopiesASourceUnderTheHeaderOfThePlugInThatCoded
     EXPECT_EQ(clip.codecId, "02_a");
     EXPECT_EQ(clip.data, std::vector<std::uint8_t>(50 * 20, 0x20));
 }
+
+// A batch run copies a compressed source's frames as they are, so they keep the header of the codec that
+// coded them whatever the settings file's Compression says (its default, flavor 1, included); a flavor named
+// in vain is said in one line.
+TEST_F(ViewSourceCodec, ABatchRunKeepsACompressedSourcesCodecWhateverTheSettingsName) {
+    const struct {
+        const char* settings;
+        bool said;
+    } cases[] = {
+        {"[Default Settings]\nTitle=Copied\n", false},
+        {"[Default Settings]\nTitle=Copied\nCompression=1\n", true},
+        {"[Default Settings]\nTitle=Copied\nCompression=2\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string source = Clip("coded.qd", "02_a");
+        m_dir.WriteText("run.ini", c.settings);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(StartBatch({QString::fromStdString(source), QString::fromStdString(File("run.ini"))}));
+        const bool ended = DispatchUntil([&] { return !Frame().isVisible(); });
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+        EXPECT_EQ(m_app->ExitStatus(0), 0);
+        EXPECT_EQ(err.find("Compression of settings file") != std::string::npos, c.said) << err;
+        const ClipContents clip = ReadClip(source);
+        ASSERT_TRUE(clip.opened);
+        EXPECT_EQ(clip.title, "Copied");
+        EXPECT_EQ(clip.flavor, 2);
+        EXPECT_EQ(clip.codecId, "02_a");
+        EXPECT_EQ(clip.data, std::vector<std::uint8_t>(50 * 20, 0x20));
+        m_app.reset();
+    }
+}
