@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kFlavorOneId[] = "lpcJ";
 constexpr char kLiveTag[] = "LIVE";
 constexpr std::uint8_t kLiveStreamType = 2;
 constexpr std::uint8_t kStoredStreamType = 1;
