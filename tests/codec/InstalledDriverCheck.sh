@@ -3,16 +3,9 @@
 # a tree installed under a prefix of a user's own (where the plug-ins lie apart from the programs), with no
 # PATH and from a directory that holds no plug-in.
 set -euo pipefail
-build=${1:?build directory}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+source "${BASH_SOURCE%/*}/../support/installed_tree.sh"
 
-prefix=$work/q
-cmake --install "$build" --prefix "$prefix" >/dev/null
+install_tree
 # A second of silence at 8 kHz codes into 50 frames of 20 bytes, and decodes back into the second.
 head -c 16000 /dev/zero >"$work/silence.raw"
 mkdir "$work/elsewhere"

@@ -4,16 +4,9 @@
 # help text, the window with the installed plug-ins, and a batch run that encodes a file with the installed
 # plug-in only.
 set -euo pipefail
-build=${1:?build directory}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+source "${BASH_SOURCE%/*}/../../support/installed_tree.sh"
 
-prefix=$work/q
-cmake --install "$build" --prefix "$prefix" >/dev/null
+install_tree
 while read -r file; do
   [[ $file == "$prefix"/* ]] || fail "installed outside the prefix: $file"
 done <"$build/install_manifest.txt"

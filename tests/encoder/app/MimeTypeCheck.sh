@@ -3,18 +3,11 @@
 # file managers and file choosers read it) what .qd files are: the compressed format's type, not the floppy
 # disk image type that the system's database also gives the *.qd glob; and the desktop entry names that type.
 set -euo pipefail
-build=${1:?build directory}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+source "${BASH_SOURCE%/*}/../../support/installed_tree.sh"
 command -v gio >/dev/null || fail "gio is missing (Debian libglib2.0-bin, scripts/packages.txt)"
 command -v update-mime-database >/dev/null || fail "update-mime-database is missing (Debian shared-mime-info)"
 
-prefix=$work/q
-cmake --install "$build" --prefix "$prefix" >/dev/null
+install_tree
 type=audio/x-quendel
 grep -qxF "MimeType=$type;" "$prefix/share/applications/quendel-encoder.desktop" ||
   fail "the desktop entry names no $type: $(grep '^MimeType=' "$prefix/share/applications/quendel-encoder.desktop")"

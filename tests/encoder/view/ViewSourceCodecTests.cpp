@@ -24,6 +24,15 @@ protected:
         WriteClip(path, {"Coded", "By Two", "(c) Two"}, 2, id, std::vector<std::uint8_t>(50 * 20, 0x20), 20);
         return path;
     }
+    // The batch copy of Clip(..., "02_a") titled "Copied": its frames as they were, under their codec.
+    static void ExpectCopiedUnderItsCodec(const std::string& path) {
+        const ClipContents clip = ReadClip(path);
+        ASSERT_TRUE(clip.opened);
+        EXPECT_EQ(clip.title, "Copied");
+        EXPECT_EQ(clip.flavor, 2);
+        EXPECT_EQ(clip.codecId, "02_a");
+        EXPECT_EQ(clip.data, std::vector<std::uint8_t>(50 * 20, 0x20));
+    }
     // Every plug-in call goes to this log, named by the plug-in.
     std::string Log() const { return ReadFileText(m_log); }
 
@@ -76,12 +85,7 @@ TEST_F(ViewSourceCodec, ABatchRunCopiesASourceUnderTheHeaderOfThePlugInThatCoded
     ASSERT_TRUE(DispatchUntil([&] { return !Frame().isVisible(); }));
     EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
     EXPECT_EQ(m_app->ExitStatus(0), 0);
-    const ClipContents clip = ReadClip(source);
-    ASSERT_TRUE(clip.opened);
-    EXPECT_EQ(clip.title, "Copied");
-    EXPECT_EQ(clip.flavor, 2);
-    EXPECT_EQ(clip.codecId, "02_a");
-    EXPECT_EQ(clip.data, std::vector<std::uint8_t>(50 * 20, 0x20));
+    ExpectCopiedUnderItsCodec(source);
 }
 
 // A batch run copies a compressed source's frames as they are, so they keep the header of the codec that
@@ -108,12 +112,7 @@ TEST_F(ViewSourceCodec, ABatchRunKeepsACompressedSourcesCodecWhateverTheSettings
         EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
         EXPECT_EQ(m_app->ExitStatus(0), 0);
         EXPECT_EQ(err.find("Compression of settings file") != std::string::npos, c.said) << err;
-        const ClipContents clip = ReadClip(source);
-        ASSERT_TRUE(clip.opened);
-        EXPECT_EQ(clip.title, "Copied");
-        EXPECT_EQ(clip.flavor, 2);
-        EXPECT_EQ(clip.codecId, "02_a");
-        EXPECT_EQ(clip.data, std::vector<std::uint8_t>(50 * 20, 0x20));
+        ExpectCopiedUnderItsCodec(source);
         m_app.reset();
     }
 }
