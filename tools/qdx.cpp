@@ -15,6 +15,7 @@
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
 #include "qdclip/ClipFile.h"
+#include "qdclip/ClipFormat.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
     char codecId[5] = {};
     source->GetCodec(h.flavor, codecId);
     h.codecType = h.flavor == 1 ? "14_4" : "28_8";
-    h.version = h.flavor == 1 ? 3 : 4;
+    h.version = VersionForFlavor(h.flavor);
     h.dataLength = source->GetDataLength();
     h.bytesPerMinute = source->GetBytesPerMinute();
     h.granularity = source->GetGranularity();

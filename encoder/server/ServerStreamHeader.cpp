@@ -38,7 +38,7 @@ void CServerStream::WriteHeader(plat::BOOL) {
     // Built and sent once per run.
     if (m_compressedFile != nullptr) return;
 
-    m_writeVersion = IsFlavorOne() ? 3 : 4;
+    m_writeVersion = NewFileVersion();
     if (m_writeVersion == 3) {
         m_compressedFile = new (std::nothrow) CClipFile3();
     } else {

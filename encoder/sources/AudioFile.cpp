@@ -11,6 +11,7 @@
 #include "core/EngineFrame.h"
 #include "core/StringIds.h"
 #include "qdclip/ClipFile.h"
+#include "qdclip/ClipFormat.h"
 #include "sources/AuParser.h"
 #include "sources/SameFileRewrite.h"
 #include "sources/WaveParser.h"
@@ -288,7 +289,7 @@ plat::BOOL CAudioFile::SetPcmFormat(unsigned rate, int bits, int state) {
 void CAudioFile::SetCodec(CCodecDll* codec, plat::BOOL encode) {
     if (codec != nullptr) {
         m_codec = codec;
-        m_writeVersion = codec->GetFlavor() == 1 ? 3 : 4;
+        m_writeVersion = VersionForFlavor(codec->GetFlavor());
     }
     if (m_codec == nullptr) return;
     if (encode) {

@@ -164,7 +164,8 @@ protected:
     plat::BOOL IsCompressed() const { return m_state == kCompressed ? plat::TRUE : plat::FALSE; }
     int ReadCompressed(std::uint8_t* buffer, std::uint32_t bytes);
     // Destination helpers.
-    plat::BOOL IsFlavorOne() const;
+    // The version of a new file: the one for the chosen codec's flavor, else for the file's.
+    std::uint16_t NewFileVersion() const;
     void TakeDescriptionFrom(const CDestinationOwner& view);
     plat::BOOL CreateTemporaryDestination(const CDestinationOwner& view);
     plat::BOOL AskFileExists(CDestinationOwner& view);

@@ -9,6 +9,7 @@
 #include "core/StringTable.h"
 #include "plat/message_box.h"
 #include "qdclip/ClipFile.h"
+#include "qdclip/ClipFormat.h"
 #include "sources/AudioFile.h"
 #include "sources/DestinationOwner.h"
 #include "sources/FileExistsDlg.h"
@@ -50,8 +51,8 @@ CAudioFile::CAudioFile(const char* path, CDestinationOwner* owner, plat::BOOL re
     m_destinationOwner = owner;
 }
 
-plat::BOOL CAudioFile::IsFlavorOne() const {
-    return (m_codec ? m_codec->GetFlavor() : m_codecFlavor) == 1 ? plat::TRUE : plat::FALSE;
+std::uint16_t CAudioFile::NewFileVersion() const {
+    return VersionForFlavor(m_codec ? m_codec->GetFlavor() : m_codecFlavor);
 }
 
 void CAudioFile::TakeDescriptionFrom(const CDestinationOwner& view) {
@@ -94,7 +95,7 @@ plat::BOOL CAudioFile::PrepareDestination() {
 plat::BOOL CAudioFile::CreateTemporaryDestination(const CDestinationOwner& view) {
     Close();
     const CCodecDll* codec = view.GetChosenCodec();
-    m_writeVersion = codec && codec->GetFlavor() == 1 ? 3 : 4;
+    m_writeVersion = VersionForFlavor(codec ? codec->GetFlavor() : 0);
     m_dataStart = m_dataEnd = m_position = 0;
     plat::BOOL refusedLink = plat::FALSE;
     m_compressedFile = CreateTemporaryClip(m_path, m_writeVersion, m_tempPath, m_tempId, refusedLink);
@@ -143,7 +144,7 @@ void CAudioFile::Start(plat::BOOL write) {
 
 void CAudioFile::CreateDestinationFile(const CDestinationOwner* view) {
     Close();
-    if (!m_path.empty()) m_writeVersion = IsFlavorOne() ? 3 : 4;
+    if (!m_path.empty()) m_writeVersion = NewFileVersion();
     // The new file is written beside the destination and takes its place when the run has ended, so the file
     // there stays whole until then, whatever happens to the program.
     m_tempPath.clear();

@@ -10,29 +10,30 @@
 #include "edit/ReadAheadStream.h"
 #include "qdbase/RegularFile.h"
 #include "qdclip/ClipFile.h"
+#include "qdclip/ClipFormat.h"
 
 std::uint32_t g_editLastError = 0;
 std::uint32_t g_editLastWarning = 0;
 
 namespace {
 
+// By codec flavor.
 struct Compression {
-    const char* codecId;
-    std::uint16_t version; // 0: cannot be created
+    const char* codecId; // null: cannot be created
     std::uint32_t granularity;
     std::uint32_t bytesPerMinute;
 };
 
 constexpr Compression kCompressions[] = {
-    {"00_0", 0, 0, 0},
-    {"lpcJ", 3, 20, 60000},
-    {"28_8", 4, 38, 114000},
+    {nullptr, 0, 0},
+    {"lpcJ", 20, 60000},
+    {"28_8", 38, 114000},
 };
 
 const Compression* CreatableCompression(std::uint16_t compression) {
     if (compression >= sizeof kCompressions / sizeof kCompressions[0]) return nullptr;
     const Compression& c = kCompressions[compression];
-    return c.version != 0 ? &c : nullptr;
+    return c.codecId != nullptr ? &c : nullptr;
 }
 
 EditHandle Fail(std::uint32_t code) {
@@ -106,17 +107,18 @@ EditHandle CEditor::OpenForReading(const char* path) {
 EditHandle CEditor::Create(const char* path, int descriptor, std::uint16_t compression) {
     const Compression* c = CreatableCompression(compression);
     if (c == nullptr) return Fail(EDITERR_COMPRESSION);
+    const std::uint16_t version = VersionForFlavor(compression);
     std::unique_ptr<CClipFile> file;
     qdbase::FileId id;
     if (path != nullptr) {
         if (qdbase::IdentifyPath(path, id) && IsOpenFile(id, true)) return Fail(EDITERR_OPEN);
-        file.reset(CreateFileForWriting(path, c->version));
+        file.reset(CreateFileForWriting(path, version));
     } else {
         if (!qdbase::IdentifyDescriptor(descriptor, id) || IsOpenFile(id, true)) return Fail(EDITERR_OPEN);
         // The file is written through a descriptor of its own, which closing the handle closes.
         const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
         if (own < 0) return Fail(EDITERR_OPEN);
-        file.reset(CreateOnDescriptor(own, nullptr, c->version));
+        file.reset(CreateOnDescriptor(own, nullptr, version));
     }
     if (!file) return Fail(OpenFailure());
     if (file->WriteFileStart() != CLIPERR_NONE) {
@@ -130,7 +132,7 @@ EditHandle CEditor::Create(const char* path, int descriptor, std::uint16_t compr
     file->SetBytesPerMinute(c->bytesPerMinute);
     file->SetBytesPerMinute2(c->bytesPerMinute);
     file->SetReservedWord(0);
-    if (c->version == 4) {
+    if (version == 4) {
         file->SetInterleaved(1);
         file->SetInterleaver("Int4");
     } else {
