@@ -225,7 +225,7 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
     source->GetStreamTag(h.streamTag, kTextBytes);
     char codecId[5] = {};
     source->GetCodec(h.flavor, codecId);
-    h.codecType = h.flavor == 1 ? "14_4" : "28_8";
+    h.codecType = h.flavor == 1 ? kFlavor1CodecId : kFlavor2CodecId;
     h.version = VersionForFlavor(h.flavor);
     h.dataLength = source->GetDataLength();
     h.bytesPerMinute = source->GetBytesPerMinute();

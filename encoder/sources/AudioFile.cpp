@@ -266,7 +266,7 @@ plat::BOOL CAudioFile::OpenCompressed() {
         return plat::FALSE;
     }
     // The delivered codec's files pair with its plug-in by the file-name tag, whatever the header holds.
-    if (flavor == 1) std::memcpy(m_codecId, "14_4", 5);
+    if (flavor == 1) std::memcpy(m_codecId, kFlavor1CodecId, sizeof kFlavor1CodecId);
     // Of a flavor two plug-ins share, the one the file's codec id names decodes it.
     if (m_frame != nullptr && (m_codec == nullptr || !m_codec->MatchesCodecId(m_codecId))) {
         if (CCodecDll* named = FindCodecById(m_frame->FindCodec(flavor), flavor, m_codecId)) m_codec = named;

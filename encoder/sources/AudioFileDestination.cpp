@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr char kFlavorOneId[] = "lpcJ";
 constexpr char kLiveTag[] = "LIVE";
 // As long as the live tag, so the final header keeps its length.
 constexpr char kFinishedLiveTag[] = "    ";
@@ -288,7 +287,7 @@ void CAudioFile::SetHeaderFlagsAndRates(CClipFile& file) const {
 }
 
 void CAudioFile::SetHeaderCodecAndDescription(CClipFile& file) const {
-    file.SetCodec(m_codecFlavor, m_codecFlavor == 1 ? kFlavorOneId : m_codecId);
+    file.SetCodec(m_codecFlavor, m_codecFlavor == 1 ? kFlavor1HeaderId : m_codecId);
     file.SetGranularity(static_cast<std::uint32_t>(m_codecCodedBytes > 0 ? m_codecCodedBytes : 0));
     file.SetTitle(m_title.c_str());
     file.SetAuthor(m_author.c_str());

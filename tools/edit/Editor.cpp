@@ -26,8 +26,8 @@ struct Compression {
 
 constexpr Compression kCompressions[] = {
     {nullptr, 0, 0},
-    {"lpcJ", 20, 60000},
-    {"28_8", 38, 114000},
+    {kFlavor1HeaderId, 20, 60000},
+    {kFlavor2CodecId, 38, 114000},
 };
 
 const Compression* CreatableCompression(std::uint16_t compression) {

@@ -6,3 +6,9 @@
 
 // Flavor 1 is stored in version-3 files, every other flavor in version-4 files.
 constexpr std::uint16_t VersionForFlavor(std::uint16_t flavor) { return flavor == 1 ? 3 : 4; }
+
+// Codec ids, four characters; a codec's plug-in is named by its id.
+inline constexpr char kFlavor1CodecId[] = "14_4";
+inline constexpr char kFlavor2CodecId[] = "28_8";
+// The id a new header of flavor 1 names its codec by.
+inline constexpr char kFlavor1HeaderId[] = "lpcJ";
