@@ -133,7 +133,7 @@ int WriteNewFile(CClipFile& source, CClipFile& target, Header& h) {
     if (h.version == 4) {
         target.SetStreamTag(h.streamTag);
         target.SetInterleaved(1);
-        if (const ClipError e = target.SetInterleaver("Int4")) return e;
+        if (const ClipError e = target.SetInterleaver(kInterleaver4Id)) return e;
         // Plain data that does not fill whole blocks stays plain: interleaved, its last part
         // could not be played.
         if (!source.IsInterleaved() && h.dataLength % target.GetSeekUnit() != 0) target.SetInterleaved(0);

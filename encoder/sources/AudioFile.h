@@ -28,10 +28,6 @@ class CDestinationOwner;
 class CEngineFrame;
 class CProgressPanel;
 
-// The interleaver that coded data of a codec flavor is arranged by ("Int4" for flavor 2); null: none, the
-// data goes in playing order.
-const char* InterleaverIdFor(std::uint16_t flavor);
-
 class CAudioFile {
 public:
     enum State : std::int32_t {

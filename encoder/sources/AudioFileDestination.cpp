@@ -190,8 +190,6 @@ void CAudioFile::WriteHeader(plat::BOOL final) {
     m_dataStart = 0;
 }
 
-const char* InterleaverIdFor(std::uint16_t flavor) { return flavor == 2 ? "Int4" : nullptr; }
-
 void CAudioFile::ApplyInterleaving(CClipFile& file, plat::BOOL wanted) {
     const char* id = InterleaverIdFor(m_codecFlavor);
     m_interleaved = wanted && id != nullptr ? plat::TRUE : plat::FALSE;
@@ -200,7 +198,7 @@ void CAudioFile::ApplyInterleaving(CClipFile& file, plat::BOOL wanted) {
         if (file.SetInterleaver(id) != CLIPERR_NONE) {
             // The data goes in playing order, and the header says so.
             m_interleaved = plat::FALSE;
-            file.SetInterleaver("Int0");
+            file.SetInterleaver(kNoInterleaverId);
         }
     }
     if (m_interleaved) {

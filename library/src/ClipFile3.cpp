@@ -8,6 +8,7 @@
 
 #include "HeaderCursor.h"
 #include "qdclip/ByteOrder.h"
+#include "qdclip/ClipFormat.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ CClipFile3::CClipFile3() {
     m_units = 12;
     m_unitBytes = 240;
     m_interleaved = 0;
-    SetInterleaver("Int3");
+    SetInterleaver(kInterleaver3Id);
 }
 
 ClipError CClipFile3::WriteFileStart() {

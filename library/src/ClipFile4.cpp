@@ -7,6 +7,7 @@
 
 #include "HeaderCursor.h"
 #include "qdclip/ByteOrder.h"
+#include "qdclip/ClipFormat.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ CClipFile4::CClipFile4() {
     m_granularity = 0;
     m_units = 12;
     m_unitBytes = 228;
-    std::copy_n("Int0", 5, m_interleaverId);
+    std::copy_n(kNoInterleaverId, sizeof kNoInterleaverId, m_interleaverId);
 }
 
 ClipError CClipFile4::WriteFileStart() {

@@ -2,14 +2,15 @@
 #include <cstring>
 #include <new>
 
+#include "qdclip/ClipFormat.h"
 #include "qdclip/Interleaver.h"
 
 CInterleaver* CreateInterleaver(const char* id, std::uint16_t* error) {
     *error = CLIPERR_NONE;
     CInterleaver* made = nullptr;
-    if (id != nullptr && std::strcmp(id, "Int4") == 0) {
+    if (id != nullptr && std::strcmp(id, kInterleaver4Id) == 0) {
         made = new (std::nothrow) CInterleaver4();
-    } else if (id != nullptr && std::strcmp(id, "Int3") == 0) {
+    } else if (id != nullptr && std::strcmp(id, kInterleaver3Id) == 0) {
         made = new (std::nothrow) CInterleaver3();
     } else {
         *error = CLIPERR_NOINTERLEAVER;

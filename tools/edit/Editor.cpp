@@ -132,9 +132,9 @@ EditHandle CEditor::Create(const char* path, int descriptor, std::uint16_t compr
     file->SetBytesPerMinute(c->bytesPerMinute);
     file->SetBytesPerMinute2(c->bytesPerMinute);
     file->SetReservedWord(0);
-    if (version == 4) {
+    if (const char* interleaver = InterleaverIdFor(compression)) {
         file->SetInterleaved(1);
-        file->SetInterleaver("Int4");
+        file->SetInterleaver(interleaver);
     } else {
         file->SetInterleaved(0);
     }

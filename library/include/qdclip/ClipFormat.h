@@ -12,3 +12,13 @@ inline constexpr char kFlavor1CodecId[] = "14_4";
 inline constexpr char kFlavor2CodecId[] = "28_8";
 // The id a new header of flavor 1 names its codec by.
 inline constexpr char kFlavor1HeaderId[] = "lpcJ";
+
+// Interleaver ids: none (the data in playing order), the geometry of version-3 files, the block interleaver
+// of version-4 files.
+inline constexpr char kNoInterleaverId[] = "Int0";
+inline constexpr char kInterleaver3Id[] = "Int3";
+inline constexpr char kInterleaver4Id[] = "Int4";
+
+// The interleaver coded data of a flavor is arranged by (kInterleaver4Id for flavor 2); null: none, the data
+// goes in playing order.
+constexpr const char* InterleaverIdFor(std::uint16_t flavor) { return flavor == 2 ? kInterleaver4Id : nullptr; }
