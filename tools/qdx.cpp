@@ -80,7 +80,7 @@ long DecimalValue(const char* text) {
 const char* ErrorText(int code) {
     switch (code) {
     case CLIPERR_IO:
-        return "Unknown file format";
+        return ClipErrorText(CLIPERR_IO);
     case kNotFound:
         return "Could not find file";
     case kNotCreated:
@@ -90,7 +90,7 @@ const char* ErrorText(int code) {
     case kNotWritten:
         return "Could not write file";
     default:
-        return "";
+        return ""; // the library's other codes go unnamed
     }
 }
 

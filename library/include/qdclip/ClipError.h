@@ -16,6 +16,9 @@ inline constexpr ClipError CLIPERR_NOCHUNK = 16;
 inline constexpr ClipError CLIPERR_NOINTERLEAVER = 17;
 inline constexpr ClipError CLIPERR_END = 0xFFFF;
 
+// The text of a code, for messages; "Unknown error" for a code the library does not give.
+const char* ClipErrorText(ClipError code);
+
 // Last code of the openers and of SetInterleaver; process-wide, one thread.
 extern ClipError g_clipLastError;
 
