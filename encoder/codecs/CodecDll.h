@@ -2,12 +2,10 @@
 // decoder binding is in use.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "plat/exports.h"
 #include "plat/module.h"
 #include "plat/types.h"
 #include "qdcodec/CodecExports.h"
