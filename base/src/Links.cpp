@@ -17,6 +17,11 @@ constexpr int kMostLinks = 40;
 // Anyone may add a name there: world-writable, or sticky as the system's temporary folder is.
 bool OthersMayAddNames(const struct stat& folder) { return (folder.st_mode & (S_IWOTH | S_ISVTX)) != 0; }
 
+// Group or others may write it; in a sticky folder they may only add names of their own.
+bool OthersMayWrite(const struct stat& st) {
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
+}
+
 // The text of the link at path, which lstat gave st for; false with errno when it cannot be read.
 bool ReadLinkText(const std::string& path, const struct stat& st, std::string& text) {
     // The size lstat gives may be 0 (some file systems) or stale: read until the text fits.
@@ -110,6 +115,21 @@ LinkEnd FollowLinks(const std::string& path, std::string& target) {
     }
     errno = ELOOP;
     return LinkEnd::kFailed;
+}
+
+Trust FollowToTrusted(std::string& path, struct stat& st) {
+    std::string target;
+    if (FollowLinks(path, target) != LinkEnd::kFollowed) return Trust::kRefused;
+    path = target;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Trust::kMissing : Trust::kRefused;
+    if (!MayFollowLinkOf(st.st_uid) || S_ISLNK(st.st_mode)) return Trust::kRefused;
+    return OthersMayWrite(st) ? Trust::kRefused : Trust::kTrusted;
+}
+
+Trust TrustFolder(std::string path) {
+    struct stat st {};
+    const Trust trust = FollowToTrusted(path, st);
+    return trust == Trust::kTrusted && !S_ISDIR(st.st_mode) ? Trust::kRefused : trust;
 }
 
 std::string DirectoryOf(const std::string& path) {

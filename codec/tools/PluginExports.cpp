@@ -25,15 +25,8 @@ bool PluginExports::Load(const std::string& path, std::string& error) {
         error = dlerror();
         return false;
     }
-    const plat::Export table[] = {
-        plat::ExportSlot("Compression_Name", compressionName),
-        plat::ExportSlot("InitEncoder", initEncoder),
-        plat::ExportSlot("Encode", encode),
-        plat::ExportSlot("FreeEncoder", freeEncoder),
-        plat::ExportSlot("InitDecoder", initDecoder),
-        plat::ExportSlot("Decode", decode),
-        plat::ExportSlot("FreeDecoder", freeDecoder),
-    };
+    // All seven: the callers of this loader call the Free functions unchecked.
+    const auto table = Table();
     const char* missing = nullptr;
     if (!plat::BindExports(
             table, [this](const char* name) { return reinterpret_cast<plat::ExportProc>(dlsym(handle, name)); },

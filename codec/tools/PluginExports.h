@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "qdcodec/CodecInterface.h"
+#include "qdcodec/CodecExports.h"
 
 namespace qdcodec {
 
-struct PluginExports {
+struct PluginExports : CodecExports {
     PluginExports() = default;
     PluginExports(const PluginExports&) = delete;
     PluginExports& operator=(const PluginExports&) = delete;
@@ -17,13 +17,6 @@ struct PluginExports {
     bool Load(const std::string& path, std::string& error);
 
     void* handle = nullptr;
-    Compression_NameFn* compressionName = nullptr;
-    InitEncoderFn* initEncoder = nullptr;
-    EncodeFn* encode = nullptr;
-    FreeEncoderFn* freeEncoder = nullptr;
-    InitDecoderFn* initDecoder = nullptr;
-    DecodeFn* decode = nullptr;
-    FreeDecoderFn* freeDecoder = nullptr;
 };
 
 } // namespace qdcodec

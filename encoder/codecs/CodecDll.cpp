@@ -43,7 +43,7 @@ bool CCodecDll::Load() {
     if (m_path.empty()) return false;
     m_module = plat::LoadLibraryA(m_path.c_str());
     // A library that lacks a required export is no plug-in, also when it was replaced after the probe.
-    if (m_module != nullptr && !plat::BindExports(m_module, m_exports)) Unload();
+    if (m_module != nullptr && !plat::BindExports(m_module, m_exports.Table(qdcodec::FreeExports::kOptional))) Unload();
     return m_module != nullptr;
 }
 
@@ -51,13 +51,13 @@ void CCodecDll::Unload() {
     if (m_module != nullptr) plat::FreeLibrary(m_module);
     m_module = nullptr;
     // Entry points die with the library.
-    plat::ClearExports(m_exports);
+    plat::ClearExports(m_exports.Table());
 }
 
 void CCodecDll::AskName(std::int32_t& flavor, std::string& name) {
     std::array<char, kNameBuffer> buffer{};
     flavor = 0;
-    m_compressionName(&flavor, buffer.data());
+    m_exports.compressionName(&flavor, buffer.data());
     buffer.back() = '\0'; // a name that fills the buffer is cut, never read past it
     name = buffer.data();
 }
@@ -87,10 +87,10 @@ plat::BOOL CCodecDll::InitEncoder(std::int32_t sampleRate, std::int32_t bitsPerS
     std::string name;
     AskName(flavor, name);
     if (static_cast<std::uint16_t>(flavor & 0xFFFF) != m_flavor) return FailEncoder();
-    if (m_initEncoder(sampleRate, bitsPerSample, &in, &out) == -1) return FailEncoder();
+    if (m_exports.initEncoder(sampleRate, bitsPerSample, &in, &out) == -1) return FailEncoder();
     // Sizes that no buffer could follow end the start as a failure.
     if (in <= 0 || in > kLargestBlock / 2 || out <= 0 || out > kLargestBlock) {
-        if (m_freeEncoder) m_freeEncoder();
+        if (m_exports.freeEncoder) m_exports.freeEncoder();
         return FailEncoder();
     }
     in *= 2;
@@ -103,13 +103,13 @@ plat::BOOL CCodecDll::InitEncoder(std::int32_t sampleRate, std::int32_t bitsPerS
 }
 
 void CCodecDll::Encode(const std::int16_t* input, std::uint8_t* output) {
-    if (m_encoderActive && m_encode) m_encode(input, output);
+    if (m_encoderActive && m_exports.encode) m_exports.encode(input, output);
 }
 
 void CCodecDll::FreeEncoder() {
     if (!m_encoderActive) return;
     m_encoderActive = plat::FALSE;
-    if (m_freeEncoder) m_freeEncoder();
+    if (m_exports.freeEncoder) m_exports.freeEncoder();
     if (m_module != nullptr && !m_decoderActive) Unload();
 }
 
@@ -118,16 +118,16 @@ plat::BOOL CCodecDll::InitDecoder() {
     if (m_frame && m_frame->IsEncoding() && m_frame->IsDisplayOff()) return plat::TRUE;
     if (!Load()) return plat::FALSE;
     const DecoderFormat format{8000, 16, 1, 0};
-    if (m_initDecoder(&format) == -1) return FailDecoder();
+    if (m_exports.initDecoder(&format) == -1) return FailDecoder();
     m_decoderActive = plat::TRUE;
     return plat::TRUE;
 }
 
 void CCodecDll::Decode(const std::uint8_t* data, std::int32_t length, std::int16_t* out, std::int32_t* outBytes) {
-    if (!m_decoderActive || m_decode == nullptr) return;
+    if (!m_decoderActive || m_exports.decode == nullptr) return;
     const std::uint32_t mask = m_flavor == 1 ? 0xFFFFFFFFu : 0u;
     std::uint16_t count = 0;
-    if (m_decode(data, static_cast<std::uint32_t>(std::max(length, 0)), out, &count, mask) == 0 && outBytes) {
+    if (m_exports.decode(data, static_cast<std::uint32_t>(std::max(length, 0)), out, &count, mask) == 0 && outBytes) {
         *outBytes = count;
     }
 }
@@ -135,7 +135,7 @@ void CCodecDll::Decode(const std::uint8_t* data, std::int32_t length, std::int16
 void CCodecDll::FreeDecoder() {
     if (!m_decoderActive) return;
     m_decoderActive = plat::FALSE;
-    if (m_freeDecoder) m_freeDecoder();
+    if (m_exports.freeDecoder) m_exports.freeDecoder();
     if (m_module != nullptr && !m_encoderActive) Unload();
 }
 

@@ -2,15 +2,13 @@
 // decoder binding is in use.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "plat/exports.h"
 #include "plat/module.h"
 #include "plat/types.h"
-#include "qdcodec/CodecInterface.h"
+#include "qdcodec/CodecExports.h"
 
 class CEngineFrame;
 
@@ -77,24 +75,8 @@ private:
     CCodecDll* m_next = nullptr;
     std::string m_path;
     plat::HMODULE m_module = nullptr;
-    Compression_NameFn* m_compressionName = nullptr;
-    InitEncoderFn* m_initEncoder = nullptr;
-    EncodeFn* m_encode = nullptr;
-    FreeEncoderFn* m_freeEncoder = nullptr;
-    InitDecoderFn* m_initDecoder = nullptr;
-    DecodeFn* m_decode = nullptr;
-    FreeDecoderFn* m_freeDecoder = nullptr;
-    // The seven entry points, bound together whenever the library is loaded: only the two Free functions may
-    // be missing.
-    const std::array<plat::Export, 7> m_exports{
-        plat::ExportSlot("Compression_Name", m_compressionName),
-        plat::ExportSlot("InitEncoder", m_initEncoder),
-        plat::ExportSlot("Encode", m_encode),
-        plat::OptionalExportSlot("FreeEncoder", m_freeEncoder),
-        plat::ExportSlot("InitDecoder", m_initDecoder),
-        plat::ExportSlot("Decode", m_decode),
-        plat::OptionalExportSlot("FreeDecoder", m_freeDecoder),
-    };
+    // Bound together whenever the library is loaded: only the two Free functions may be missing.
+    qdcodec::CodecExports m_exports;
     std::int32_t m_inBlockBytes = 0;
     std::int32_t m_outBlockBytes = 0;
     const CEngineFrame* m_frame = nullptr;

@@ -145,5 +145,5 @@ private:
 void EncodingTimerProc(plat::HWND window, plat::UINT message, plat::UINT_PTR id, plat::DWORD time);
 
 // The engine whose run the timer drives (null when none), and whether its callback is at work.
-extern CEncodingEngine* g_pEncodingView;
+extern CEncodingEngine* g_pEncodingEngine;
 extern plat::BOOL g_inEncodingTimer;

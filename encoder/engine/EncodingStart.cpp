@@ -16,7 +16,7 @@
 #include "sources/AudioFile.h"
 #include "sources/SameFileRewrite.h"
 
-CEncodingEngine* g_pEncodingView = nullptr;
+CEncodingEngine* g_pEncodingEngine = nullptr;
 plat::BOOL g_inEncodingTimer = plat::FALSE;
 
 namespace {
@@ -31,7 +31,7 @@ CEncodingEngine::CEncodingEngine(CEngineView& view) : m_view(view) {}
 
 CEncodingEngine::~CEncodingEngine() {
     if (m_timerId != 0) plat::KillTimer(m_view.GetOwnerWindow(), m_timerId);
-    if (g_pEncodingView == this) g_pEncodingView = nullptr;
+    if (g_pEncodingEngine == this) g_pEncodingEngine = nullptr;
 }
 
 void CEncodingEngine::OnStartEncoding() {
@@ -216,10 +216,10 @@ void CEncodingEngine::BeginEncoding() {
     m_playing = m_view.IsPlayWhileEncoding();
     m_playingFilter = m_view.GetPlaybackFilter();
 
-    g_pEncodingView = this;
+    g_pEncodingEngine = this;
     m_timerId = plat::SetTimer(owner, IDT_ENCODING, kEncodingTimerPeriodMs, EncodingTimerProc);
     if (m_timerId == 0) {
-        g_pEncodingView = nullptr;
+        g_pEncodingEngine = nullptr;
         ReportError(owner, IDS_NO_ENCODING_TIMER);
         m_runFailed = plat::TRUE;
         EndEncoding();

@@ -19,19 +19,19 @@
 
 void EncodingTimerProc(plat::HWND, plat::UINT message, plat::UINT_PTR, plat::DWORD) {
     // A timer message dispatched while a step waits does nothing.
-    if (message != plat::WM_TIMER || g_pEncodingView == nullptr || g_inEncodingTimer) return;
+    if (message != plat::WM_TIMER || g_pEncodingEngine == nullptr || g_inEncodingTimer) return;
     g_inEncodingTimer = plat::TRUE;
     // A file run goes at the codec's speed: steps go on until the period is nearly used, and the interface
     // has its turn between timer messages. Steps that wait (playback pacing, live input) keep to the
     // hundred, which is far more than real time needs.
     const auto sliceEnd =
         std::chrono::steady_clock::now() + std::chrono::microseconds(CEncodingEngine::kTimerSliceMicroseconds);
-    for (int i = 0; g_pEncodingView != nullptr; ++i) {
+    for (int i = 0; g_pEncodingEngine != nullptr; ++i) {
         if (i >= CEncodingEngine::kStepsPerTimerMessage &&
-            (!g_pEncodingView->StepsRunFree() || std::chrono::steady_clock::now() >= sliceEnd)) {
+            (!g_pEncodingEngine->StepsRunFree() || std::chrono::steady_clock::now() >= sliceEnd)) {
             break;
         }
-        if (!g_pEncodingView->EncodingTick()) break;
+        if (!g_pEncodingEngine->EncodingTick()) break;
     }
     g_inEncodingTimer = plat::FALSE;
 }
@@ -86,7 +86,7 @@ plat::BOOL CEncodingEngine::EncodingTick() {
 }
 
 void CEncodingEngine::EndSteps() {
-    g_pEncodingView = nullptr;
+    g_pEncodingEngine = nullptr;
     if (m_timerId != 0) {
         plat::KillTimer(m_view.GetOwnerWindow(), m_timerId);
         m_timerId = 0;

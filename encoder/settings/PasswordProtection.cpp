@@ -12,6 +12,7 @@
 #include "qdbase/FileIo.h"
 #include "qdbase/Links.h"
 #include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 #include "qdbase/TemporaryFile.h"
 
 namespace {
@@ -48,11 +49,13 @@ bool CreateKey(const std::string& path, Key& key) {
     std::string temp;
     const int fd = qdbase::CreateUniqueFile(dir, "password.key.", "", 0600, temp);
     if (fd < 0) return false;
+    qdbase::FileId made;
+    const bool known = qdbase::IdentifyDescriptor(fd, made);
     randombytes_buf(key.bytes, sizeof key.bytes);
     const bool written = fchmod(fd, 0600) == 0 && qdbase::WriteWhole(fd, key.bytes, sizeof key.bytes) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     const bool placed = written && closed && qdbase::PlaceWithoutReplacing(temp, path);
-    if (!placed) unlink(temp.c_str());
+    if (!placed && known) qdbase::RemoveIfStill(temp, made);
     if (placed) return true;
     return LoadKey(path, key);
 }

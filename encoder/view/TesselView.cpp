@@ -68,7 +68,7 @@ CTesselView::~CTesselView() {
         m_engine.StopEncoding();
         m_engine.OnEncodingComplete();
     }
-    if (g_pEncodingView == &m_engine) g_pEncodingView = nullptr;
+    if (g_pEncodingEngine == &m_engine) g_pEncodingEngine = nullptr;
     m_inputPanel.Destroy();
     m_outputPanel.Destroy();
     m_pSource.reset();

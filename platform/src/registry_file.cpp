@@ -13,13 +13,12 @@
 #include "qdbase/FileIo.h"
 #include "qdbase/Links.h"
 #include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 #include "qdbase/TemporaryFile.h"
 
 namespace plat {
 namespace detail {
 namespace {
-
-enum class Place { kMissing, kTrusted, kRefused };
 
 // Matches no file, there or not.
 constexpr FileStamp kUnread{0, 0, -2, 0};
@@ -29,42 +28,22 @@ FileStamp StampOf(const struct stat& st) {
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-bool OthersMayWrite(const struct stat& st) {
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
-}
-
-// Follows *path through its symbolic links to what it names, which is left in *path and *st. The links are
-// followed by the one rule for links (none of another user's); what they lead to must be ours too.
-Place Follow(std::string* path, struct stat* st) {
-    std::string target;
-    if (qdbase::FollowLinks(*path, target) != qdbase::LinkEnd::kFollowed) return Place::kRefused;
-    *path = target;
-    if (lstat(path->c_str(), st) != 0) return errno == ENOENT ? Place::kMissing : Place::kRefused;
-    if (!qdbase::MayFollowLinkOf(st->st_uid) || S_ISLNK(st->st_mode)) return Place::kRefused;
-    return OthersMayWrite(*st) ? Place::kRefused : Place::kTrusted;
-}
-
-Place CheckDirectory(std::string dir) {
-    struct stat st {};
-    const Place place = Follow(&dir, &st);
-    return place == Place::kTrusted && !S_ISDIR(st.st_mode) ? Place::kRefused : place;
-}
-
 using qdbase::DirectoryOf;
+using qdbase::Trust;
 
 // The configuration directory and the store's own directory, from the top.
 bool TrustedDirectories(const std::string& path) {
     const std::string store = DirectoryOf(path);
-    return CheckDirectory(DirectoryOf(store)) == Place::kTrusted && CheckDirectory(store) == Place::kTrusted;
+    return qdbase::TrustFolder(DirectoryOf(store)) == Trust::kTrusted && qdbase::TrustFolder(store) == Trust::kTrusted;
 }
 
 // The file the store's name leads to, when the store may be used; *st describes it when it *exists.
 bool StoreTarget(const std::string& path, std::string* target, bool* exists, struct stat* st) {
     *target = path;
-    const Place place = Follow(target, st);
-    *exists = place == Place::kTrusted;
-    if (place == Place::kRefused || (*exists && !S_ISREG(st->st_mode))) return false;
-    return *target == path || CheckDirectory(DirectoryOf(*target)) == Place::kTrusted;
+    const Trust trust = qdbase::FollowToTrusted(*target, *st);
+    *exists = trust == Trust::kTrusted;
+    if (trust == Trust::kRefused || (*exists && !S_ISREG(st->st_mode))) return false;
+    return *target == path || qdbase::TrustFolder(DirectoryOf(*target)) == Trust::kTrusted;
 }
 
 std::string HomeDirectory() {
@@ -131,12 +110,14 @@ bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStam
     const int fd =
         qdbase::CreateUniqueFile(DirectoryOf(target), target.substr(target.rfind('/') + 1) + ".", "", 0600, temp);
     if (fd < 0) return false;
+    qdbase::FileId made;
+    const bool known = qdbase::IdentifyDescriptor(fd, made);
     struct stat written {};
     const bool ok =
         (exists ? qdbase::KeepAttributes(fd, {st.st_mode & 0777, st.st_uid, st.st_gid}) : fchmod(fd, 0600) == 0) &&
         qdbase::WriteWhole(fd, text.data(), text.size()) && fsync(fd) == 0 && fstat(fd, &written) == 0;
     if (close(fd) != 0 || !ok || !qdbase::ReplaceWith(temp, target)) {
-        unlink(temp.c_str());
+        if (known) qdbase::RemoveIfStill(temp, made);
         return false;
     }
     // The rename keeps the file's inode and times, so this is the stamp the file now has.

@@ -10,6 +10,7 @@
 
 #include "ClipBytes.h"
 #include "TempDir.h"
+#include "qdclip/ClipFile.h"
 
 // A fresh directory per test, removed afterwards.
 class TempDirTest : public ::testing::Test {
@@ -29,3 +30,13 @@ public:
     LoopGuard(const LoopGuard&) = delete;
     LoopGuard& operator=(const LoopGuard&) = delete;
 };
+
+// What GetInterleaveParams gives; interleaved is 9 where it was left unset.
+struct Geometry {
+    std::uint16_t units = 0;
+    std::uint16_t unitBytes = 0;
+    std::uint8_t interleaved = 9;
+    bool operator==(const Geometry&) const = default;
+};
+Geometry GeometryOf(CClipFile& file);
+void PrintTo(const Geometry& g, std::ostream* os);

@@ -114,45 +114,36 @@ TEST(CodecId, KeepsFourCharacters) {
     EXPECT_EQ(id[5], 'z');
 }
 
-TEST(Defaults, Version4) {
-    CClipFile4 f;
-    EXPECT_EQ(f.GetVersion(), 4);
-    EXPECT_EQ(f.GetRevision(), 0);
-    EXPECT_EQ(f.GetRateFixed(), 0x1F400000u);
-    EXPECT_FLOAT_EQ(f.GetRateFloat(), 8000.0f);
-    EXPECT_EQ(f.GetBits(), 16);
-    EXPECT_EQ(f.GetChannels(), 1);
-    EXPECT_EQ(f.GetGranularity(), 0u);
-    EXPECT_EQ(f.GetCodecFlavor(), 0);
-    EXPECT_EQ(f.GetStreamType(), 0);
-    std::uint16_t units = 0, unitBytes = 0;
-    std::uint8_t interleaved = 9;
-    f.GetInterleaveParams(units, unitBytes, interleaved);
-    EXPECT_EQ(units, 12);
-    EXPECT_EQ(unitBytes, 228);
-    EXPECT_EQ(interleaved, 0);
-    EXPECT_EQ(f.GetSeekUnit(), 0u);
-    EXPECT_EQ(f.GetBlockBytes(), 0u);
-    EXPECT_EQ(f.GetDuration(), 0u);
-    EXPECT_EQ(f.HeaderSize(), 49 + 4); // "Int0", empty codec id, no texts
-}
-
-TEST(Defaults, Version3) {
-    CClipFile3 f;
-    EXPECT_EQ(f.GetVersion(), 3);
-    EXPECT_EQ(f.GetGranularity(), 20u);
-    EXPECT_EQ(f.GetRateFixed(), 0x1F400000u);
-    EXPECT_EQ(f.GetBits(), 16);
-    EXPECT_EQ(f.GetChannels(), 1);
-    std::uint16_t units = 0, unitBytes = 0;
-    std::uint8_t interleaved = 9;
-    f.GetInterleaveParams(units, unitBytes, interleaved);
-    EXPECT_EQ(units, 12);
-    EXPECT_EQ(unitBytes, 240);
-    EXPECT_EQ(interleaved, 0);
-    EXPECT_EQ(f.GetSeekUnit(), 2880u);
-    EXPECT_EQ(f.GetBlockBytes(), 2880u);
-    EXPECT_EQ(f.HeaderSize(), 24);
+TEST(Defaults, OfEachVersion) {
+    CClipFile4 v4;
+    CClipFile3 v3;
+    struct Case {
+        CClipFile* file;
+        std::uint16_t version;
+        std::uint32_t granularity;
+        Geometry geometry;
+        std::uint32_t blockBytes; // also the seek unit
+        std::uint16_t headerSize;
+    };
+    for (const Case& c : {Case{&v4, 4, 0, {12, 228, 0}, 0, 49 + 4}, // "Int0", empty codec id, no texts
+                          Case{&v3, 3, 20, {12, 240, 0}, 2880, 24}}) {
+        SCOPED_TRACE(c.version);
+        CClipFile& f = *c.file;
+        EXPECT_EQ(f.GetVersion(), c.version);
+        EXPECT_EQ(f.GetRevision(), 0);
+        EXPECT_EQ(f.GetRateFixed(), 0x1F400000u);
+        EXPECT_FLOAT_EQ(f.GetRateFloat(), 8000.0f);
+        EXPECT_EQ(f.GetBits(), 16);
+        EXPECT_EQ(f.GetChannels(), 1);
+        EXPECT_EQ(f.GetGranularity(), c.granularity);
+        EXPECT_EQ(f.GetCodecFlavor(), 0);
+        EXPECT_EQ(f.GetStreamType(), 0);
+        EXPECT_EQ(GeometryOf(f), c.geometry);
+        EXPECT_EQ(f.GetSeekUnit(), c.blockBytes);
+        EXPECT_EQ(f.GetBlockBytes(), c.blockBytes);
+        EXPECT_EQ(f.GetDuration(), 0u);
+        EXPECT_EQ(f.HeaderSize(), c.headerSize);
+    }
 }
 
 TEST(SetInterleaver, IdsThatNameNoInterleaver) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ExportedNames.h"
-#include "qdcodec/CodecInterface.h"
+#include "qdcodec/CodecExports.h"
 
 #include "SpeechQuality.h"
 #include "SyntheticSpeech.h"
@@ -88,13 +88,11 @@ protected:
             loadError = dlerror();
             return; // every test fails in SetUp: a failure here would only skip them
         }
-        compressionName = reinterpret_cast<Compression_NameFn*>(dlsym(handle, "Compression_Name"));
-        initEncoder = reinterpret_cast<InitEncoderFn*>(dlsym(handle, "InitEncoder"));
-        encode = reinterpret_cast<EncodeFn*>(dlsym(handle, "Encode"));
-        freeEncoder = reinterpret_cast<FreeEncoderFn*>(dlsym(handle, "FreeEncoder"));
-        initDecoder = reinterpret_cast<InitDecoderFn*>(dlsym(handle, "InitDecoder"));
-        decode = reinterpret_cast<DecodeFn*>(dlsym(handle, "Decode"));
-        freeDecoder = reinterpret_cast<FreeDecoderFn*>(dlsym(handle, "FreeDecoder"));
+        const char* missing = nullptr;
+        if (!plat::BindExports(
+                codec.Table(), [](const char* name) { return reinterpret_cast<plat::ExportProc>(dlsym(handle, name)); },
+                &missing))
+            loadError = std::string("the plug-in lacks ") + missing;
     }
 
     static void TearDownTestSuite() {
@@ -104,25 +102,25 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(handle, nullptr) << loadError;
-        ASSERT_TRUE(compressionName && initEncoder && encode && freeEncoder && initDecoder && decode && freeDecoder);
+        ASSERT_NE(codec.compressionName, nullptr) << loadError; // all seven are bound, or none
     }
 
     static void StartDecoder() {
         const DecoderFormat format = {8000, 16, 1, 0};
-        ASSERT_EQ(initDecoder(&format), 0);
+        ASSERT_EQ(codec.initDecoder(&format), 0);
     }
 
     // Encodes whole frames of `signal` at `rate` (the tail is dropped).
     static std::vector<uint8_t> EncodeSignal(const std::vector<int16_t>& signal, int rate) {
         int32_t samples = 0, bytes = 0;
-        EXPECT_EQ(initEncoder(rate, 16, &samples, &bytes), 0);
+        EXPECT_EQ(codec.initEncoder(rate, 16, &samples, &bytes), 0);
         std::vector<uint8_t> frames;
         uint8_t frame[20];
         for (size_t i = 0; i + samples <= signal.size(); i += samples) {
-            EXPECT_EQ(encode(&signal[i], frame), 0);
+            EXPECT_EQ(codec.encode(&signal[i], frame), 0);
             frames.insert(frames.end(), frame, frame + 20);
         }
-        freeEncoder();
+        codec.freeEncoder();
         return frames;
     }
 
@@ -134,7 +132,7 @@ protected:
         for (size_t i = 0; i < frames.size(); i += 12 * 20) {
             const uint32_t length = static_cast<uint32_t>(std::min<size_t>(12 * 20, frames.size() - i));
             uint16_t outBytes = 0;
-            EXPECT_EQ(decode(&frames[i], length, buffer.data(), &outBytes, 0xFFFFFFFF), 0);
+            EXPECT_EQ(codec.decode(&frames[i], length, buffer.data(), &outBytes, 0xFFFFFFFF), 0);
             out.insert(out.end(), buffer.begin(), buffer.begin() + outBytes / 2);
         }
         return out;
@@ -142,13 +140,7 @@ protected:
 
     static inline void* handle = nullptr;
     static inline std::string loadError;
-    static inline Compression_NameFn* compressionName = nullptr;
-    static inline InitEncoderFn* initEncoder = nullptr;
-    static inline EncodeFn* encode = nullptr;
-    static inline FreeEncoderFn* freeEncoder = nullptr;
-    static inline InitDecoderFn* initDecoder = nullptr;
-    static inline DecodeFn* decode = nullptr;
-    static inline FreeDecoderFn* freeDecoder = nullptr;
+    static inline qdcodec::CodecExports codec;
 };
 
 TEST_F(CodecPlugin, ExportsExactlyTheSevenFunctions) {
@@ -183,7 +175,7 @@ TEST_F(CodecPlugin, CompressionNameWritesTheFullFlavorAndTheName) {
     int32_t flavor = static_cast<int32_t>(0xDEAD0000);
     char name[260];
     std::fill(std::begin(name), std::end(name), 'x');
-    compressionName(&flavor, name);
+    codec.compressionName(&flavor, name);
     EXPECT_EQ(flavor, 1);
     EXPECT_STREQ(name, "Quendel 14.4");
 }
@@ -199,10 +191,10 @@ TEST_F(CodecPlugin, InitEncoderRates) {
                           {44100, 16, 0, 880}, {16000, 16, -1, -7}, {0, 16, -1, -7},     {48000, 16, -1, -7}};
     for (const Case& c : cases) {
         int32_t samples = -7, bytes = -7;
-        EXPECT_EQ(initEncoder(c.rate, c.bits, &samples, &bytes), c.result) << c.rate;
+        EXPECT_EQ(codec.initEncoder(c.rate, c.bits, &samples, &bytes), c.result) << c.rate;
         EXPECT_EQ(samples, c.samples) << c.rate;
         EXPECT_EQ(bytes, c.result == 0 ? 20 : -7) << c.rate;
-        freeEncoder();
+        codec.freeEncoder();
     }
 }
 
@@ -210,7 +202,7 @@ TEST_F(CodecPlugin, InitDecoderTakesOnly8000HzMono16Bit) {
     const DecoderFormat cases[] = {
         {8000, 16, 1, 0}, {8000, 16, 1, 77}, {11025, 16, 1, 0}, {8000, 8, 1, 0}, {8000, 16, 2, 0}};
     const int32_t results[] = {0, 0, -1, -1, -1};
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(initDecoder(&cases[i]), results[i]) << i;
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(codec.initDecoder(&cases[i]), results[i]) << i;
 }
 
 TEST_F(CodecPlugin, DecodeCountsWholeFramesOfTheLow16BitsOfTheLength) {
@@ -224,7 +216,7 @@ TEST_F(CodecPlugin, DecodeCountsWholeFramesOfTheLow16BitsOfTheLength) {
     for (const Case& c : cases) {
         StartDecoder();
         uint16_t outBytes = 0xBEEF;
-        EXPECT_EQ(decode(data.data(), c.length, out.data(), &outBytes, 0xFFFFFFFF), 0);
+        EXPECT_EQ(codec.decode(data.data(), c.length, out.data(), &outBytes, 0xFFFFFFFF), 0);
         EXPECT_EQ(outBytes, c.outBytes) << c.length;
     }
 }
@@ -249,18 +241,18 @@ TEST_F(CodecPlugin, InterleavedEncodeAndDecodeEqualsDecodeAfterEncode) {
     const auto afterwards = DecodeFrames(frames);
 
     int32_t samples = 0, bytes = 0;
-    ASSERT_EQ(initEncoder(8000, 16, &samples, &bytes), 0);
+    ASSERT_EQ(codec.initEncoder(8000, 16, &samples, &bytes), 0);
     StartDecoder();
     std::vector<int16_t> interleaved;
     uint8_t frame[20];
     int16_t out[4 * 160];
     for (size_t i = 0; i + 160 <= vowels.size(); i += 160) {
-        encode(&vowels[i], frame);
+        codec.encode(&vowels[i], frame);
         uint16_t outBytes = 0;
-        decode(frame, 20, out, &outBytes, 0xFFFFFFFF);
+        codec.decode(frame, 20, out, &outBytes, 0xFFFFFFFF);
         interleaved.insert(interleaved.end(), out, out + outBytes / 2);
     }
-    freeEncoder();
+    codec.freeEncoder();
     EXPECT_EQ(interleaved, afterwards);
 }
 
@@ -271,7 +263,7 @@ TEST_F(CodecPlugin, InitDecoderRestartsFromACleanState) {
     DecodeFrames(std::vector<uint8_t>(frames.begin(), frames.begin() + 40 * 20));
     std::vector<int16_t> out(15 * 160);
     uint16_t outBytes = 0;
-    decode(frames.data(), 40, out.data(), &outBytes, 0); // two lost frames carried into the next call
+    codec.decode(frames.data(), 40, out.data(), &outBytes, 0); // two lost frames carried into the next call
     EXPECT_EQ(DecodeFrames(tail), fresh);
 }
 
@@ -280,12 +272,12 @@ TEST_F(CodecPlugin, RepeatedEncoderStartsLeaveNothingBehind) {
     const std::vector<int16_t> frame(880, 1000);
     for (int i = 0; i < 3; ++i) {
         int32_t samples = 0, bytes = 0;
-        ASSERT_EQ(initEncoder(44100, 16, &samples, &bytes), 0);
+        ASSERT_EQ(codec.initEncoder(44100, 16, &samples, &bytes), 0);
         uint8_t out[20];
-        encode(frame.data(), out);
-        freeEncoder();
+        codec.encode(frame.data(), out);
+        codec.freeEncoder();
     }
-    freeEncoder(); // a second release is harmless
+    codec.freeEncoder(); // a second release is harmless
 }
 
 TEST_F(CodecPlugin, OnlyTheUnstableWarningIsEverPrinted) {

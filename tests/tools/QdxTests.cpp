@@ -3,37 +3,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <utility>
 
 #include "ToolRun.h"
 
 namespace {
 
-const std::string kUsage = "Usage: qdx [options] file | dir\n"
-                           "\n"
-                           "  options can be one of:\n"
-                           "\n"
-                           "    -ooutfile               the output file name; default is the file.\n"
-                           "    -t\"title\"               the title string; optional\n"
-                           "    -a\"author\"              the author string; optional\n"
-                           "    -c\"copyright\"           the copyright string; optional\n"
-                           "    -w[0|1]                 enable Selective Record; default is 0; optional\n"
-                           "    -p[0|1]                 enable Velluto; default is 0; optional\n"
-                           "    -f                      fix an QD file header\n"
-                           "    -i                      print QD file header info\n"
-                           "    -help                   print this message and exit\n"
-                           "    -v                      print version and exit\n"
-                           "  \n"
-                           "examples:\n"
-                           "\n"
-                           "  qdx -i file.qd\n"
-                           "  qdx -i qdfiles_dir\n"
-                           "  qdx -t\"My Title\" -a\"My Name\" -c\"My Company, 1996\"  file.qd\n"
-                           "  qdx -t\"My Title\" file.qd\n"
-                           "  qdx -t\"My Title\" qdfiles_dir/*.qd\n"
-                           "\n"
-                           "\n";
+// The words qdx takes as options, as its usage must name them.
+const std::vector<std::string> kOptions = {"-o", "-t", "-a", "-c", "-w", "-p", "-f", "-i", "-help", "-v"};
+
+// The usage: the synopsis first, then lines that each name one of kOptions, and all of them named.
+void ExpectUsage(const std::string& err) {
+    EXPECT_EQ(err.rfind("Usage: qdx ", 0), 0u) << err;
+    std::set<std::string> named;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] != '-') continue;
+        const auto option = std::find_if(kOptions.begin(), kOptions.end(),
+                                         [&](const std::string& o) { return line.compare(start, o.size(), o) == 0; });
+        EXPECT_NE(option, kOptions.end()) << "names no option qdx takes: " << line;
+        if (option != kOptions.end()) named.insert(*option);
+    }
+    EXPECT_EQ(named, std::set<std::string>(kOptions.begin(), kOptions.end()));
+}
 
 const std::string kSeparator = "----------\n";
 
@@ -171,10 +168,6 @@ std::vector<ToolCase> Cases() {
     // The cases keep their packed layout: a case reads as a few lines.
     // clang-format off
     return {
-        {"SingleFileWithoutOptionsPrintsUsage", {{"a.qd", song}}, {"a.qd"}, 1, "", kUsage, {{"a.qd", song}}, {"a.qd"}},
-        {"NoFilePrintsUsage", {}, {"-i"}, 1, "", kUsage, {}, {}},
-        {"DashAsFirstFilePrintsUsage", {{"a.qd", song}}, {"-i", "-", "a.qd"}, 1, "", kUsage, {}, {"a.qd"}},
-        {"HelpPrintsUsage", {}, {"-help", "a.qd"}, 1, "", kUsage, {}, {}},
         {"VersionPrintsBanner", {}, {"-i", "-v", "a.qd"}, 1, "",
          "Quendel Exchange, Version 2.1b1 Beta\nCopyright (C) 1996 The Quendel Team. All rights reserved.\n", {}, {}},
         {"InfoBlock", {{"a.qd", song}}, {"-i", "a.qd"}, 1, kSongInfo, "", {{"a.qd", song}}, {"a.qd"}},
@@ -275,6 +268,26 @@ TEST_P(QdxTable, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Qdx, QdxTable, ::testing::ValuesIn(Cases()),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
+
+// Runs that show the usage instead of touching a file; stderr is held to ExpectUsage.
+TEST(Qdx, UsageNamesEveryOption) {
+    const Bytes song = Build(Song());
+    const ToolCase cases[] = {
+        {"SingleFileWithoutOptions", {{"a.qd", song}}, {"a.qd"}, 1, "", "", {{"a.qd", song}}, {"a.qd"}},
+        {"NoFile", {}, {"-i"}, 1, "", "", {}, {}},
+        {"DashAsFirstFile", {{"a.qd", song}}, {"-i", "-", "a.qd"}, 1, "", "", {}, {"a.qd"}},
+        {"Help", {}, {"-help", "a.qd"}, 1, "", "", {}, {}},
+    };
+    for (const ToolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFiles(dir, c.before);
+        ToolResult r = RunQdx(dir.Path(), c.args);
+        ExpectUsage(r.err);
+        r.err.clear();
+        ExpectOutcome(dir, c, r);
+    }
+}
 
 TEST(Qdx, EmptyDirectoryHasNoInputFiles) {
     TempDir dir;

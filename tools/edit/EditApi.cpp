@@ -43,6 +43,10 @@ std::uint16_t EditClose(EditHandle handle) {
     return result;
 }
 
+bool EditIdentify(EditHandle handle, qdbase::FileId& id) {
+    return g_editor != nullptr && g_editor->FileIdOf(handle, id);
+}
+
 std::uint16_t EditSetTitle(EditHandle handle, const char* text) {
     CEditor* editor = Editor();
     return editor != nullptr ? editor->SetTitle(handle, text) : 0;

@@ -1,6 +1,8 @@
 // The join and cut drivers: whole operations over the edit layer's entry points.
 #include "edit/Editor.h"
 
+#include "qdbase/ReplacementFile.h"
+
 namespace {
 
 constexpr std::uint16_t kTextBytes = 256;
@@ -24,9 +26,6 @@ struct Output {
     EditHandle Create(std::uint16_t compression) const {
         return path != nullptr ? EditOpen(path, EDITMODE_CREATED, compression) : EditCreateOn(descriptor, compression);
     }
-    void RemoveCreated() const {
-        if (path != nullptr) RemoveCreatedFile(path);
-    }
 };
 
 // Creates the output in the input's compression; 0 with the driver's code on failure.
@@ -40,10 +39,14 @@ EditHandle CreateOutput(const Output& output, EditHandle input) {
     return handle;
 }
 
-// Closing a failed output finishes what was copied; an output that cannot be finished
-// is removed, so that no file with a wrong header stays behind.
-void CloseFailedOutput(EditHandle handle, const Output& output) {
-    if (!EditClose(handle)) output.RemoveCreated();
+// Closes the output, which finishes what was copied. A file this run created at a path is removed, while the
+// name still holds it, unless it is to be kept and could be finished: no file with a wrong header stays behind.
+std::uint16_t CloseOutput(EditHandle handle, const Output& output, bool keep) {
+    qdbase::FileId made;
+    const bool known = output.path != nullptr && EditIdentify(handle, made);
+    const std::uint16_t finished = EditClose(handle);
+    if ((!keep || !finished) && known) qdbase::RemoveIfStill(output.path, made);
+    return finished;
 }
 
 EditHandle PasteFirst(const Output& output, const char* input, EditProgress progress) {
@@ -58,7 +61,7 @@ EditHandle PasteFirst(const Output& output, const char* input, EditProgress prog
     const std::uint16_t copied = EditCopyRange(out, in, nullptr, nullptr, progress);
     const std::uint32_t code = g_editLastError;
     EditClose(in);
-    if (!copied) CloseFailedOutput(out, output);
+    if (!copied) CloseOutput(out, output, true); // what was copied stays when it can be finished
     g_editLastError = code;
     return copied ? out : 0;
 }
@@ -85,9 +88,8 @@ std::uint16_t Cut(const Output& output, const char* input, const char* startText
     const std::uint16_t copied = EditCopyRange(out, in, startText, endText, progress);
     std::uint32_t code = g_editLastError;
     EditClose(in);
-    const std::uint16_t finished = EditClose(out);
+    const std::uint16_t finished = CloseOutput(out, output, copied);
     if (copied && !finished) code = g_editLastError;
-    if (!copied || !finished) output.RemoveCreated(); // this run created it
     g_editLastError = code;
     return copied && finished ? 1 : 0;
 }

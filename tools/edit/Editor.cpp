@@ -2,13 +2,13 @@
 #include "edit/Editor.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
 
 #include "edit/ReadAheadStream.h"
 #include "qdbase/RegularFile.h"
+#include "qdbase/ReplacementFile.h"
 #include "qdclip/ClipFile.h"
 #include "qdclip/ClipFormat.h"
 
@@ -52,11 +52,6 @@ void Identify(EditNode& node) {
 }
 
 } // namespace
-
-void RemoveCreatedFile(const char* path) {
-    struct stat st {};
-    if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path);
-}
 
 CEditor::~CEditor() {
     // Unlink iteratively so that a long list cannot exhaust the stack.
@@ -122,8 +117,11 @@ EditHandle CEditor::Create(const char* path, int descriptor, std::uint16_t compr
     }
     if (!file) return Fail(OpenFailure());
     if (file->WriteFileStart() != CLIPERR_NONE) {
+        // A file this call created at path is removed, while the name still holds it.
+        qdbase::FileId made;
+        const bool known = path != nullptr && qdbase::IdentifyDescriptor(file->GetStreamDescriptor(), made);
         file.reset();
-        if (path != nullptr) RemoveCreatedFile(path);
+        if (known) qdbase::RemoveIfStill(path, made);
         return Fail(EDITERR_INCOMPLETE);
     }
     file->SetCodec(compression, c->codecId);
@@ -217,6 +215,13 @@ std::uint16_t CEditor::Close(EditHandle handle) {
     *link = std::move(node->next);
     if (!ok) return Fail(EDITERR_INCOMPLETE);
     return 1;
+}
+
+bool CEditor::FileIdOf(EditHandle handle, qdbase::FileId& id) const {
+    const EditNode* node = Lookup(handle);
+    if (node == nullptr || !node->identified) return false;
+    id = node->id;
+    return true;
 }
 
 EditNode* CEditor::FindForText(EditHandle handle) {

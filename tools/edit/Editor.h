@@ -39,6 +39,7 @@ public:
     // A new file of the compression on a file already open for writing (EditCreateOn).
     EditHandle CreateOn(int descriptor, std::uint16_t compression);
     std::uint16_t Close(EditHandle handle);
+    bool FileIdOf(EditHandle handle, qdbase::FileId& id) const;
 
     std::uint16_t SetTitle(EditHandle handle, const char* text);
     std::uint16_t SetAuthor(EditHandle handle, const char* text);
@@ -81,8 +82,8 @@ private:
     std::unique_ptr<EditNode> m_head;
 };
 
-// Removes a file that a failed operation created; only regular files are ever removed.
-void RemoveCreatedFile(const char* path);
+// Which file on disk the handle's file is; false when the handle is not open or its file is unknown.
+bool EditIdentify(EditHandle handle, qdbase::FileId& id);
 
 // Start and end of a range in tenths; false when the end lies before the start.
 // Without an end text, hasEnd is false and end is left alone.

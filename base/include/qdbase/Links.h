@@ -29,6 +29,20 @@ enum class LinkEnd {
 // among the folders on the way to each name (and in what the links say) is held to MayFollowLinkIn.
 LinkEnd FollowLinks(const std::string& path, std::string& target);
 
+// Whether what a path leads to may be trusted with the runner's own files.
+enum class Trust {
+    kMissing, // nothing is there
+    kTrusted,
+    kRefused,
+};
+
+// Follows path's links by FollowLinks to what they lead to, left in path and described by st. Trusted only
+// when that is no link, is MayFollowLinkOf's, and nobody else may write it (group or others): a sticky
+// folder aside, where others may add names but not take the runner's away.
+Trust FollowToTrusted(std::string& path, struct stat& st);
+// The same for a folder: refused when path leads to anything else.
+Trust TrustFolder(std::string path);
+
 // The directory that holds path: "." for a bare name, "/" for a name right under the root.
 std::string DirectoryOf(const std::string& path);
 
