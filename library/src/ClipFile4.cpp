@@ -7,6 +7,7 @@
 
 #include "HeaderCursor.h"
 #include "qdclip/ByteOrder.h"
+#include "qdclip/Interleaver.h"
 
 namespace {
 

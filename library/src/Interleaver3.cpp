@@ -2,7 +2,8 @@
 #include <cstring>
 #include <new>
 
-#include "qdclip/Interleaver.h"
+#include "qdclip/Interleaver3.h"
+#include "qdclip/Interleaver4.h"
 
 CInterleaver* CreateInterleaver(const char* id, std::uint16_t* error) {
     *error = CLIPERR_NONE;

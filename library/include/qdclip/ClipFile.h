@@ -6,7 +6,8 @@
 
 #include "qdclip/ByteStream.h"
 #include "qdclip/ClipError.h"
-#include "qdclip/Interleaver.h"
+
+class CInterleaver;
 
 // The magic at offset 0 and the tags of the version-4 chunks.
 inline constexpr std::uint32_t kClipMagic = 0x2E7164FD;

@@ -1,5 +1,4 @@
-// Frame interleavers: "Int3" (geometry only) and "Int4" (a 72-cell block permutation
-// with concealment of missing rows).
+// The frame interleaver of a clip file: what puts its stored blocks in playing order and back.
 #pragma once
 
 #include <cstdint>
@@ -22,43 +21,6 @@ public:
                                      const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
                                      const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,
                                      std::uint16_t ringRows, std::uint16_t rowBytes) = 0;
-};
-
-class CInterleaver3 : public CInterleaver {
-public:
-    ClipError GetGeometry(std::uint32_t* blockBytes, std::uint16_t* unitBytes, std::uint16_t* units) override;
-    ClipError Interleave(const std::uint8_t* src, std::uint8_t* dst) override;
-    ClipError Deinterleave(const std::uint8_t* src, std::uint16_t length, std::uint8_t* dst, std::uint16_t* outLength,
-                           const std::uint8_t* rowFlags) override;
-    int DeinterleaveWithLoss(std::uint32_t frameBytes, std::uint32_t* missingRows, std::uint32_t startRow,
-                             const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
-                             const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,
-                             std::uint16_t ringRows, std::uint16_t rowBytes) override;
-
-private:
-    std::uint16_t m_unitBytes = 0;
-    std::uint16_t m_units = 0;
-    std::uint32_t m_blockBytes = 0;
-};
-
-class CInterleaver4 : public CInterleaver {
-public:
-    CInterleaver4() = default;
-    ~CInterleaver4() override;
-
-    ClipError GetGeometry(std::uint32_t* blockBytes, std::uint16_t* unitBytes, std::uint16_t* units) override;
-    ClipError Interleave(const std::uint8_t* src, std::uint8_t* dst) override;
-    ClipError Deinterleave(const std::uint8_t* src, std::uint16_t length, std::uint8_t* dst, std::uint16_t* outLength,
-                           const std::uint8_t* rowFlags) override;
-    int DeinterleaveWithLoss(std::uint32_t frameBytes, std::uint32_t* missingRows, std::uint32_t startRow,
-                             const std::uint8_t* ring, std::uint8_t* out, std::uint32_t* total,
-                             const std::uint8_t* rowFlags, const std::uint16_t* rowValues, std::uint16_t rows,
-                             std::uint16_t ringRows, std::uint16_t rowBytes) override;
-
-private:
-    std::uint8_t* m_blockBuffer = nullptr;
-    std::uint8_t* m_rowFlagBuffer = nullptr;
-    bool m_attached = false;
 };
 
 // "Int3" or "Int4" (exact, case-sensitive); null with *error 17 for any other id, 2 without memory.
