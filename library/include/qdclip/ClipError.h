@@ -16,7 +16,8 @@ inline constexpr ClipError CLIPERR_NOCHUNK = 16;
 inline constexpr ClipError CLIPERR_NOINTERLEAVER = 17;
 inline constexpr ClipError CLIPERR_END = 0xFFFF;
 
-// Last code of the openers and of SetInterleaver; process-wide, one thread.
+// Last code of the openers and of every interleaver set-up (SetInterleaver, a version-4 header read);
+// process-wide, one thread.
 extern ClipError g_clipLastError;
 
 // Header flag bits.
