@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "qdclip/ClipFile.h"
+#include "qdclip/MemoryStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<CClipFile> file(OpenStreamForReading(new CMemoryStream(data, size), "fuzz"));

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "qdclip/BoundedString.h"
+#include "qdclip/Interleaver.h"
 
 ClipError g_clipLastError = CLIPERR_NONE;
 

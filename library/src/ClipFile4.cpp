@@ -8,6 +8,7 @@
 #include "HeaderCursor.h"
 #include "qdclip/ByteOrder.h"
 #include "qdclip/ClipFormat.h"
+#include "qdclip/Interleaver.h"
 
 namespace {
 

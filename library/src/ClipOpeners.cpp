@@ -4,6 +4,7 @@
 #include "qdclip/ByteOrder.h"
 #include "qdclip/ClipFile3.h"
 #include "qdclip/ClipFile4.h"
+#include "qdclip/FileStream.h"
 
 namespace {
 

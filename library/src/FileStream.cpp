@@ -9,7 +9,7 @@
 
 #include "WriteBuffer.h"
 #include "qdbase/RegularFile.h"
-#include "qdclip/ByteStream.h"
+#include "qdclip/FileStream.h"
 
 // Offsets pass through unchanged: a clip's data may lie beyond 2 GiB.
 static_assert(sizeof(off_t) >= sizeof(std::int64_t), "file offsets must be 64-bit (_FILE_OFFSET_BITS=64)");

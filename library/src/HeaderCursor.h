@@ -1,5 +1,5 @@
 // Bounded cursors over a serialised header: the reader never looks past the length it was
-// given, the writer never past its block. Integers are big-endian unless native is set.
+// given, the writer never past its block. Integers are big-endian, or little-endian when native is set.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,8 @@
 #include <new>
 
 #include "qdclip/ClipFormat.h"
-#include "qdclip/Interleaver.h"
+#include "qdclip/Interleaver3.h"
+#include "qdclip/Interleaver4.h"
 
 CInterleaver* CreateInterleaver(const char* id, std::uint16_t* error) {
     *error = CLIPERR_NONE;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "InterleaveEngine.h"
-#include "qdclip/Interleaver.h"
+#include "qdclip/Interleaver4.h"
 
 CInterleaver4::~CInterleaver4() {
     delete[] m_blockBuffer;

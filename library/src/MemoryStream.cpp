@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "qdclip/ByteStream.h"
+#include "qdclip/MemoryStream.h"
 
 namespace {
 

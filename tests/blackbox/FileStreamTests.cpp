@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "qdclip/ByteStream.h"
+#include "qdclip/FileStream.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "qdclip/Interleaver.h"
+#include "qdclip/Interleaver3.h"
+#include "qdclip/Interleaver4.h"
 
 namespace {
 

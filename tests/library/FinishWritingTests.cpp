@@ -8,6 +8,7 @@
 
 #include "qdclip/ClipFile3.h"
 #include "qdclip/ClipFile4.h"
+#include "qdclip/MemoryStream.h"
 
 namespace {
 

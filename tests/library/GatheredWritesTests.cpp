@@ -12,7 +12,7 @@
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "WriteBuffer.h"
-#include "qdclip/ByteStream.h"
+#include "qdclip/FileStream.h"
 
 namespace {
 

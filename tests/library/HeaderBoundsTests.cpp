@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "qdclip/ClipFile.h"
 #include "qdclip/ClipFile4.h"
+#include "qdclip/MemoryStream.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "qdclip/ClipFile.h"
 #include "qdclip/ClipFile3.h"
 #include "qdclip/ClipFile4.h"
+#include "qdclip/FileStream.h"
+#include "qdclip/MemoryStream.h"
 
 namespace {
 

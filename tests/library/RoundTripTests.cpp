@@ -7,6 +7,7 @@
 #include "ClipWriting.h"
 #include "TempDir.h"
 #include "qdclip/ClipFile.h"
+#include "qdclip/MemoryStream.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "ClipBytes.h"
 #include "qdclip/ClipFile.h"
+#include "qdclip/MemoryStream.h"
 
 namespace {
 

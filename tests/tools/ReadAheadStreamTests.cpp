@@ -3,6 +3,7 @@
 
 #include "ClipBytes.h"
 #include "edit/ReadAheadStream.h"
+#include "qdclip/MemoryStream.h"
 
 namespace {
 

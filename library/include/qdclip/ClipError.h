@@ -19,7 +19,8 @@ inline constexpr ClipError CLIPERR_END = 0xFFFF;
 // The text of a code, for messages; "Unknown error" for a code the library does not give.
 const char* ClipErrorText(ClipError code);
 
-// Last code of the openers and of SetInterleaver; process-wide, one thread.
+// Last code of the openers and of every interleaver set-up (SetInterleaver, a version-4 header read);
+// process-wide, one thread.
 extern ClipError g_clipLastError;
 
 // Header flag bits.
