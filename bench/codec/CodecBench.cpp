@@ -51,7 +51,7 @@ struct Options {
 double ThreadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct Coded {
@@ -365,7 +365,7 @@ void PrintSpeedTable(const std::vector<CodecResult>& results, double audioSecond
     for (const CodecResult& r : results) {
         auto perFrame = [](const Timing& t) {
             if (!AllocationsCounted()) return std::string("not counted");
-            return Fixed(static_cast<double>(t.allocations) / std::max(t.frames, 1L), 3);
+            return Fixed(static_cast<double>(t.allocations) / static_cast<double>(std::max(t.frames, 1L)), 3);
         };
         std::printf("| %s | %.0f | %.0f | %s / %s |\n", r.name.c_str(), audioSeconds / r.encode.seconds,
                     audioSeconds / r.decode.seconds, perFrame(r.encode).c_str(), perFrame(r.decode).c_str());

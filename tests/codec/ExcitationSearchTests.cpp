@@ -140,9 +140,9 @@ TEST(SearchPitchLag, FindsTheLagOfATargetThatIsItsCandidate) {
 GainTable TableOf(float beta, float g1, float g2) {
     float gains[kGainRows][3];
     for (int r = 0; r < kGainRows; ++r) {
-        gains[r][0] = beta * (1 + r % 3);
-        gains[r][1] = g1 * (1 + r % 5) / 5.0f;
-        gains[r][2] = g2 * (1 + r % 7) / 7.0f;
+        gains[r][0] = beta * static_cast<float>(1 + r % 3);
+        gains[r][1] = g1 * static_cast<float>(1 + r % 5) / 5.0f;
+        gains[r][2] = g2 * static_cast<float>(1 + r % 7) / 7.0f;
     }
     return BuildGainTable(gains);
 }

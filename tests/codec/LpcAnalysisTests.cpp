@@ -100,7 +100,7 @@ TEST_F(FlatAnalysis, SecondOrderProcessGivesItsReflectionCoefficients) {
 TEST_F(FlatAnalysis, UnstableStageGivesLevelsNearestZeroAndOneWarning) {
     // A low pure tone is predicted almost perfectly after two stages; the quantised lattice then fails.
     std::array<float, 225> b;
-    for (int n = 0; n < 225; ++n) b[n] = 0.5f * std::sin(0.3f * n);
+    for (int n = 0; n < 225; ++n) b[n] = 0.5f * std::sin(0.3f * static_cast<float>(n));
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const auto idx = Analyze(b);

@@ -84,7 +84,7 @@ TEST(HeaderBounds, TextsLongerThanACountByteAreCutAndTheFieldsAfterThemStayReada
     TempDir dir;
     const std::string path = dir.File("long.qd");
     const std::string longTitle(300, 't'), longAuthor(256, 'a');
-    for (std::uint16_t version : {3, 4}) {
+    for (std::uint16_t version : {std::uint16_t{3}, std::uint16_t{4}}) {
         {
             std::unique_ptr<CClipFile> file(CreateFileForWriting(path.c_str(), version));
             ASSERT_TRUE(file);

@@ -101,7 +101,7 @@ TEST_F(EditLayer, OpenFailures) {
     EXPECT_EQ(EditGetLastError(), EDITERR_OPEN);
     EXPECT_EQ(EditOpen(Path("text").c_str(), EDITMODE_READ, 0), 0);
     EXPECT_EQ(EditGetLastError(), EDITERR_NOTCLIP);
-    for (std::uint16_t compression : {0, 3}) {
+    for (std::uint16_t compression : {std::uint16_t{0}, std::uint16_t{3}}) {
         EXPECT_EQ(EditOpen(Path("new.qd").c_str(), EDITMODE_CREATED, compression), 0);
         EXPECT_EQ(EditGetLastError(), EDITERR_COMPRESSION);
         EXPECT_FALSE(dir.Exists("new.qd"));
@@ -215,7 +215,7 @@ TEST_F(EditLayer, ProgressAndStop) {
     V3Clip small = Source3();
     small.data = Pattern(960, 3); // four units of 240 bytes
     dir.Write("a.qd", Build(small));
-    for (std::uint16_t answer : {1, 0}) {
+    for (std::uint16_t answer : {std::uint16_t{1}, std::uint16_t{0}}) {
         g_reported.clear();
         g_answer = answer;
         const EditHandle in = EditOpen(Path("a.qd").c_str(), EDITMODE_READ, 0);

@@ -30,7 +30,7 @@ TEST(ProgramIdentity, TheDesktopEntryNamesTheWindowClassAndTheIcon) {
     QTextStream lines(&file);
     while (!lines.atEnd()) {
         const QString line = lines.readLine();
-        if (const int equals = line.indexOf(QLatin1Char('=')); equals > 0)
+        if (const qsizetype equals = line.indexOf(QLatin1Char('=')); equals > 0)
             entry[line.left(equals)] = line.mid(equals + 1);
     }
     // An X11 window's class is the application name; a Wayland window's id is the desktop file name.
