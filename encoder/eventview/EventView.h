@@ -63,7 +63,7 @@ private:
         CEventView& m_view;
     };
 
-    void OnInitialUpdate();
+    void OnInitialUpdate() override;
     void OnChangeFileName();
     void LayoutPanel();
     void LoadFile(plat::BOOL force);
