@@ -17,5 +17,5 @@ TEST(ClipErrorText, EveryCodeHasATextOfItsOwn) {
         EXPECT_NE(text, unknown) << code;
         EXPECT_TRUE(texts.insert(text).second) << code << " shares its text";
     }
-    for (const ClipError code : {10, 15, 18, 0xFFFE}) EXPECT_EQ(ClipErrorText(static_cast<ClipError>(code)), unknown);
+    for (const int code : {10, 15, 18, 0xFFFE}) EXPECT_EQ(ClipErrorText(static_cast<ClipError>(code)), unknown);
 }
