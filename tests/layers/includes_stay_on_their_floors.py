@@ -80,8 +80,7 @@ def owners_of(targets):
         folder = os.path.dirname(path)
         while folder != os.path.dirname(folder):
             if folder in folders:
-                made = {n for n in folders[folder] if targets[n]["kind"] != "INTERFACE_LIBRARY"}
-                return made if len(made) == 1 else set()
+                return folders[folder] if len(folders[folder]) == 1 else set()
             folder = os.path.dirname(folder)
         return set()
 
