@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Fails on any include that reaches above its target's floor or outside what the target links.
 
-Reads the table the configure step writes (one line a target: name, floor index, floor name, kind, include
-dirs, sources, headers, folders, links) and checks every include of every file under the given trees,
-quoted or in angle brackets. A file belongs to the targets that list it, a header to the targets that build
-its .cpp, any other file to the target owning its nearest folder. An include is resolved as the compiler
-resolves it (a quoted one beside the file first, then along the include dirs of the target and of what it
-links), else along the include dirs of every target, so that a header of a target not linked is charged too;
-an include that names no file of the tree (a system, Qt or test framework header) is passed over. The file it
-names must belong to the target or to its link closure; no target may link one of a higher floor, nor itself
-through what it links; and the top folders of a tree must not include each other in a loop.
+Reads the table the configure step writes (one line a target: name, floor index, floor name, kind, include dirs,
+sources, headers, folders, links) and checks every include of every file under the given trees, quoted or in
+angle brackets. A file belongs to the targets that list it, a header to the targets that build its .cpp, any
+other file to the one target that names its nearest folder among its FOLDERS; a file that belongs to no target
+is a fault. An include is resolved as the compiler resolves it (a quoted one beside the file first, then along
+the include dirs of the target and of what it links), else along the include dirs of every target, so that a
+header of a target not linked is charged too; an include that names no file of the tree (a system, Qt or test
+framework header) is passed over. The file it names must belong to the target or to its link closure; no target
+may link one of a higher floor, nor itself through what it links; and the top folders of a tree must not include
+each other in a loop.
+
 Usage: includes_stay_on_their_floors.py <layers.txt> <tree>...
 """
 import os
@@ -114,7 +116,10 @@ def main():
                     continue
                 path = os.path.join(root, file)
                 shown = os.path.relpath(path, os.path.dirname(tree))
-                for name in sorted(owners(path)):
+                held = owners(path)
+                if not held:
+                    faults.append(f"{shown}: belongs to no target (list it, or name its folder in FOLDERS)")
+                for name in sorted(held):
                     faults += check(path, shown, name, targets, closures, owners, every_dir, trees, reaches)
     faults += loops(reaches)
     if faults:
