@@ -2,10 +2,8 @@
 # from the bottom; a library names its floor in its qd_library() call, a program in its qd_program() call:
 set(QD_FLOORS
   base               # the file rules (qdbase), the platform's value and handle types (qdplattypes)
-  interfaces         # headers alone: the codec plug-in's functions, the codec's frames, high-pass filter and
-                     # option parsing, the interfaces of the sockets and the server connection libraries
-  file_access        # the file library and its playback resampler, buffered file access (qdmmio), the
-                     # profile files and the plug-in directory of the platform layer; no Qt
+  interfaces         # headers alone: codec plug-in calls, codec helpers, sockets, server connection, profile calls
+  file_access        # file library, playback resampler, qdmmio, the platform's profile files and plug-in directory
   codec_stages       # the codec's encoder and decoder stages (qdcodec_dsp)
   codec_tables       # the trained tables and the derivation of the integer ones
   codec_table_writer # the program that writes the integer tables, and the tables it writes
@@ -24,8 +22,7 @@ set(QD_FLOORS
   capture_plugin     # the capture plug-in micgrab.so
   encoder_parsers    # the encoder's WAV and AU readers
   encoder_core       # the encoder's headless core: strings, settings, codec binding, the audio file
-  encoder_services   # the player, the sockets binding, batch mode's pieces, the window layer (ui), the
-                     # engine's interfaces
+  encoder_services   # the player, the sockets binding, batch mode's pieces, the window layer (ui), engine interfaces
   encoder_engine     # the run engine, the window layer's controls (widgets) and templates
   encoder_parts      # the live input, the server stream, the panels, the dialogs
   encoder_view_interface # what the views and the main frame ask of each other, headers alone
@@ -40,14 +37,15 @@ set(QD_FLOORS
 #
 # qd_library(<name> FLOOR <floor> [STATIC|SHARED|OBJECT|MODULE|INTERFACE] [SOURCES ...] [HEADERS ...]
 #            [DEPENDS ...] [PRIVATE_DEPENDS ...] [INCLUDE <dir>] [PRIVATE_INCLUDE ...] [FOLDERS ...])
-#   Adds the library (static unless told) with its warnings and links DEPENDS publicly, PRIVATE_DEPENDS
-#   privately. An INTERFACE library is a set of headers: HEADERS names them, so that a folder can use them
-#   without linking the rest. FOLDERS names the folders whose other headers the library owns (default: the
-#   calling folder; none for an INTERFACE library). The library publishes its own headers alone, spelled from INCLUDE (default: the folder
-#   above the calling one, the include root of the encoder's folders; a plug-in publishes nothing): the
-#   headers it lists, those beside its sources and the other headers of its folders are linked into
-#   ${CMAKE_BINARY_DIR}/include/<name>, which is its include dir, so that a header of a library it does not
-#   link is not found.
+#   Adds the library (static unless told) with its warnings, links DEPENDS publicly and PRIVATE_DEPENDS
+#   privately, and looks along PRIVATE_INCLUDE for its own sources alone. An INTERFACE library is a set of
+#   headers: HEADERS names them, so that a folder can use them without linking the rest. FOLDERS names the
+#   folders whose other headers the library owns (default: the calling folder; none for an INTERFACE
+#   library). The library publishes its own headers alone, named from INCLUDE (default: the folder above the
+#   calling one, the include root of the encoder's folders; a plug-in publishes nothing): the headers it
+#   lists, those beside its sources and the other headers of its folders are linked into
+#   ${CMAKE_BINARY_DIR}/include/<name>, its include dir, so that a header of a library it does not link is
+#   not found.
 # qd_program(<name> FLOOR <floor> SOURCES ... [DEPENDS ...] [PRIVATE_INCLUDE ...] [FOLDERS ...])
 #   Adds the program with its warnings, linking DEPENDS; it owns the folders of FOLDERS alone, so that the
 #   headers of a folder it shares with a library are the library's.
