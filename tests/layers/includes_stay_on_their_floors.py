@@ -10,10 +10,11 @@ the include dirs of the target and of what it links), else along the include dir
 header of a target not linked is charged too; an include that names no file of the tree (a system, Qt or test
 framework header) is passed over. The file it names must belong to the target or to its link closure; no target
 may link one of a higher floor, nor itself through what it links; and the top folders of a tree must not include
-each other in a loop.
+each other in a loop (one loop is named at a time).
 
 Usage: includes_stay_on_their_floors.py <layers.txt> <tree>...
 """
+import graphlib
 import os
 import re
 import sys
@@ -173,35 +174,13 @@ def check(path, shown, name, targets, closures, owners, every_dir, trees, reache
 
 
 def loops(reaches):
-    """The sets of top folders that include one another in a loop (strongly connected, Tarjan)."""
-    index, low, stack, on_stack, found = {}, {}, [], set(), []
-
-    def visit(node):
-        index[node] = low[node] = len(index)
-        stack.append(node)
-        on_stack.add(node)
-        for nxt in sorted(reaches.get(node, ())):
-            if nxt not in index:
-                visit(nxt)
-                low[node] = min(low[node], low[nxt])
-            elif nxt in on_stack:
-                low[node] = min(low[node], index[nxt])
-        if low[node] == index[node]:
-            group = []
-            while True:
-                member = stack.pop()
-                on_stack.discard(member)
-                group.append(member)
-                if member == node:
-                    break
-            if len(group) > 1:
-                found.append(sorted(group))
-
-    for node in sorted(reaches):
-        if node not in index:
-            visit(node)
-    return [f"folders that include each other: {', '.join(os.path.basename(f) for f in group)}"
-            for group in found]
+    """A loop of top folders that include one another, if there is one."""
+    try:
+        graphlib.TopologicalSorter(reaches).prepare()
+    except graphlib.CycleError as error:
+        cycle = error.args[1][:-1]  # the first folder stands again at the end
+        return [f"folders that include each other: {', '.join(sorted(os.path.basename(f) for f in cycle))}"]
+    return []
 
 
 if __name__ == "__main__":
