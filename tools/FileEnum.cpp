@@ -62,6 +62,8 @@ CFindFileEnum::CFindFileEnum(const char* argument) : m_pattern(argument) {
         if (m_pattern.back() != '/') m_pattern += '/';
         m_pattern += "*.*";
     }
+    const std::size_t slash = m_pattern.rfind('/');
+    m_searches = HasWildcard(slash == std::string::npos ? m_pattern : m_pattern.substr(slash + 1));
 }
 
 void CFindFileEnum::Search() {

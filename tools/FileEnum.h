@@ -17,11 +17,14 @@ class CFindFileEnum : public CFileEnum {
 public:
     explicit CFindFileEnum(const char* argument);
     const char* Next() override;
+    // The argument named a directory or a pattern, not one file.
+    bool Searched() const { return m_searches; }
 
 private:
     void Search();
 
     std::string m_pattern;
+    bool m_searches = false;
     bool m_searched = false;
     std::vector<std::string> m_matches;
     std::size_t m_next = 0;

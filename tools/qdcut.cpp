@@ -54,7 +54,12 @@ int main(int argc, char** argv) {
     }
     if (EditCutInto(target.Descriptor(), input, startTime, endTime, CutProgress)) {
         if (!target.Commit()) {
-            std::fprintf(stderr, "\nAttempt writing to the file %s failed.\n", output);
+            if (target.KeptPath().empty()) {
+                std::fprintf(stderr, "\nAttempt writing to the file %s failed.\n", output);
+            } else {
+                std::fputs("\n", stderr);
+                PrintKeptBeside(output, target.KeptPath().c_str());
+            }
             return 1;
         }
         switch (EditGetLastWarning()) {

@@ -135,7 +135,11 @@ int main(int argc, char** argv) {
     }
     PasteProgress(101);
     if (!EditPasteClose(handle) || !target.Commit()) {
-        std::fprintf(stderr, "Attempt writing to the file %s failed.\n", output);
+        if (target.KeptPath().empty()) {
+            std::fprintf(stderr, "Attempt writing to the file %s failed.\n", output);
+        } else {
+            PrintKeptBeside(output, target.KeptPath().c_str());
+        }
         return 1;
     }
     return 0;

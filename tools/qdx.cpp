@@ -23,6 +23,8 @@ constexpr int kNotFound = 69;
 constexpr int kNotCreated = 70;
 constexpr int kRefusedLink = 71;
 constexpr int kNotWritten = 72;
+constexpr int kBeingWritten = 73;
+constexpr int kKeptBeside = 74;
 constexpr std::uint16_t kTextBytes = 256;
 constexpr long kNotGiven = -1;
 
@@ -89,6 +91,8 @@ const char* ErrorText(int code) {
         return kRefusedLinkText;
     case kNotWritten:
         return "Could not write file";
+    case kBeingWritten:
+        return "Another program is writing file";
     default:
         return ""; // the library's other codes go unnamed
     }
@@ -204,7 +208,8 @@ void PrintInfo(const char* shownPath, const Header& h) {
     std::printf("          Length: %llu minutes, %llu.%llu seconds\n", t / 600, (t % 600) / 10, t % 10);
 }
 
-int ProcessFile(const char* path, const Options& o, const char* output) {
+// kept: where a new file that another program kept from its name is (kKeptBeside).
+int ProcessFile(const char* path, const Options& o, const char* output, std::string& kept) {
     if (path == nullptr || *path == '\0') return kNotFound;
     // Only a regular file is a clip; a FIFO would block the open for ever.
     const int input = qdbase::OpenRegularFile(path, O_RDONLY);
@@ -236,6 +241,9 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
 
     const bool rewrite = o.title != nullptr || o.author != nullptr || o.copyright != nullptr || output != nullptr ||
                          o.selectiveRecord != kNotGiven || o.velluto != kNotGiven || (o.fix && h.dataLength == 0);
+    // Rewriting a file another program is still writing (a run's temporary file) would take its name from
+    // under that program.
+    if (rewrite && qdbase::IsBeingWritten(input)) return kBeingWritten;
     if (!rewrite) {
         source.reset();
         if (o.info) PrintInfo(output != nullptr ? output : path, h);
@@ -252,6 +260,10 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
     const bool inPlace = output == nullptr || qdbase::IsSameFile(output, path);
     qdbase::CReplacementFile target;
     if (!target.Open(inPlace ? path : output)) return target.RefusedLink() ? kRefusedLink : kNotCreated;
+    // In place, the new file takes the name only while it still holds the file read: a file another program
+    // put there meanwhile stays.
+    qdbase::FileId read;
+    if (inPlace && qdbase::IdentifyDescriptor(input, read)) target.ExpectTarget(read);
     // Written through the new file's own descriptor: its name (if it has one) is never opened again.
     std::unique_ptr<CClipFile> written(
         CreateOnDescriptor(::fcntl(target.Descriptor(), F_DUPFD_CLOEXEC, 0), inPlace ? path : output, h.version));
@@ -266,7 +278,10 @@ int ProcessFile(const char* path, const Options& o, const char* output) {
     source.reset();
     // Nothing half-written stays; the source and the output are as they were.
     if (result != 0) return result;
-    if (!target.Commit()) return kNotCreated;
+    if (!target.Commit()) {
+        kept = target.KeptPath();
+        return kept.empty() ? kNotCreated : kKeptBeside;
+    }
     if (o.info) PrintInfo(output != nullptr ? output : path, h);
     return 0;
 }
@@ -344,8 +359,13 @@ int main(int argc, char** argv) {
         }
         for (; match != nullptr; match = found.Next()) {
             const std::string path = match;
-            const int result = ProcessFile(path.c_str(), o, output);
-            if (result != 0) {
+            std::string kept;
+            const int result = ProcessFile(path.c_str(), o, output, kept);
+            if (result == kKeptBeside) {
+                PrintKeptBeside(output != nullptr ? output : path.c_str(), kept.c_str());
+            } else if (result == kBeingWritten && found.Searched()) {
+                // A folder or a pattern passes over the files other programs are writing.
+            } else if (result != 0) {
                 const char* named =
                     (result == kNotCreated || result == kRefusedLink || result == kNotWritten) && output != nullptr
                         ? output

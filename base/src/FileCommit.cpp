@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace qdbase {
 namespace {
 
@@ -23,13 +25,23 @@ FinalAttributes FinalAttributesFor(const std::string& path) {
     return final;
 }
 
-CommitEnd CommitFile(int descriptor, const FinalAttributes& final, const std::string& directory,
+CommitEnd CommitFile(int descriptor, const std::string& attributesOf, const std::string& directory,
                      const std::function<bool()>& takeName) {
-    // The attributes first, so that the sync carries them too.
+    // The contents first, which may take long; the attributes are read after, right before the name.
+    struct stat written {};
+    if (::fsync(descriptor) != 0 || ::fstat(descriptor, &written) != 0) return CommitEnd::kNotFinished;
+    const FinalAttributes final = FinalAttributesFor(attributesOf);
     const bool given =
         final.keep ? KeepAttributes(descriptor, final.attributes) : ::fchmod(descriptor, final.attributes.mode) == 0;
     if (!given || ::fsync(descriptor) != 0) return CommitEnd::kNotFinished;
-    if (!takeName()) return CommitEnd::kNotNamed;
+    if (!takeName()) {
+        const int error = errno;
+        if (::fchown(descriptor, written.st_uid, written.st_gid) == 0 || errno == EPERM) {
+            ::fchmod(descriptor, written.st_mode & 07777);
+        }
+        errno = error;
+        return CommitEnd::kNotNamed;
+    }
     SyncDirectory(directory);
     return CommitEnd::kNamed;
 }

@@ -55,7 +55,17 @@ bool CheckTarget(const char* target, Target& found, bool& refusedLink) {
         errno = EINVAL;
         return false;
     }
-    return ::faccessat(AT_FDCWD, found.path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (::faccessat(AT_FDCWD, found.path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    // In a sticky folder only the file's owner, the folder's or root may rename over it: refused now, not
+    // once the whole file is written.
+    struct stat folder {};
+    const uid_t user = ::geteuid();
+    if (::stat(DirectoryOf(found.path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && user != 0 &&
+        found.st.st_uid != user && folder.st_uid != user) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -86,8 +96,16 @@ bool CReplacementFile::Open(const char* target) {
     m_target = found.path;
     m_directory = DirectoryOf(m_target);
     m_replaces = found.replaces;
-    m_final = FinalAttributesFor(m_target);
-    return OpenUnnamed() || OpenNamed();
+    m_expects = false;
+    m_kept.clear();
+    if (!OpenUnnamed() && !OpenNamed()) return false;
+    if (!IdentifyDescriptor(m_fd, m_written)) {
+        const int error = errno;
+        Discard();
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool CReplacementFile::OpenUnnamed() {
@@ -114,7 +132,7 @@ bool CReplacementFile::LinkIn() {
         return false;
     }
     // A target that is not there yet gets the file's first name directly: no name is in between.
-    if (!m_replaces) {
+    if (!m_replaces && !m_expects) {
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) return false;
     }
@@ -126,7 +144,7 @@ bool CReplacementFile::LinkIn() {
     std::string name;
     if (!TakeUniqueName(m_directory, ".qd", "", link, name)) return false;
     m_temporary = name;
-    return ReplaceWith(name, m_target);
+    return ReplaceWith(name, m_written, m_target, m_expects ? &m_expected : nullptr);
 }
 
 bool CReplacementFile::Commit() {
@@ -134,10 +152,20 @@ bool CReplacementFile::Commit() {
         errno = EBADF;
         return false;
     }
+    m_kept.clear();
     // A new file keeps the owner and group it was created with (a directory may give its own group).
-    const auto name = [&] { return m_temporary.empty() ? LinkIn() : ReplaceWith(m_temporary, m_target); };
-    if (CommitFile(m_fd, m_final, m_directory, name) != CommitEnd::kNamed) {
+    const auto name = [&] {
+        return m_temporary.empty() ? LinkIn()
+                                   : ReplaceWith(m_temporary, m_written, m_target, m_expects ? &m_expected : nullptr);
+    };
+    const CommitEnd end = CommitFile(m_fd, m_target, m_directory, name);
+    if (end != CommitEnd::kNamed) {
         const int error = errno;
+        // Finished but kept from its name by another program: what was written stays, beside the target.
+        if (end == CommitEnd::kNotNamed && (error == EBUSY || error == ESTALE) &&
+            KeepWrittenBeside(m_fd, m_temporary, m_target, m_kept)) {
+            m_temporary.clear();
+        }
         Discard();
         errno = error;
         return false;

@@ -1,6 +1,7 @@
 #include "qdbase/TemporaryFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <random>
 
 #include "qdbase/Links.h"
+#include "qdbase/ReplacementFile.h"
 
 namespace qdbase {
 namespace {
@@ -21,20 +23,25 @@ namespace {
 // Names tried for a part kept beside a file ("talk.part.qd", "talk.part2.qd", ...).
 constexpr int kPartNameTries = 100;
 
-// The temporary is still what was written: a regular file (no link put in its place) of one name (no hard
-// link to some other file). Its identity, for the check after the move.
-bool CheckTemporary(const std::string& temporary, struct stat& st) {
+// The temporary name still holds the file written: that regular file (no link or other file put in its
+// place) of one name (no second name another user could move over the target).
+bool HoldsWritten(const std::string& temporary, const FileId& written) {
+    struct stat st {};
     if (::lstat(temporary.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || FileId{st.st_dev, st.st_ino} != written) {
         errno = EBUSY;
         return false;
     }
     return true;
 }
 
-bool LandedAs(const std::string& target, const struct stat& moved) {
+bool Names(const std::string& path, const FileId& id) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && st.st_dev == moved.st_dev && st.st_ino == moved.st_ino) return true;
+    return ::lstat(path.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id;
+}
+
+bool LandedAs(const std::string& target, const FileId& moved) {
+    if (Names(target, moved)) return true;
     errno = EBUSY;
     return false;
 }
@@ -72,6 +79,27 @@ std::string PartName(const std::string& stem, int n, const std::string& extensio
     std::size_t cut = longest - tail.size();
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
     return stem.substr(0, cut) + tail;
+}
+
+// A copy is its owner's alone, as the file it copies was while it was written.
+constexpr mode_t kWritingModeOfCopy = 0600;
+
+// Copies all that the file open as from holds into to, from their starts.
+bool CopyWhole(int from, int to) {
+    char buffer[1 << 16];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, buffer + done, static_cast<std::size_t>(got - done), offset + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+        offset += got;
+    }
 }
 
 } // namespace
@@ -113,7 +141,11 @@ int CreateUniqueFile(const std::string& directory, const std::string& prefix, co
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         return fd >= 0;
     };
-    return TakeUniqueName(directory, prefix, suffix, create, name) ? fd : -1;
+    if (!TakeUniqueName(directory, prefix, suffix, create, name)) return -1;
+    // Nobody else has it open yet, so the hold cannot fail but on a file system without locks, where the
+    // file is written all the same.
+    HoldAsBeingWritten(fd);
+    return fd;
 }
 
 bool ReadAttributes(const std::string& path, FileAttributes& attributes) {
@@ -143,26 +175,30 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-bool ReplaceWith(const std::string& temporary, const std::string& target) {
-    struct stat st {};
-    if (!CheckTemporary(temporary, st)) return false;
-    return std::rename(temporary.c_str(), target.c_str()) == 0 && LandedAs(target, st);
+bool ReplaceWith(const std::string& temporary, const FileId& written, const std::string& target,
+                 const FileId* replaced) {
+    if (!HoldsWritten(temporary, written)) return false;
+    if (replaced != nullptr && !Names(target, *replaced)) {
+        errno = ESTALE;
+        return false;
+    }
+    return std::rename(temporary.c_str(), target.c_str()) == 0 && LandedAs(target, written);
 }
 
-bool PlaceWithoutReplacing(const std::string& temporary, const std::string& target) {
-    struct stat st {};
-    if (!CheckTemporary(temporary, st)) return false;
+bool PlaceWithoutReplacing(const std::string& temporary, const FileId& written, const std::string& target) {
+    if (!HoldsWritten(temporary, written)) return false;
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return LandedAs(target, st);
+        return LandedAs(target, written);
     }
     // File systems without that rename: a new link refuses an existing name just the same.
     if ((errno != EINVAL && errno != ENOSYS) || ::link(temporary.c_str(), target.c_str()) != 0) return false;
-    if (!LandedAs(target, st)) return false;
+    if (!LandedAs(target, written)) return false;
     ::unlink(temporary.c_str());
     return true;
 }
 
-bool PlacePartBeside(const std::string& temporary, const std::string& target, std::string& placed) {
+bool PlacePartBeside(const std::string& temporary, const FileId& written, const std::string& target,
+                     std::string& placed) {
     placed.clear();
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(temporary), error);
@@ -187,13 +223,55 @@ bool PlacePartBeside(const std::string& temporary, const std::string& target, st
         case LinkEnd::kFailed:
             return false;
         }
-        if (PlaceWithoutReplacing(temporary, real)) {
+        if (PlaceWithoutReplacing(temporary, written, real)) {
             placed = candidate;
             return true;
         }
         if (errno != EEXIST) return false;
     }
     return true;
+}
+
+bool KeepWrittenBeside(int descriptor, const std::string& temporary, const std::string& target, std::string& placed) {
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0) return false;
+    const FileId written{st.st_dev, st.st_ino};
+    if (!temporary.empty() && HoldsWritten(temporary, written))
+        return PlacePartBeside(temporary, written, target, placed);
+    const std::string directory = DirectoryOf(target);
+    std::string name;
+    // A file without a name (never given one, or its name taken by another) gets one from its descriptor
+    // where the system allows; a file that still has a name elsewhere, another user's doing, is left there
+    // and copied.
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    const auto link = [&](const std::string& candidate) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    if (st.st_nlink == 0 && TakeUniqueName(directory, ".qd", "", link, name)) {
+        return PlacePartBeside(name, written, target, placed);
+    }
+    const int copy = CreateUniqueFile(directory, ".qd", "", kWritingModeOfCopy, name);
+    if (copy < 0) return false;
+    FileId made;
+    if (!IdentifyDescriptor(copy, made) || !CopyWhole(descriptor, copy) || ::fsync(copy) != 0) {
+        const int error = errno;
+        RemoveIfStill(name, made);
+        ::close(copy);
+        errno = error;
+        return false;
+    }
+    ::close(copy);
+    return PlacePartBeside(name, made, target, placed);
+}
+
+bool HoldAsBeingWritten(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
+bool IsBeingWritten(int descriptor) {
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(descriptor, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
 }
 
 } // namespace qdbase

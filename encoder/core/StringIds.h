@@ -91,6 +91,8 @@ inline constexpr std::uint32_t IDS_SETTINGS_FILE_UNREADABLE = 1124;
 // An AU source whose samples are in an encoding the source cannot widen.
 inline constexpr std::uint32_t IDS_UNSUPPORTED_AU_ENCODING = 1125;
 inline constexpr std::uint32_t IDS_PART_KEPT_BESIDE = 1130;
+inline constexpr std::uint32_t IDS_CHANGED_DURING_RUN = 1140;
+inline constexpr std::uint32_t IDS_RESULT_NOT_PLACED = 1141;
 inline constexpr std::uint32_t IDS_ENTER_SOURCE_PATH = 32773;
 inline constexpr std::uint32_t IDS_ENTER_DESTINATION_PATH = 32774;
 inline constexpr std::uint32_t IDS_PROMPT_SHOW_AUDIO_SIGNAL = 32776;

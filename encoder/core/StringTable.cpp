@@ -95,6 +95,9 @@ constexpr StringEntry kStrings[] = {
     {IDS_UNSUPPORTED_AU_ENCODING, "Cannot open file.  The source file is an .AU file of %s samples; only 8-bit "
                                   "mu-law and 16-bit linear PCM .AU files can be read."},
     {IDS_PART_KEPT_BESIDE, "The run was stopped: the earlier file stays as it was, and what was coded is in %s."},
+    {IDS_CHANGED_DURING_RUN, "Another program changed %s during the run: it stays as that program left it, and "
+                             "what was coded is in %s."},
+    {IDS_RESULT_NOT_PLACED, "Could not put the new file in the place of %s: what was coded is in %s."},
     {IDS_ENTER_SOURCE_PATH, "Please enter the path to the source file."},
     {IDS_ENTER_DESTINATION_PATH, "Please enter the path to the destination file."},
     {IDS_PROMPT_SHOW_AUDIO_SIGNAL, "Enable/Disable audio signal display"},

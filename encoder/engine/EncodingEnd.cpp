@@ -164,15 +164,30 @@ void CEncodingEngine::PutDestinationInPlace() {
     } else if (m_terminated && same) {
         // A source is rewritten only by a complete run.
         RemoveTemporaryFile(temporary, temporaryId);
-    } else if (const PlaceEnd end = ReplaceFileWith(temporary, temporaryId, target); end != PlaceEnd::kPlaced) {
-        // A result that did not reach the disk is a failed write, and gone; one that only missed the name
-        // stays in the temporary file.
-        const std::uint32_t unplaced = same ? IDS_CANNOT_REWRITE_FILE : IDS_CANNOT_CREATE_FILE;
-        ReportError(m_view.GetOwnerWindow(), end == PlaceEnd::kNotWritten ? IDS_CANNOT_WRITE_FILE : unplaced, target);
-        m_terminated = plat::TRUE;
+    } else {
+        std::string kept;
+        const PlaceEnd end =
+            ReplaceFileWith(temporary, temporaryId, target, same && m_rewritten ? &m_rewrittenId : nullptr, kept);
+        if (end != PlaceEnd::kPlaced) {
+            ReportUnplaced(end, same, target, kept);
+            m_terminated = plat::TRUE;
+        }
     }
     if (same) source->Reopen(plat::FALSE);
     destination->Reopen(plat::TRUE);
+}
+
+void CEncodingEngine::ReportUnplaced(PlaceEnd end, bool same, const std::string& target, const std::string& kept) {
+    // A result that did not reach the disk is a failed write, and gone; one that missed the name is named
+    // where it stays.
+    const plat::HWND owner = m_view.GetOwnerWindow();
+    if (end == PlaceEnd::kNotWritten) {
+        ReportError(owner, IDS_CANNOT_WRITE_FILE, target);
+    } else if (kept.empty()) {
+        ReportError(owner, same ? IDS_CANNOT_REWRITE_FILE : IDS_CANNOT_CREATE_FILE, target);
+    } else {
+        ReportError(owner, end == PlaceEnd::kChanged ? IDS_CHANGED_DURING_RUN : IDS_RESULT_NOT_PLACED, target, kept);
+    }
 }
 
 void CEncodingEngine::KeepPartBeside(const std::string& temporary, const TemporaryFileId& id,

@@ -18,12 +18,14 @@
 #include "engine/EngineView.h"
 #include "plat/message_queue.h"
 #include "plat/types.h"
+#include "qdbase/RegularFile.h"
 
 class CAudioFile;
 class CCodecDll;
 class CLiveSource;
 class CServerDestination;
 struct TemporaryFileId;
+enum class PlaceEnd;
 
 class CEncodingEngine {
 public:
@@ -95,6 +97,7 @@ private:
     // The part coded by a run the ending program stopped: under the target's name when none stands there,
     // else under a name of its own beside it, which a message gives.
     void KeepPartBeside(const std::string& temporary, const TemporaryFileId& id, const std::string& target);
+    void ReportUnplaced(PlaceEnd end, bool same, const std::string& target, const std::string& kept);
     void DrainServer();
     void RedrawAborted();
     void ResetRunFields();
@@ -111,6 +114,9 @@ private:
     // The run's settings, taken when it started.
     CRunSettings m_run;
     bool m_sourceIsCompressed = false;
+    // The source a same-file run rewrites, as it was opened.
+    bool m_rewritten = false;
+    qdbase::FileId m_rewrittenId;
 
     plat::BOOL m_encoding = plat::FALSE;
     plat::BOOL m_preparingRun = plat::FALSE;

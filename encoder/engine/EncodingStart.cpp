@@ -148,6 +148,8 @@ bool CEncodingEngine::CheckDestination(const CRunSettings& before) {
         // One file by device and inode, whatever its name's spelling.
         const bool same = settings.sourceIsFile && source && IsSameFile(destination->GetPath(), source->GetPath());
         destination->SetSameFile(same ? plat::TRUE : plat::FALSE);
+        // The file read: at the end the rewrite takes its name only while it is still there.
+        m_rewritten = same && source->IdentifyOpenFile(m_rewrittenId);
         if (!destination->PrepareDestination() || destination->GetState() == CAudioFile::kReported) return false;
     }
     return true;

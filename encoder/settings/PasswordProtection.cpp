@@ -54,7 +54,7 @@ bool CreateKey(const std::string& path, Key& key) {
     randombytes_buf(key.bytes, sizeof key.bytes);
     const bool written = fchmod(fd, 0600) == 0 && qdbase::WriteWhole(fd, key.bytes, sizeof key.bytes) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
-    const bool placed = written && closed && qdbase::PlaceWithoutReplacing(temp, path);
+    const bool placed = written && closed && known && qdbase::PlaceWithoutReplacing(temp, made, path);
     if (!placed && known) qdbase::RemoveIfStill(temp, made);
     if (placed) return true;
     return LoadKey(path, key);

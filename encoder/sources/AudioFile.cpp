@@ -312,3 +312,10 @@ void CAudioFile::SetCodec(CCodecDll* codec, plat::BOOL encode) {
     m_codecPcmBytes = m_codec->GetInBlockBytes();
     m_codecCodedBytes = m_codec->GetOutBlockBytes();
 }
+
+plat::BOOL CAudioFile::IdentifyOpenFile(qdbase::FileId& id) {
+    const int descriptor = m_compressedFile ? m_compressedFile->GetStreamDescriptor() : -1;
+    const bool known = descriptor >= 0 ? qdbase::IdentifyDescriptor(descriptor, id)
+                                       : !m_path.empty() && qdbase::IdentifyPath(m_path.c_str(), id);
+    return known ? plat::TRUE : plat::FALSE;
+}

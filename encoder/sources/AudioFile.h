@@ -122,6 +122,10 @@ public:
     // Which file that is, so that only it is ever removed by that name.
     TemporaryFileId GetTempFileId() const { return m_tempId; }
 
+    // Which file is open for reading now (the compressed file, or else the file the path names); FALSE when
+    // neither can be told.
+    plat::BOOL IdentifyOpenFile(qdbase::FileId& id);
+
     plat::BOOL IsSameFile() const { return m_sameFile; }
     void SetSameFile(plat::BOOL sameFile) { m_sameFile = sameFile; }
     void SetLiveHeader(plat::BOOL live) { m_liveHeader = live; }

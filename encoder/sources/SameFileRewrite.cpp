@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 
 #include "qdbase/FileCommit.h"
@@ -33,13 +34,12 @@ qdbase::FileId BaseId(const TemporaryFileId& id) { return qdbase::FileId{id.devi
 
 class CTemporaryHold {
 public:
-    CTemporaryHold(int descriptor, const qdbase::FinalAttributes& final) : m_descriptor(descriptor), m_final(final) {}
+    explicit CTemporaryHold(int descriptor) : m_descriptor(descriptor) {}
     CTemporaryHold(const CTemporaryHold&) = delete;
     CTemporaryHold& operator=(const CTemporaryHold&) = delete;
     ~CTemporaryHold() { Release(); }
 
     int Descriptor() const { return m_descriptor; }
-    const qdbase::FinalAttributes& Final() const { return m_final; }
     // A file that is gone or in its place needs no descriptor, and a removed one would keep its blocks.
     void Release() {
         if (m_descriptor >= 0) ::close(m_descriptor);
@@ -48,22 +48,41 @@ public:
 
 private:
     int m_descriptor;
-    qdbase::FinalAttributes m_final;
 };
 
 namespace {
 
-// Finishes the temporary and lets takeName name it; one that did not reach the disk goes.
-PlaceEnd Commit(const std::string& temporary, const TemporaryFileId& id, const std::function<bool()>& takeName) {
+std::string FullPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+// Finishes the temporary with the attributes attributesOf has then, and lets takeName name it; one that did
+// not reach the disk goes. One that another program kept from its name is kept beside path.
+PlaceEnd Commit(const std::string& temporary, const TemporaryFileId& id, const std::string& attributesOf,
+                const std::string& path, const std::function<bool()>& takeName, std::string& kept) {
     if (temporary.empty() || !id.hold || id.hold->Descriptor() < 0) return PlaceEnd::kNotPlaced;
+    const int descriptor = id.hold->Descriptor();
     const qdbase::CommitEnd end =
-        qdbase::CommitFile(id.hold->Descriptor(), id.hold->Final(), qdbase::DirectoryOf(temporary), takeName);
+        qdbase::CommitFile(descriptor, attributesOf, qdbase::DirectoryOf(temporary), takeName);
     if (end == qdbase::CommitEnd::kNotFinished) {
         RemoveTemporaryFile(temporary, id);
         return PlaceEnd::kNotWritten;
     }
+    PlaceEnd result = PlaceEnd::kPlaced;
+    if (end == qdbase::CommitEnd::kNotNamed) {
+        const int error = errno;
+        result = PlaceEnd::kNotPlaced;
+        if (error == EBUSY || error == ESTALE) {
+            result = PlaceEnd::kChanged;
+            if (!qdbase::KeepWrittenBeside(descriptor, temporary, path, kept)) kept.clear();
+        } else {
+            kept = FullPath(temporary);
+        }
+    }
     id.hold->Release();
-    return end == qdbase::CommitEnd::kNamed ? PlaceEnd::kPlaced : PlaceEnd::kNotPlaced;
+    return result;
 }
 
 } // namespace
@@ -101,27 +120,33 @@ std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor, 
         return {};
     }
     descriptor = fd;
-    id = TemporaryFileId{made.device, made.inode,
-                         std::make_shared<CTemporaryHold>(kept, qdbase::FinalAttributesFor(real))};
+    id = TemporaryFileId{made.device, made.inode, std::make_shared<CTemporaryHold>(kept)};
     return name;
 }
 
-PlaceEnd ReplaceFileWith(const std::string& temporary, const TemporaryFileId& id, const std::string& path) {
+PlaceEnd ReplaceFileWith(const std::string& temporary, const TemporaryFileId& id, const std::string& path,
+                         const qdbase::FileId* replaced, std::string& kept) {
+    kept.clear();
     const std::string target = RealPath(path);
-    return Commit(temporary, id, [&] { return !target.empty() && qdbase::ReplaceWith(temporary, target); });
+    const auto replace = [&] {
+        return !target.empty() && qdbase::ReplaceWith(temporary, BaseId(id), target, replaced);
+    };
+    return Commit(temporary, id, target, path, replace, kept);
 }
 
 PlaceEnd KeepPartOf(const std::string& temporary, const TemporaryFileId& id, const std::string& path,
                     std::string& kept) {
     kept.clear();
     const std::string target = RealPath(path);
-    const PlaceEnd end = Commit(temporary, id, [&] {
-        // With no file there (a recording's first run), the part takes the name.
-        return (!target.empty() && qdbase::PlaceWithoutReplacing(temporary, target)) ||
-               qdbase::PlacePartBeside(temporary, path, kept);
-    });
-    if (end == PlaceEnd::kNotPlaced && kept.empty()) kept = temporary;
-    return end;
+    const qdbase::FileId written = BaseId(id);
+    return Commit(
+        temporary, id, target, path,
+        [&] {
+            // With no file there (a recording's first run), the part takes the name.
+            if (!target.empty() && qdbase::PlaceWithoutReplacing(temporary, written, target)) return true;
+            return errno != EBUSY && qdbase::PlacePartBeside(temporary, written, path, kept);
+        },
+        kept);
 }
 
 void RemoveTemporaryFile(const std::string& temporary, const TemporaryFileId& id) {

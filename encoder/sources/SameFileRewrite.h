@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plat/types.h"
+#include "qdbase/RegularFile.h"
 
 // The two paths name the same file: same device and inode (so other spellings, links and letter case do not
 // decide). FALSE when either cannot be looked up.
@@ -37,8 +38,9 @@ struct TemporaryFileId {
 };
 
 // Creates a new, uniquely named file "tmpencXXXXXX.tmp" in the directory that really holds path (links
-// followed), for its owner alone while it is written; once complete it gets what path has (access rights,
-// owner where the user may give it, group), or what a fresh file gets where path does not exist. Its path,
+// followed), for its owner alone while it is written and held as being written, so that tools mending the
+// folder pass over it; once complete it gets what path has then (access rights, owner where the user may give
+// it, group), or what a fresh file gets where path does not exist. Its path,
 // with descriptor open on it for reading and writing: the new contents are written through that
 // descriptor, never by opening the name again; which file it is in id. Empty (descriptor -1) when it cannot
 // be created, with refusedLink TRUE where given when path is a link of another user.
@@ -49,13 +51,17 @@ std::string CreateTemporaryFileBeside(const std::string& path, int& descriptor, 
 enum class PlaceEnd {
     kPlaced,
     kNotWritten, // it could not be brought to the disk whole: a failed write; it is removed
-    kNotPlaced,  // it could not take the name, or is no longer the file written; it stays where it was
+    kNotPlaced,  // it could not take the name; it stays where it was (kept, empty where that is not known)
+    kChanged,    // another program changed a name meanwhile (the file read, or the temporary name): it is
+                 // kept beside the file (kept, empty where even that failed), which stays as the other left it
 };
 
 // Puts the complete temporary in the place of the file that path names (links followed) in one rename, by
-// the rule every program's finished file follows (qdbase::CommitFile). On kNotPlaced both files are as they
-// were, as far as this user's rights reach (another user may have put something else under its name).
-PlaceEnd ReplaceFileWith(const std::string& temporary, const TemporaryFileId& id, const std::string& path);
+// the rule every program's finished file follows (qdbase::CommitFile). Where replaced is given, path must
+// still name that file (the source a rewrite read). Where the result did not take the name, where it is, in
+// full, in kept.
+PlaceEnd ReplaceFileWith(const std::string& temporary, const TemporaryFileId& id, const std::string& path,
+                         const qdbase::FileId* replaced, std::string& kept);
 
 // Keeps what a stopped run coded by the same rule: under path's name where nothing stands there yet, else
 // beside it (qdbase::PlacePartBeside). Where it is, in full, in kept; empty when it took path's name.

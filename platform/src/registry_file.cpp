@@ -116,7 +116,7 @@ bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStam
     const bool ok =
         (exists ? qdbase::KeepAttributes(fd, {st.st_mode & 0777, st.st_uid, st.st_gid}) : fchmod(fd, 0600) == 0) &&
         qdbase::WriteWhole(fd, text.data(), text.size()) && fsync(fd) == 0 && fstat(fd, &written) == 0;
-    if (close(fd) != 0 || !ok || !qdbase::ReplaceWith(temp, target)) {
+    if (close(fd) != 0 || !ok || !known || !qdbase::ReplaceWith(temp, made, target)) {
         if (known) qdbase::RemoveIfStill(temp, made);
         return false;
     }

@@ -77,7 +77,7 @@ TEST(CommitFile, AFailedSyncIsAFailedWriteAndLeavesTheNameAsItWas) {
         const int fd = qdbase::CreateUniqueFile(dir.Path(), "new", "", qdbase::kWritingMode, name);
         ASSERT_GE(fd, 0);
         bool named = false;
-        EXPECT_EQ(qdbase::CommitFile(fd, qdbase::FinalAttributesFor(target), dir.Path(), [&] { return named = true; }),
+        EXPECT_EQ(qdbase::CommitFile(fd, target, dir.Path(), [&] { return named = true; }),
                   qdbase::CommitEnd::kNotFinished);
         EXPECT_FALSE(named);
         ::close(fd);

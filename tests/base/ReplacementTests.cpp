@@ -104,8 +104,8 @@ TEST(ReplacementFile, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(EntryNames(shared.Path()), std::vector<std::string>{"talk.qd"});
 }
 
-// What the temporary name holds is checked before it is moved: a link or a second name put in its place
-// (another user's swap) is never moved over the target.
+// What the temporary name holds is checked before it is moved: a link, a second name or another file put in
+// its place (another user's swap, a tool that rewrote the file by rename) is never moved over the target.
 TEST(ReplaceWith, MovesOnlyTheFileWritten) {
     TempDir dir;
     const std::string victim = dir.WriteText("victim", "victim");
@@ -122,6 +122,12 @@ TEST(ReplaceWith, MovesOnlyTheFileWritten) {
          [](const std::string& t, const std::string& v) {
              return ::unlink(t.c_str()) == 0 && ::link(v.c_str(), t.c_str()) == 0;
          }},
+        {"another file renamed over it",
+         [](const std::string& t, const std::string&) {
+             const std::string other = t + ".snapshot";
+             const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             return fd >= 0 && WriteText(fd, "snap") && ::close(fd) == 0 && ::rename(other.c_str(), t.c_str()) == 0;
+         }},
     };
     for (const bool replace : {true, false}) {
         for (const auto& c : cases) {
@@ -132,12 +138,14 @@ TEST(ReplaceWith, MovesOnlyTheFileWritten) {
             std::string temporary;
             const int fd = qdbase::CreateUniqueFile(dir.Path(), "tmpenc", ".tmp", 0600, temporary);
             ASSERT_GE(fd, 0);
+            qdbase::FileId written;
+            ASSERT_TRUE(qdbase::IdentifyDescriptor(fd, written));
             ASSERT_TRUE(WriteText(fd, "new"));
             ::close(fd);
             ASSERT_TRUE(c.swap(temporary, victim));
             const bool kept = std::string(c.what) == "the file written";
-            const bool moved =
-                replace ? qdbase::ReplaceWith(temporary, target) : qdbase::PlaceWithoutReplacing(temporary, target);
+            const bool moved = replace ? qdbase::ReplaceWith(temporary, written, target)
+                                       : qdbase::PlaceWithoutReplacing(temporary, written, target);
             EXPECT_EQ(moved, kept);
             if (!moved) {
                 EXPECT_EQ(errno, EBUSY);
@@ -152,10 +160,37 @@ TEST(ReplaceWith, MovesOnlyTheFileWritten) {
     std::string temporary;
     const int fd = qdbase::CreateUniqueFile(dir.Path(), "tmpenc", ".tmp", 0600, temporary);
     ASSERT_GE(fd, 0);
+    qdbase::FileId written;
+    ASSERT_TRUE(qdbase::IdentifyDescriptor(fd, written));
     ::close(fd);
-    EXPECT_FALSE(qdbase::PlaceWithoutReplacing(temporary, victim));
+    EXPECT_FALSE(qdbase::PlaceWithoutReplacing(temporary, written, victim));
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(dir.Read("victim"), Bytes("victim"));
+}
+
+// A rewrite takes the name only while it still holds the file the new contents were made from: a file another
+// program put there meanwhile stays, and the rewrite keeps its own name.
+TEST(ReplaceWith, ARewriteReplacesOnlyTheFileItRead) {
+    TempDir dir;
+    const std::string target = dir.WriteText("talk.qd", "read");
+    qdbase::FileId read;
+    ASSERT_TRUE(qdbase::IdentifyPath(target.c_str(), read));
+    std::string temporary;
+    const int fd = qdbase::CreateUniqueFile(dir.Path(), ".qd", "", 0600, temporary);
+    ASSERT_GE(fd, 0);
+    qdbase::FileId written;
+    ASSERT_TRUE(qdbase::IdentifyDescriptor(fd, written));
+    ::close(fd);
+    dir.WriteText("newer", "newer");
+    ASSERT_EQ(::rename(dir.File("newer").c_str(), target.c_str()), 0);
+    EXPECT_FALSE(qdbase::ReplaceWith(temporary, written, target, &read));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(dir.Read("talk.qd"), Bytes("newer"));
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    qdbase::FileId now;
+    ASSERT_TRUE(qdbase::IdentifyPath(target.c_str(), now));
+    EXPECT_TRUE(qdbase::ReplaceWith(temporary, written, target, &now));
+    EXPECT_EQ(dir.Read("talk.qd"), Bytes(""));
 }
 
 } // namespace
@@ -297,11 +332,13 @@ TEST(PlacePartBeside, TakesTheFirstFreePartName) {
         std::string temporary;
         const int fd = qdbase::CreateUniqueFile(".", "tmpenc", ".tmp", 0600, temporary);
         ASSERT_GE(fd, 0);
+        qdbase::FileId written;
+        ASSERT_TRUE(qdbase::IdentifyDescriptor(fd, written));
         ASSERT_TRUE(WriteText(fd, "part"));
         ::close(fd);
         std::string placed;
         errno = 0;
-        EXPECT_EQ(qdbase::PlacePartBeside(temporary, c.target, placed), c.placed);
+        EXPECT_EQ(qdbase::PlacePartBeside(temporary, written, c.target, placed), c.placed);
         if (!c.placed) {
             EXPECT_EQ(errno, c.error);
         }

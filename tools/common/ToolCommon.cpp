@@ -22,3 +22,10 @@ void PrintProgress(unsigned percent) {
 }
 
 void PrintRefusedLink(const char* path) { std::fprintf(stderr, "%s %s.\n", kRefusedLinkText, path); }
+
+void PrintKeptBeside(const char* output, const char* kept) {
+    std::fprintf(stderr,
+                 "Another program changed %s while it was written: it stays as that program left it, and the "
+                 "new file is in %s.\n",
+                 output, kept);
+}

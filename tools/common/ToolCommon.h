@@ -1,5 +1,5 @@
 // What the console tools share: the maker's notice, the ".qd" name check, the progress
-// line and the message for an output that is another user's link.
+// line and the messages for an output that is another user's link or that another program changed.
 #pragma once
 
 // The notice line under each tool's banner.
@@ -14,3 +14,6 @@ void PrintProgress(unsigned percent);
 // The message for an output name that is a link another user made, which the tools do not follow.
 inline constexpr const char kRefusedLinkText[] = "Will not follow another user's link";
 void PrintRefusedLink(const char* path);
+// The message for a finished output that another program kept from its name (it changed the output, or the
+// new file's name, meanwhile): the output stays as that program left it, and the new file is at kept.
+void PrintKeptBeside(const char* output, const char* kept);

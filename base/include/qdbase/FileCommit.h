@@ -32,11 +32,14 @@ enum class CommitEnd {
     kNotNamed,    // takeName failed (errno); the file is complete on the disk under the name it had
 };
 
-// Gives the file open as descriptor its final attributes and brings it to the disk (fsync), then lets
-// takeName give it its name in one step (a rename or a link; true when it did, false with errno), then
-// brings the entries of directory, where the name lies, to the disk. A folder that cannot be opened or
-// synced is no failure: the name then holds the new file, or after a power cut possibly the earlier one.
-CommitEnd CommitFile(int descriptor, const FinalAttributes& final, const std::string& directory,
+// Brings the file open as descriptor to the disk (fsync), then gives it its final attributes, those
+// FinalAttributesFor finds at attributesOf right then (so that a chmod of the earlier file during a long run
+// holds), and syncs them; then lets takeName give it its name in one step (a rename or a link; true when it
+// did, false with errno), then brings the entries of directory, where the name lies, to the disk. A file that
+// did not take its name gets back the owner, group and mode it was written with, so that what is left is
+// nobody else's to write. A folder that cannot be opened or synced is no failure: the name then holds the new
+// file, or after a power cut possibly the earlier one.
+CommitEnd CommitFile(int descriptor, const std::string& attributesOf, const std::string& directory,
                      const std::function<bool()>& takeName);
 
 } // namespace qdbase

@@ -474,8 +474,9 @@ TEST_F(BatchProgram, TwoRunsAtOnceLeaveOneWholeFile) {
     EXPECT_EQ(NewFile(), "");
 }
 
-// A destination the user may not replace (its directory or the file itself not writable) is refused before a
-// run starts: the message names it, the program ends, and the file there keeps every byte.
+// A destination the user may not replace (its directory or the file itself not writable, or in a sticky
+// folder another user's file, which only its owner may rename over) is refused before a run starts: the
+// message names it, the program ends, and the file there keeps every byte.
 TEST_F(BatchProgram, ADestinationTheUserMayNotReplaceStaysAsItWas) {
     // Root may write anything: the program runs as another user then.
     const long user = ::geteuid() == 0 ? 65534 : -1;
@@ -489,9 +490,14 @@ TEST_F(BatchProgram, ADestinationTheUserMayNotReplaceStaysAsItWas) {
     const struct {
         mode_t directory;
         mode_t file;
-    } cases[] = {{0555, 0666}, {0777, 0444}};
+        bool anotherOwner; // neither the runner nor the folder's owner
+    } cases[] = {{0555, 0666, false}, {0777, 0444, false}, {01777, 0666, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.directory);
+        if (c.anotherOwner && user < 0) continue; // only root makes files of other users
+        if (c.anotherOwner) {
+            ASSERT_EQ(::chown(destination.c_str(), 54321, 54321), 0);
+        }
         ASSERT_EQ(::chmod(destination.c_str(), c.file), 0);
         ASSERT_EQ(::chmod(locked.c_str(), c.directory), 0);
         ProcessOptions options;

@@ -22,7 +22,7 @@ TEST(StringTable, TextsKeepTheirBlanksAndLineBreaks) {
 }
 
 // Messages shown with a path, a host or an AU file's encoding take exactly one text; 1113 one number; 1124 a
-// path and the reason; every other message none, so that arguments meant for one message can never land in
+// path and the reason; 1140 and 1141 the file and where the result is; every other message none, so that arguments meant for one message can never land in
 // another.
 TEST(StringTable, EachMessageTakesTheArgumentsItsCallersPass) {
     const std::uint32_t withText[] = {IDS_SOURCE_NOT_FOUND,   IDS_CANNOT_READ_FILE,       IDS_CANNOT_WRITE_FILE,
@@ -37,11 +37,17 @@ TEST(StringTable, EachMessageTakesTheArgumentsItsCallersPass) {
     EXPECT_EQ(FormatMessageText(1000, LoadString(IDS_ENCODER_ERROR), 11), "Encoder error 11 occured.");
     EXPECT_EQ(FormatMessageText(1000, LoadString(IDS_SETTINGS_FILE_UNREADABLE), "/a.ini", "Permission denied"),
               "cannot read settings file /a.ini (Permission denied): every setting takes its default");
+    for (const std::uint32_t id : {IDS_CHANGED_DURING_RUN, IDS_RESULT_NOT_PLACED}) {
+        const std::string text = FormatMessageText(1000, LoadString(id), "FILE", "KEPT");
+        EXPECT_LT(text.find("FILE"), text.find("KEPT")) << id;
+        EXPECT_EQ(text.find('%'), std::string::npos) << id;
+    }
     for (const StringEntry& entry : StringTableEntries()) {
         const std::string text = entry.text;
         const bool takesArguments = text.find('%') != std::string::npos;
         const bool expected = entry.id == IDS_ABOUT_FORMAT || entry.id == IDS_ENCODER_ERROR ||
                               entry.id == IDS_TEXT_TOO_LONG || entry.id == IDS_SETTINGS_FILE_UNREADABLE ||
+                              entry.id == IDS_CHANGED_DURING_RUN || entry.id == IDS_RESULT_NOT_PLACED ||
                               std::find(std::begin(withText), std::end(withText), entry.id) != std::end(withText);
         EXPECT_EQ(takesArguments, expected) << entry.id;
     }

@@ -101,29 +101,54 @@ TEST_F(SameFile, ARunThatDoesNotCompleteLeavesTheSourceAsItWas) {
     ExpectNoTemporaryLeft();
 }
 
-// The source's place is taken by a directory while the run goes on: the rename fails, 1060 names the
-// source, and the coded result stays in the temporary file.
-TEST_F(SameFile, AFailedRenameKeepsTheResultInTheTemporaryFile) {
-    m_view->SetFiles(File("talk.qd"), File("talk.qd"));
-    plat::RecordedMessageBoxes().answers = {plat::IDYES};
-    DuringStepWhen([&] { return m_view->source->GetPosition() > 38 * 40; },
-                   [&] {
-                       std::filesystem::remove(File("talk.qd"));
-                       std::filesystem::create_directory(File("talk.qd"));
-                       Write("talk.qd/inside", {0});
-                   });
-    ASSERT_TRUE(Run());
-    EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
-    const auto shown = ShownTexts();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "Could not rewrite file " + File("talk.qd") + ".");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("tmpenc", 0) == 0 && name != "tmpenc.tmp") left.push_back(entry.path().string());
+// Another program puts something else under the source's name while the run goes on (a newer file renamed
+// in, a directory): that stays as it left it, the rewrite is kept beside it as talk.part.qd, and the message
+// names both.
+TEST_F(SameFile, AFileChangedDuringTheRunStaysAndTheResultIsKeptBeside) {
+    const std::vector<std::uint8_t> newer = {9, 9, 9};
+    const struct {
+        const char* what;
+        bool directory;
+        const char* stays; // what holds the bytes the other program wrote
+    } cases[] = {
+        {"a newer file", false, "talk.qd"},
+        {"a directory", true, "talk.qd/inside"},
+    };
+    const auto change = [&](bool directory) {
+        if (directory) {
+            std::filesystem::remove(File("talk.qd"));
+            std::filesystem::create_directory(File("talk.qd"));
+            Write("talk.qd/inside", newer);
+        } else {
+            Write("newer.qd", newer);
+            std::filesystem::rename(File("newer.qd"), File("talk.qd"));
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBoxes();
+        std::filesystem::remove_all(File("talk.qd"));
+        std::filesystem::remove(File("talk.part.qd"));
+        WriteClip(File("talk.qd"), {"Old", "Old Author", "Old Copyright"}, 2, "28_8", Frames(kFrames));
+        m_view->source.reset();
+        m_view->destination.reset();
+        m_view->SetFiles(File("talk.qd"), File("talk.qd"));
+        plat::RecordedMessageBoxes().answers = {plat::IDYES};
+        DuringStepWhen([&] { return m_view->source->GetPosition() > 38 * 40; }, [&] { change(c.directory); });
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+        const auto shown = ShownTexts();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), "Another program changed " + File("talk.qd") +
+                                    " during the run: it stays as that program left it, and what was coded is in " +
+                                    File("talk.part.qd") + ".");
+        EXPECT_EQ(ReadFileBytes(File(c.stays)), newer);
+        EXPECT_EQ(ReadClip(File("talk.part.qd")).data, Frames(kFrames));
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind("tmpenc", 0) != 0 || name == "tmpenc.tmp") << name;
+        }
     }
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(ReadClip(left[0]).data, Frames(kFrames));
 }
 
 // A source whose header is damaged is never replaced by less than it held. In its version-3 header, bytes 14
