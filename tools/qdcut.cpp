@@ -1,6 +1,7 @@
 // qdcut: copies a time range of a compressed audio file into a new file.
 #include <cstdio>
 
+#include "DataFailure.h"
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
 #include "qdbase/FileSizeSignal.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
 
     // The output is as it was before the run.
     std::fputs("\n", stderr);
+    if (PrintDataFailure(EditGetLastError(), input, output)) return 1;
     switch (EditGetLastError()) {
     case EDITERR_COMPRESSION:
         std::fprintf(stderr, "Invalid compression of the source file %s.\n", input);

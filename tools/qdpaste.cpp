@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "DataFailure.h"
 #include "ToolCommon.h"
 #include "edit/EditLayer.h"
 #include "qdbase/FileSizeSignal.h"
@@ -63,6 +64,7 @@ bool CheckInputs(int count, char** inputs) {
 }
 
 void PrintCopyFailure(const char* output, const char* input, bool first) {
+    if (PrintDataFailure(EditGetLastError(), input, output)) return;
     switch (EditGetLastError()) {
     case EDITERR_COMPRESSION:
         std::fprintf(stderr, "Invalid compression of the source file %s.\n", input);

@@ -27,15 +27,18 @@ std::uint16_t LowByteWidened(int value) {
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(value & 0xFF)));
 }
 
-// The data length the header gives fits in the file after its data start, and in a position here.
-bool DataFitsInFile(CClipFile& file) {
+enum class DataFit { Fits, WrongLength, TooLong };
+
+// Whether the data length the header gives fits in the file after its data start, and in a position here.
+DataFit FitOfData(CClipFile& file) {
     CByteStream* stream = file.Stream();
-    if (stream == nullptr || file.SeekToDataStart() != CLIPERR_NONE) return false;
+    if (stream == nullptr || file.SeekToDataStart() != CLIPERR_NONE) return DataFit::WrongLength;
     const std::int64_t start = stream->Tell();
-    if (start < 0 || stream->Seek(0, QD_SEEK_END) != CLIPERR_NONE) return false;
+    if (start < 0 || stream->Seek(0, QD_SEEK_END) != CLIPERR_NONE) return DataFit::WrongLength;
     const std::int64_t length = stream->Tell();
     const std::int64_t data = file.GetDataLength();
-    return data <= INT32_MAX && start + data <= length;
+    if (start + data > length) return DataFit::WrongLength;
+    return data <= INT32_MAX ? DataFit::Fits : DataFit::TooLong;
 }
 
 // The open file's length in 64 bits: mmio's positions end short of 2 GiB.
@@ -227,11 +230,15 @@ plat::BOOL CAudioFile::OpenCompressed() {
     m_compressedFile = OpenFileForReading(m_path.c_str());
     if (m_compressedFile == nullptr) return plat::FALSE;
     CClipFile& file = *m_compressedFile;
-    if (!DataFitsInFile(file)) {
-        // Its data would be read as ended at once, or cut short.
+    if (const DataFit fit = FitOfData(file); fit != DataFit::Fits) {
+        // Its data would be read as ended at once or cut short, or it reaches past what a position here counts.
         delete m_compressedFile;
         m_compressedFile = nullptr;
-        Report(IDS_WRONG_LENGTH);
+        if (fit == DataFit::TooLong) {
+            Report(IDS_CANNOT_READ_FILE, m_path);
+        } else {
+            Report(IDS_WRONG_LENGTH);
+        }
         m_state = kReported;
         return plat::TRUE;
     }

@@ -356,7 +356,69 @@ TEST_F(EditLayer, UnreadableBlocksAreNotCopied) {
     unknown.interleaverId = "Int5";
     unknown.data = Pattern(2 * kInt4Block, 6);
     dir.Write("a.qd", Build(unknown));
-    EXPECT_EQ(Copy("b.qd", "a.qd", 2, nullptr, nullptr), EDITERR_INCOMPLETE);
+    EXPECT_EQ(Copy("b.qd", "a.qd", 2, nullptr, nullptr), EDITERR_READINPUT);
+}
+
+// A source that holds less than its header gives fails the copy as the source's fault, wherever the
+// range meets the missing part: a start that the file no longer reaches copies nothing, and says so.
+TEST_F(EditLayer, SourceShortOfItsHeaderIsTheSourcesFault) {
+    V3Clip short3 = Source3();
+    short3.dataLength = 6400;
+    short3.data = Slice(short3.data, 0, 3000);
+    dir.Write("s3.qd", Build(short3));
+    // Three blocks by the header; the file ends in the second.
+    V4Clip short4;
+    short4.dataLength = 3 * kInt4Block;
+    short4.data = Slice(Interleave4(Pattern(3 * kInt4Block, 12)), 0, kInt4Block + 100);
+    short4.finished = false;
+    dir.Write("s4.qd", Build(short4));
+    const struct {
+        const char* file;
+        std::uint16_t compression;
+        const char* start;
+        const char* end;
+        std::uint16_t error; // 0: copied
+    } cases[] = {
+        {"s3.qd", 1, nullptr, nullptr, EDITERR_SHORTINPUT}, {"s3.qd", 1, "1", "2", 0},
+        {"s3.qd", 1, "2", "4", EDITERR_SHORTINPUT},         {"s3.qd", 1, "4", "5", EDITERR_SHORTINPUT},
+        {"s4.qd", 2, nullptr, nullptr, EDITERR_SHORTINPUT}, {"s4.qd", 2, "0.2", "+0.5", 0},
+        {"s4.qd", 2, "3", "+1", EDITERR_SHORTINPUT},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Copy("b.qd", c.file, c.compression, c.start, c.end), c.error)
+            << c.file << " " << (c.start ? c.start : "-") << " " << (c.end ? c.end : "-");
+    }
+}
+
+// A source that shrinks while it is read (another program truncates it) fails the cut and the join alike.
+std::string g_shrinking;
+std::uint16_t ShrinkSource(std::uint16_t) {
+    std::filesystem::resize_file(g_shrinking, 1000);
+    return 1;
+}
+
+TEST_F(EditLayer, SourceThatShrinksWhileReadIsTheSourcesFault) {
+    V3Clip big = Source3();
+    big.dataLength = 8u << 20;
+    big.data.clear();
+    const Bytes header = Build(big);
+    g_shrinking = Path("big.qd");
+    dir.Write("a.qd", Build(Source3()));
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "append");
+        dir.Write("big.qd", header);
+        std::filesystem::resize_file(g_shrinking, header.size() + big.dataLength.value());
+        if (cut) {
+            EXPECT_EQ(EditCut(Path("out.qd").c_str(), g_shrinking.c_str(), "0", "+2:00:00", ShrinkSource), 0);
+            EXPECT_EQ(EditGetLastError(), EDITERR_SHORTINPUT);
+        } else {
+            const EditHandle out = EditPasteFirst(Path("out.qd").c_str(), Path("a.qd").c_str(), nullptr);
+            ASSERT_NE(out, 0);
+            EXPECT_EQ(EditPasteAppend(out, g_shrinking.c_str(), ShrinkSource), 0);
+            EXPECT_EQ(EditGetLastError(), EDITERR_SHORTINPUT);
+            EditPasteClose(out);
+        }
+    }
 }
 
 struct TimeCase {

@@ -115,22 +115,22 @@ protected:
     Bytes small;
 };
 
-// The append fails with the write error before writing any of its data; what was joined
+// The append fails at the format's data limit before writing any of its data; what was joined
 // before it stands, counted right.
 TEST_P(LargeJoin, AppendThatPassesTheDataLengthFailsBeforeWriting) {
     const FileSizeLimit limit(kWriteLimit);
     const EditHandle out = EditPasteFirst(dir.File("out.qd").c_str(), dir.File("small.qd").c_str(), nullptr);
     ASSERT_NE(out, 0);
     EXPECT_EQ(EditPasteAppend(out, dir.File("huge.qd").c_str(), nullptr), 0);
-    EXPECT_EQ(EditGetLastError(), EDITERR_INCOMPLETE);
+    EXPECT_EQ(EditGetLastError(), EDITERR_DATALIMIT);
     EXPECT_EQ(EditPasteClose(out), 1);
     EXPECT_EQ(dir.Read("out.qd"), small);
 }
 
-TEST_P(LargeJoin, QdpasteReportsTheWriteError) {
+TEST_P(LargeJoin, QdpasteNamesTheLimit) {
     const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "small.qd", "huge.qd"}, kWriteLimit);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n");
+    EXPECT_EQ(r.err, "Error: Output file out.qd would pass the format's 4 GiB data limit.\n");
     // Whatever is left of the output holds no byte of the huge clip.
     if (dir.Exists("out.qd")) {
         EXPECT_LE(dir.Read("out.qd").size(), small.size());

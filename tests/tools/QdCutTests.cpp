@@ -57,6 +57,14 @@ std::vector<ToolCase> Cases() {
     speech.data = Interleave4(natural);
     V4Clip speechCut;
     speechCut.data = Slice(speech.data, kInt4Block, 4 * kInt4Block);
+    V3Clip cutShort = Clip(); // 30 of the 64 tenths its header gives
+    cutShort.dataLength = 6400;
+    cutShort.data = Slice(cutShort.data, 0, 3000);
+    const Files shortInput = {{"short.qd", Build(cutShort)}};
+    const std::string shortErr = "\nInput file short.qd is shorter than its header says.\n";
+    V4Clip unknownOrder;
+    unknownOrder.interleaverId = "Int5";
+    unknownOrder.data = Pattern(2 * kInt4Block, 6);
 
     // The cases keep their packed layout: a case reads as a few lines.
     // clang-format off
@@ -94,6 +102,12 @@ std::vector<ToolCase> Cases() {
          Progress({2, 5, 8, 11, 13, 16, 19, 22, 25, 27, 30, 33, 36, 38, 41, 44, 47, 50, 52, 55, 58, 61, 63, 66, 69, 72,
                    75, 77, 80, 83, 86, 88, 91, 94, 97, 100}),
          "", {{"out.qd", Build(speechCut)}}, {"out.qd", "s.qd"}},
+        {"InputShorterThanItsHeader", shortInput, {"out.qd", "short.qd", "0", "6"}, 1,
+         Progress({4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 50}), shortErr, {}, {"short.qd"}},
+        {"StartWhereTheShortInputHasNoData", shortInput, {"out.qd", "short.qd", "4", "5"}, 1, "", shortErr, {},
+         {"short.qd"}},
+        {"InputInAnOrderThatCannotBeUndone", {{"odd.qd", Build(unknownOrder)}}, {"out.qd", "odd.qd", "0", "1"}, 1,
+         Progress({0}), "\nCould not read input file odd.qd.\n", {}, {"odd.qd"}},
     };
     // clang-format on
 }

@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Qdpaste, QdpasteTable, ::testing::ValuesIn(Cases()),
 
 const Bytes kOld = {'o', 'l', 'd'};
 
-// An input shorter than its header says fails the join, in the first copy or in an append:
-// the output is as it was before.
+// An input shorter than its header says fails the join, in the first copy or in an append, by
+// its name: the output is as it was before.
 TEST(Qdpaste, ShortInputLeavesPreviousOutput) {
     for (const bool firstShort : {true, false}) {
         TempDir dir;
@@ -128,7 +128,8 @@ TEST(Qdpaste, ShortInputLeavesPreviousOutput) {
         dir.Write("out.qd", kOld);
         const ToolResult r = RunQdpaste(dir.Path(), {"out.qd", "1.qd", "2.qd"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Attempt writing to the file out.qd failed.\n");
+        EXPECT_EQ(r.err,
+                  std::string("Input file ") + (firstShort ? "1.qd" : "2.qd") + " is shorter than its header says.\n");
         EXPECT_EQ(dir.Read("out.qd"), kOld) << firstShort;
         EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.qd", "2.qd", "out.qd"}));
     }

@@ -81,7 +81,14 @@ struct Copy {
     ProgressReport& progress;
     std::uint32_t copied = 0;
     bool writeFailed = false;
+    std::uint32_t readFailure = 0; // why the source ran out before the range did
 };
+
+// A read that ended or came back empty is data the file no longer holds; any other failure
+// is data it cannot hand out.
+std::uint32_t ReadFailure(ClipError e) {
+    return e == CLIPERR_NONE || e == CLIPERR_END ? EDITERR_SHORTINPUT : EDITERR_READINPUT;
+}
 
 // Piece by piece in playing order, each piece as the source hands it out, gathered and
 // interleaved for an interleaved destination.
@@ -126,7 +133,10 @@ void CopyPieces(Copy& c) {
             c.total = c.copied; // asked to stop: what was copied stands
             return;
         }
-        if (read != CLIPERR_NONE || piece == 0) return;
+        if (read != CLIPERR_NONE || piece == 0) {
+            c.readFailure = ReadFailure(read);
+            return;
+        }
     }
     // Pieces of a destination block that is not full stay unwritten.
 }
@@ -136,10 +146,16 @@ void CopyStored(Copy& c) {
     const std::uint32_t whole = c.blockBytes != 0 ? c.blockBytes : 1; // what may be written
     while (c.copied < c.total) {
         const std::int32_t got = c.in.ReadRawData(c.writer.Free(), std::min(c.writer.Space(), c.total - c.copied));
-        if (got <= 0) return;
+        if (got <= 0) {
+            c.readFailure = got < 0 ? EDITERR_READINPUT : EDITERR_SHORTINPUT;
+            return;
+        }
         // A block cut short by the end of the file cannot be read in playing order.
         const std::uint32_t usable = static_cast<std::uint32_t>(got) - static_cast<std::uint32_t>(got) % whole;
-        if (usable == 0) return;
+        if (usable == 0) {
+            c.readFailure = EDITERR_SHORTINPUT;
+            return;
+        }
         std::uint32_t reached = usable;
         bool stop = false;
         if (c.progress.DueBy(c.copied + usable)) {
@@ -159,7 +175,10 @@ void CopyStored(Copy& c) {
             c.writeFailed = true;
             return;
         }
-        if (usable < static_cast<std::uint32_t>(got)) return;
+        if (usable < static_cast<std::uint32_t>(got)) {
+            c.readFailure = EDITERR_SHORTINPUT;
+            return;
+        }
     }
 }
 
@@ -178,6 +197,12 @@ ClipError SeekPieces(CClipFile& in, std::uint32_t start) {
 
 // Any other failure leaves the stream where no data of the range lies.
 bool SeekFailed(ClipError e) { return e != CLIPERR_NONE && e != CLIPERR_END; }
+
+// Whether a seek to start that found no data found the file ending before its header's data
+// does (rather than a start at or past the end of that data).
+bool EndedEarly(CClipFile& in, std::uint32_t start) {
+    return start == 0 ? in.GetDataLength() != 0 : start < in.GetDuration();
+}
 
 } // namespace
 
@@ -211,7 +236,8 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     if (inFlavor != outFlavor) return Fail(EDITERR_COMPRESSION);
 
     const ClipError seek = SeekPieces(in, start);
-    if (SeekFailed(seek)) return Fail(EDITERR_INCOMPLETE);
+    if (SeekFailed(seek)) return Fail(EDITERR_READINPUT);
+    if (seek == CLIPERR_END && EndedEarly(in, start)) return Fail(EDITERR_SHORTINPUT);
 
     // The byte range; without an end, all the data. An interleaved source is read in
     // whole blocks only.
@@ -236,7 +262,7 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     if (gatherBytes != 0 && blockBytes == 0) return Fail(EDITERR_INCOMPLETE);
     // The destination's 32-bit counts must hold all of the range before any of it is written.
     const std::uint64_t toWrite = gatherBytes != 0 ? std::uint64_t{total / gatherBytes} * blockBytes : total;
-    if (toWrite > out.GetDataRoom()) return Fail(EDITERR_INCOMPLETE);
+    if (toWrite > out.GetDataRoom()) return Fail(EDITERR_DATALIMIT);
     const std::uint32_t writeBytes =
         blockBytes != 0 ? std::max(1u, kWriteBytes / blockBytes) * blockBytes : kWriteBytes;
     DataWriter writer(out, writeBytes);
@@ -253,7 +279,7 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
         stored = in.ReadFrameTimed(writer.Free(), piece, tenths) == CLIPERR_NONE && piece != 0 &&
                  SeekStored(in, startOffset);
         // Back to where the pieces start.
-        if (!stored && SeekFailed(SeekPieces(in, start))) return Fail(EDITERR_INCOMPLETE);
+        if (!stored && SeekFailed(SeekPieces(in, start))) return Fail(EDITERR_READINPUT);
     }
     if (stored) {
         CopyStored(copy);
@@ -263,7 +289,8 @@ std::uint16_t CEditor::CopyRange(EditHandle destination, EditHandle source, cons
     // The copy is done once its data is in the file.
     if (!writer.Flush() || out.SettleData() != CLIPERR_NONE) copy.writeFailed = true;
     if (copy.writeFailed) dst->writeFailed = true;
-    if (copy.writeFailed || copy.copied < copy.total) return Fail(EDITERR_INCOMPLETE);
+    if (copy.writeFailed) return Fail(EDITERR_INCOMPLETE);
+    if (copy.copied < copy.total) return Fail(copy.readFailure != 0 ? copy.readFailure : EDITERR_INCOMPLETE);
 
     g_editLastWarning = 0;
     const std::uint32_t duration = in.GetDuration();

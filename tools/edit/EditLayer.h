@@ -18,10 +18,16 @@ inline constexpr std::uint16_t EDITERR_OPEN = 2;
 inline constexpr std::uint16_t EDITERR_NOTCLIP = 3;
 inline constexpr std::uint16_t EDITERR_HANDLE = 4;
 inline constexpr std::uint16_t EDITERR_MODE = 5;
-inline constexpr std::uint16_t EDITERR_INCOMPLETE = 6; // also every failed write or finish
+inline constexpr std::uint16_t EDITERR_INCOMPLETE = 6; // a write or the finish of the destination failed
 inline constexpr std::uint16_t EDITERR_OPENINPUT = 7;
 inline constexpr std::uint16_t EDITERR_OPENOUTPUT = 8;
 inline constexpr std::uint16_t EDITERR_RANGE = 9;
+// The source holds less data than its header gives (cut short, or shrunk while read).
+inline constexpr std::uint16_t EDITERR_SHORTINPUT = 13;
+// The source's data could not be read, or not be put in playing order.
+inline constexpr std::uint16_t EDITERR_READINPUT = 14;
+// The destination's data would pass what the format's 32-bit data length counts (4 GiB).
+inline constexpr std::uint16_t EDITERR_DATALIMIT = 15;
 
 inline constexpr std::uint16_t EDITWARN_START = 10;
 inline constexpr std::uint16_t EDITWARN_END = 11;

@@ -3,6 +3,7 @@
 // by name rather than read as an empty or wrongly sized file.
 #include "SourceTest.h"
 #include "SparseFile.h"
+#include "qdclip/ClipFile.h"
 
 namespace {
 
@@ -12,6 +13,24 @@ using LargeSource = SourceTest;
 
 std::vector<std::uint8_t> Head(const std::vector<std::uint8_t>& file, std::size_t bytes) {
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(bytes)};
+}
+
+// The header of a compressed file that gives dataLength bytes of coded data, as the library writes it.
+std::vector<std::uint8_t> CompressedHead(const TempDir& dir, std::uint32_t dataLength) {
+    const std::string path = dir.File("head.qd");
+    {
+        std::unique_ptr<CClipFile> file(CreateFileForWriting(path.c_str(), 3));
+        if (!file) return {};
+        file->SetCodec(1, "lpcJ");
+        file->SetGranularity(20);
+        file->SetRateFixed(8000u << 16);
+        file->SetBytesPerMinute(60000);
+        file->SetBits(16);
+        file->SetChannels(1);
+        file->SetDataLength(dataLength);
+        if (file->WriteFileStart() != CLIPERR_NONE || file->WriteHeader() != CLIPERR_NONE) return {};
+    }
+    return ReadFileBytes(path);
 }
 
 } // namespace
@@ -35,6 +54,12 @@ TEST_F(LargeSource, ALengthPastTwoGigabytesIsTakenInFull) {
          CAudioFile::kReported,
          true},
         {"AU audio past reach", kTwoGiB + 64, {{0, AuFile(8000, 1, {}, 24, kTwoGiB)}}, CAudioFile::kReported, true},
+        // 2.5 GB of coded data, all of it in the file.
+        {"compressed audio past reach",
+         kTwoGiB + (512u << 20) + 64,
+         {{0, CompressedHead(m_dir, 2500000000u)}},
+         CAudioFile::kReported,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
