@@ -61,11 +61,12 @@ TEST_F(LiveRun, RecordedBuffersEndInAFileThatFollowsTheSignal) {
     EXPECT_GT(EnvelopeCorrelation(decoded, recorded, 8000), 0.85);
 }
 
-// The plug-in's box says what is missing; the run ends without another.
-TEST_F(LiveRun, NoCaptureDeviceEndsTheRunWithOneMessage) {
+// The plug-in's box says what is missing, the source's that recording did not start; the run ends.
+TEST_F(LiveRun, NoCaptureDeviceEndsTheRunWithThePlugInsBoxThenTheStartError) {
     plat::FakeWave().inputDevices = 0;
     ASSERT_TRUE(Run());
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"No wave audio recording devices found."});
+    EXPECT_EQ(ShownTexts(),
+              (std::vector<std::string>{"No wave audio recording devices found.", "Error starting audio data input."}));
     EXPECT_FALSE(m_view->engine.IsEncoding());
     EXPECT_EQ(plat::FakeWave().OpenDevices(), 0);
 }
