@@ -134,7 +134,8 @@ void CEncodingEngine::DrainLiveInput() {
         frame.CheckStopTimeout();
     }
     live->DestroyRecorder();
-    if (m_recordedBuffers > 0) m_terminated = plat::TRUE;
+    // Buffers left behind, or a recording that ended on one it could not hand out: the run did not complete.
+    if (m_recordedBuffers > 0 || live->IsCutShort()) m_terminated = plat::TRUE;
 }
 
 bool CEncodingEngine::RunFailed() const {

@@ -16,6 +16,9 @@ public:
     virtual void FormatBuffersInUse(std::string& text) = 0;
     // Minutes of input the source's panel spans.
     virtual int GetMinutesShown() const = 0;
+    // The recording ended on a buffer it could not hand out (it fell behind), after its message: what was
+    // taken before is the run's to keep, but the run did not complete.
+    virtual bool IsCutShort() const = 0;
 
 protected:
     ~CLiveSource() = default;

@@ -7,7 +7,6 @@
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
 #include "engine/EngineIds.h"
-#include "plat/message_box.h"
 #include "plat/module.h"
 #include "sources/DestinationOwner.h"
 
@@ -89,11 +88,9 @@ void CLiveInput::Start(plat::BOOL) {
     }
     const auto n = static_cast<std::uint32_t>(inBlock);
     const std::uint32_t block = n >= halfSecond ? n : (halfSecond + n - 1) / n * n;
-    const unsigned long boxes = plat::MessageBoxesAsked();
     if (!m_functions.startRecording(m_owner->GetOwnerWindow(), WM_RECORDER_BUFFER_READY, block)) {
-        // The recorder shows why its own start steps failed: a second box would only say it failed.
-        if (plat::MessageBoxesAsked() == boxes) Report(IDS_LIVE_START_ERROR);
-        m_state = kReported;
+        // Also after a box of the recorder's own, which says why its start steps failed.
+        Fail(IDS_LIVE_START_ERROR);
         return;
     }
     m_blockBytes = block;

@@ -36,6 +36,7 @@ public:
     void DestroyRecorder() override;
     void FormatBuffersInUse(std::string& text) override;
     int GetMinutesShown() const override { return m_minutesShown; }
+    bool IsCutShort() const override { return m_cutShort; }
 
     std::uint32_t GetBlockBytes() const { return m_blockBytes; }
 
@@ -48,6 +49,8 @@ private:
     void UnloadPlugin();
     // The next filled buffer: its bytes (0 at the end or on failure, which set the end-of-data flag).
     std::uint32_t FetchBuffer(plat::BYTE** data);
+    // The recording ends on a buffer that cannot be had, after the message: result 0 for the fetch.
+    std::uint32_t EndShort(std::uint32_t messageId);
     void Fail(std::uint32_t messageId);
 
     std::int32_t m_minutesShown = 1;
@@ -60,4 +63,7 @@ private:
     RecorderSlot* m_currentSlot = nullptr;
     // A recording this object started and has not destroyed.
     bool m_recorderHeld = false;
+    // A recorded buffer has been handed out; the recording ended on one that could not be.
+    bool m_bufferTaken = false;
+    bool m_cutShort = false;
 };

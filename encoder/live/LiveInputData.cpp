@@ -6,37 +6,41 @@
 #include "core/StringIds.h"
 #include "live/LiveInput.h"
 
-// A buffer that cannot be had fails the source (state 7), so that the run ends failed: what it wrote is not
-// the recording, and nothing of it takes the destination's name.
+std::uint32_t CLiveInput::EndShort(std::uint32_t messageId) {
+    if (m_bufferTaken) {
+        Report(messageId);
+        m_cutShort = true;
+    } else {
+        // Nothing was handed out: the source fails, and with it the run, so that a file without a sound
+        // replaces nothing under the destination's name.
+        Fail(messageId);
+    }
+    m_endOfData = plat::TRUE;
+    return 0;
+}
+
 std::uint32_t CLiveInput::FetchBuffer(plat::BYTE** data) {
     *data = nullptr;
-    if (m_blockBytes == 0) {
-        Fail(IDS_LIVE_READ_ERROR);
-        m_endOfData = plat::TRUE;
-        return 0;
-    }
+    if (m_blockBytes == 0) return EndShort(IDS_LIVE_READ_ERROR);
     if (m_currentSlot != nullptr || m_functions.getRecordedData == nullptr) {
         m_endOfData = plat::TRUE;
         return 0;
     }
     if (!m_functions.getRecordedData(&m_currentSlot)) {
-        Fail(IDS_LIVE_NOT_REAL_TIME);
         m_currentSlot = nullptr;
-        m_endOfData = plat::TRUE;
-        return 0;
+        return EndShort(IDS_LIVE_NOT_REAL_TIME);
     }
     if (m_currentSlot == nullptr) {
         m_endOfData = plat::TRUE;
         return 0;
     }
     if (m_currentSlot->state != RECSLOT_FILLED) {
-        Fail(IDS_LIVE_READ_ERROR);
         m_currentSlot = nullptr;
-        m_endOfData = plat::TRUE;
-        return 0;
+        return EndShort(IDS_LIVE_READ_ERROR);
     }
     *data = m_currentSlot->data;
     m_currentSlot->state = RECSLOT_IN_USE;
+    m_bufferTaken = true;
     // A part-filled buffer: the bytes recorded, in whole codec blocks (the plug-in zeroed the rest).
     const std::uint32_t recorded = m_currentSlot->bytes;
     if (recorded == 0 || recorded >= m_blockBytes) return m_blockBytes;

@@ -1,6 +1,5 @@
 #include "plat/message_box.h"
 
-#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -10,7 +9,6 @@ namespace {
 std::mutex g_mutex;
 // Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
 MessageBoxPresenter& g_presenter = *new MessageBoxPresenter;
-std::atomic<unsigned long> g_asked{0};
 
 int Record(const MessageBoxRequest& request) {
     MessageBoxRecorder& recorder = RecordedMessageBoxes();
@@ -55,7 +53,6 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-    g_asked.fetch_add(1);
     MessageBoxRequest request{owner, text ? text : "", caption ? caption : "Error", style};
     MessageBoxPresenter presenter;
     {
@@ -64,7 +61,5 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     }
     return presenter ? presenter(request) : Record(request);
 }
-
-unsigned long MessageBoxesAsked() { return g_asked.load(); }
 
 } // namespace plat

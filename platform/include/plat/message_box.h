@@ -50,9 +50,6 @@ using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
-// Boxes asked for so far by anyone in the process: a caller can tell whether a call it made has already
-// told the user why it failed.
-unsigned long MessageBoxesAsked();
 
 // The presenter in effect while the program has installed none.
 struct MessageBoxRecorder {

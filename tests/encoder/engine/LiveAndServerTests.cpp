@@ -28,6 +28,7 @@ public:
         *samples = nullptr;
         if (!m_released || buffers.empty()) {
             m_endOfData = plat::TRUE;
+            m_cutShort = fallsBehind;
             return 0;
         }
         m_current = buffers.front();
@@ -43,6 +44,7 @@ public:
     void DestroyRecorder() override { destroyed = true; }
     void FormatBuffersInUse(std::string& text) override { text = " 10%"; }
     int GetMinutesShown() const override { return 1; }
+    bool IsCutShort() const override { return m_cutShort; }
     void DrawSignal(signed char* columns, unsigned count, CProgressPanel*, int, plat::BOOL) override {
         std::fill(columns, columns + 2 * count, static_cast<signed char>(0));
         SetProgressRange(static_cast<int>(m_sampleRate) * 2 * 60, static_cast<int>(count));
@@ -50,6 +52,8 @@ public:
     void Finish(plat::BOOL) override { stopped = true; }
 
     std::deque<std::vector<std::int16_t>> buffers;
+    // The buffer asked for after the last one cannot be had, as when the recording falls behind.
+    bool fallsBehind = false;
     int released = 0;
     bool stopped = false;
     bool destroyed = false;
@@ -57,6 +61,7 @@ public:
 private:
     std::vector<std::int16_t> m_current;
     bool m_released = true;
+    bool m_cutShort = false;
 };
 
 // A server stream that keeps what it is sent, sending for a while at the end.
@@ -140,6 +145,20 @@ TEST_F(LiveAndServer, BuffersCountedBeforeTheStopAreStillCoded) {
     EXPECT_EQ(m_frame.LastStatus(), IDS_STATUS_FINISHED);
     EXPECT_EQ(ReadClip(File("live.qd")).dataLength, 3u * 10u * 38u);
     EXPECT_FALSE(m_frame.stopRequested);
+}
+
+// The last buffer announced is the one the recording could not hand out: no buffer is left waiting, and
+// still the run did not complete. What was coded before is kept.
+TEST_F(LiveAndServer, ARecordingCutShortKeepsWhatWasCodedAndEndsNotComplete) {
+    FakeLiveInput* live = UseLiveInput(2);
+    live->fallsBehind = true;
+    ASSERT_TRUE(RunUntil([] { return true; }));
+    Announce(3);
+    ASSERT_TRUE(FinishRun());
+    EXPECT_EQ(live->released, 2);
+    EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+    EXPECT_TRUE(m_view->engine.IsTerminated());
+    EXPECT_EQ(ReadClip(File("live.qd")).dataLength, 2u * 10u * 38u);
 }
 
 TEST_F(LiveAndServer, AServerStreamGetsEveryBlockOnceAndIsWaitedFor) {

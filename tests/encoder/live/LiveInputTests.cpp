@@ -97,15 +97,16 @@ TEST_F(LiveTest, AStartWithoutABoundEncoderOrWithAFailingDeviceEndsTheSource) {
     EXPECT_EQ(live->GetState(), CAudioFile::kReported);
     EXPECT_TRUE(ShownTexts().empty());
 
-    // The plug-in has said why: its box is the only one.
+    // The plug-in's box says why, the source's that the start failed.
     live = Make();
     plat::FakeWave().inputDevices = 0;
     live->Start(plat::FALSE);
     EXPECT_EQ(live->GetState(), CAudioFile::kReported);
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"No wave audio recording devices found."});
+    EXPECT_EQ(ShownTexts(),
+              (std::vector<std::string>{"No wave audio recording devices found.", "Error starting audio data input."}));
     plat::FakeWave().inputDevices = 1;
 
-    // A start that fails before the plug-in's own steps run (its notifier class is gone) gets the source's box.
+    // A start that fails before the plug-in's own steps run (its notifier class is gone): the source's box alone.
     ClearBoxes();
     live = Make();
     plat::UnregisterClass("TLWaveRecorderClass", nullptr);

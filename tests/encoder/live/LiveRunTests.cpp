@@ -24,21 +24,24 @@ protected:
             return plat::TRUE;
         };
     }
+    // The device records n buffers and the run codes them: once every one is given back, only the three at
+    // the device are busy.
+    bool RecordAndCode(int n) {
+        Record(n);
+        auto* live = dynamic_cast<CLiveInput*>(m_view->source.get());
+        return live != nullptr && DispatchUntil([live] {
+                   std::string text;
+                   live->FormatBuffersInUse(text);
+                   return text == "  5%";
+               });
+    }
 };
 
 TEST_F(LiveRun, RecordedBuffersEndInAFileThatFollowsTheSignal) {
     constexpr int kBuffers = 8; // half a second each
     ASSERT_TRUE(RunUntil([] { return true; }));
     ASSERT_TRUE(m_view->engine.IsEncoding());
-    Record(kBuffers);
-    // Once the run has coded and given back every buffer, only the three at the device are busy.
-    auto* live = dynamic_cast<CLiveInput*>(m_view->source.get());
-    ASSERT_NE(live, nullptr);
-    ASSERT_TRUE(DispatchUntil([live] {
-        std::string text;
-        live->FormatBuffersInUse(text);
-        return text == "  5%";
-    }));
+    ASSERT_TRUE(RecordAndCode(kBuffers));
     ASSERT_TRUE(m_view->engine.IsEncoding());
     m_frame.OnStopEncoding();
     ASSERT_TRUE(FinishRun());
@@ -58,11 +61,12 @@ TEST_F(LiveRun, RecordedBuffersEndInAFileThatFollowsTheSignal) {
     EXPECT_GT(EnvelopeCorrelation(decoded, recorded, 8000), 0.85);
 }
 
-// The plug-in's box says what is missing; the run ends without another.
-TEST_F(LiveRun, NoCaptureDeviceEndsTheRunWithOneMessage) {
+// The plug-in's box says what is missing, the source's that recording did not start; the run ends.
+TEST_F(LiveRun, NoCaptureDeviceEndsTheRunWithThePlugInsBoxThenTheStartError) {
     plat::FakeWave().inputDevices = 0;
     ASSERT_TRUE(Run());
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"No wave audio recording devices found."});
+    EXPECT_EQ(ShownTexts(),
+              (std::vector<std::string>{"No wave audio recording devices found.", "Error starting audio data input."}));
     EXPECT_FALSE(m_view->engine.IsEncoding());
     EXPECT_EQ(plat::FakeWave().OpenDevices(), 0);
 }
@@ -77,9 +81,10 @@ TEST_F(LiveRun, AMissingPlugInEndsTheRunBeforeItStarts) {
 }
 
 // The recording falls behind: every buffer of the recorder's ring fills while the run takes none, so the next
-// one it asks for is refused. The run fails with its message at that buffer, the first or a later one, and
-// as any failed run leaves nothing under the destination's name: an earlier file stays as it was.
-TEST_F(LiveRun, ARecordingThatFallsBehindFailsAndLeavesNothingUnderTheName) {
+// one it asks for is refused. The run ends there with its message, not complete. What it coded before is
+// finished under the destination's name, over an earlier file as any finished run; a run that coded nothing
+// leaves nothing there, and an earlier file as it was.
+TEST_F(LiveRun, ARecordingThatFallsBehindEndsWithWhatWasRecorded) {
     // The device fills the ring; only its own completions are dispatched, none of the run's steps.
     const auto fillTheRing = [] {
         for (int i = 0; i <= kRecorderSlots; ++i) {
@@ -113,14 +118,25 @@ TEST_F(LiveRun, ARecordingThatFallsBehindFailsAndLeavesNothingUnderTheName) {
         }
         ASSERT_TRUE(RunUntil([] { return true; }));
         ASSERT_TRUE(m_view->engine.IsEncoding());
-        Record(c.buffersCoded);
+        ASSERT_TRUE(RecordAndCode(c.buffersCoded));
         fillTheRing();
         ASSERT_TRUE(FinishRun()) << "the run goes on";
         EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
+        EXPECT_TRUE(m_view->engine.IsTerminated()) << "a batch run would end complete";
         EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Can not support Live Stream in real-time on this machine."});
-        EXPECT_EQ(m_dir.List(), c.earlier ? std::vector<std::string>{"live.qd"} : std::vector<std::string>{});
-        if (c.earlier) {
-            EXPECT_TRUE(m_dir.Read("live.qd") == before) << "the earlier file was replaced";
+        if (c.buffersCoded == 0) {
+            EXPECT_EQ(m_dir.List(), c.earlier ? std::vector<std::string>{"live.qd"} : std::vector<std::string>{});
+            if (c.earlier) {
+                EXPECT_TRUE(m_dir.Read("live.qd") == before) << "the earlier file was replaced";
+            }
+        } else {
+            EXPECT_EQ(m_dir.List(), std::vector<std::string>{"live.qd"});
+            const ClipContents clip = ReadClip(File("live.qd"));
+            ASSERT_TRUE(clip.opened);
+            const std::vector<std::int16_t> recorded(m_signal.begin(), m_signal.begin() + c.buffersCoded * 4000);
+            EXPECT_EQ(clip.dataLength, clip.data.size());
+            EXPECT_TRUE(clip.data == EncodeAll(*m_view->codec, recorded, 8000))
+                << clip.data.size() << " bytes are not the recording coded";
         }
         m_view->source.reset();
     }
