@@ -116,7 +116,8 @@ TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
         {{m_source, m_dir.File("news.ini")}, {"Morning News", "Ann Example", "(c) Example"}, ""},
         // A settings file that cannot be read is said in one line; the run goes on with the defaults.
         {{"talk.wav", "missing.ini"}, {"", "", ""}, cannot + "/missing.ini (No such file or directory" + defaults},
-        {{"talk.wav", ""}, {"", "", ""}, cannot + "/ (Is a directory" + defaults},
+        // An empty name asks for every key's default: nothing to say.
+        {{"talk.wav", ""}, {"", "", ""}, ""},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(Destination());
