@@ -475,6 +475,18 @@ TEST_F(BatchProgram, TwoRunsAtOnceLeaveOneWholeFile) {
     EXPECT_EQ(NewFile(), "");
 }
 
+// The stand-in device plays in real time, as a sound card does: a run that plays more than the player's
+// blocks hold goes on playing to its end, without a word.
+TEST_F(BatchProgram, PlayingOnTheStandInDeviceLastsTheWholeRun) {
+    const std::vector<std::int16_t> samples = BuzzSignal(44100 * 2, 44100);
+    m_dir.Write("talk.wav", Wave16(samples, 44100));
+    m_dir.WriteText("play.ini", "[Default Settings]\nPlay=1\n");
+    const Outcome run = Encode({"talk.wav", "play.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadClip(Destination()).opened);
+}
+
 // A destination the user may not replace (its directory or the file itself not writable) is refused before a
 // run starts: the message names it, the program ends, and the file there keeps every byte.
 TEST_F(BatchProgram, ADestinationTheUserMayNotReplaceStaysAsItWas) {
