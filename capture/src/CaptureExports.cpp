@@ -35,8 +35,6 @@ plat::BOOL qdStartRecording(plat::HWND owner, plat::UINT notifyMessage, plat::UI
     r.lastReturned = kRecorderSlots - 1;
     r.overrun = plat::FALSE;
     r.queueFailed = plat::FALSE;
-    // A new recording runs: a pause of the one before is not carried over.
-    r.paused = plat::FALSE;
     r.owner = owner;
     r.bufferBytes = bufferBytes;
     r.started = plat::TRUE;
@@ -93,16 +91,17 @@ plat::DWORD qdGetPosition() {
 
 plat::LONG qdPauseRecording() {
     Recorder& r = TheRecorder();
-    // Without a recording on an open device there is nothing to pause.
-    if (!r.started || !r.deviceOpen) return 0;
-    if (r.paused) {
-        plat::waveInStart(r.device);
-        r.paused = plat::FALSE;
-        return 0;
+    // The flag is the caller's alone: it turns over on every call, recording or not, and a start or a stop
+    // leaves it as it is. The device, where one is open, is told.
+    r.paused = r.paused ? plat::FALSE : plat::TRUE;
+    if (r.deviceOpen) {
+        if (r.paused) {
+            plat::waveInStop(r.device);
+        } else {
+            plat::waveInStart(r.device);
+        }
     }
-    plat::waveInStop(r.device);
-    r.paused = plat::TRUE;
-    return 1;
+    return r.paused ? 1 : 0;
 }
 
 plat::LONG WEP(plat::LONG) { return 1; }

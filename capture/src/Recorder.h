@@ -36,6 +36,7 @@ struct Recorder {
     plat::HWND owner = nullptr;
     plat::UINT notifyMessage = plat::WM_USER;
     plat::UINT bufferBytes = 8000;
+    // Turned over by qdPauseRecording alone; a start or a stop keeps it.
     plat::BOOL paused = plat::FALSE;
     plat::BOOL classRegistered = plat::FALSE;
     plat::HINSTANCE instance = nullptr;

@@ -19,7 +19,8 @@ constexpr KeyLine kLines[] = {
     {BatchKey::kPlay, "integer, 0", "1 plays while encoding"},
     {BatchKey::kSelectiveRecord, "integer, 0", "1 enables selective record"},
     {BatchKey::kVelluto, "integer, 1", "1 enables Velluto"},
-    {BatchKey::kPlayStream, "integer, 1", "what is played: 1 the source, 2 the decoded output"},
+    {BatchKey::kPlayStream, "integer, 1",
+     "what is played: 1 the source, 2 nothing (a batch run decodes no output to play)"},
 };
 
 static_assert(BatchKey::kTextLimit == 254, "the text keys' lines name the limit");

@@ -23,7 +23,7 @@ inline constexpr int kCompressionDefault = 1;
 inline constexpr int kPlayDefault = 0;
 inline constexpr int kSelectiveRecordDefault = 0;
 inline constexpr int kVellutoDefault = 1;
-inline constexpr int kPlayStreamDefault = 1; // 1: the source is played, 2: the decoded output
+inline constexpr int kPlayStreamDefault = 1; // 1: the source is played, 2: the decoded output (a batch run has none)
 // The longest title, author or copyright a batch run takes, in bytes of UTF-8 text (one less than the form
 // takes); of a longer one the run takes the first kTextLimit bytes, cut back to whole characters, and says so.
 inline constexpr unsigned kTextLimit = 254;

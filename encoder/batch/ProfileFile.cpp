@@ -22,10 +22,11 @@ std::string AbsolutePathOf(const std::string& name) {
 
 } // namespace
 
-CProfileFile::CProfileFile(const std::string& fileName) : m_path(AbsolutePathOf(fileName)), m_profile(m_path.c_str()) {}
+CProfileFile::CProfileFile(const std::string& fileName)
+        : m_named(!fileName.empty()), m_path(AbsolutePathOf(fileName)), m_profile(m_path.c_str()) {}
 
 std::string CProfileFile::WhyUnreadable() const {
-    if (m_profile.GetState() != plat::CPrivateProfile::State::kAbsent) return {};
+    if (!m_named || m_profile.GetState() != plat::CPrivateProfile::State::kAbsent) return {};
     const int error = m_profile.GetError();
     return error == EINVAL ? "not a regular file" : std::strerror(error);
 }

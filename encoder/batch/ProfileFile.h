@@ -15,7 +15,8 @@ public:
     explicit CProfileFile(const std::string& fileName);
 
     const std::string& GetPath() const { return m_path; }
-    // Why the file cannot be read as settings (missing, not permitted, no regular file); empty when it can.
+    // Why the file cannot be read as settings (missing, not permitted, no regular file); empty when it can,
+    // and for an empty name, which asks for every key's default.
     std::string WhyUnreadable() const;
     // The file holds more than any settings file would (plat::kLargestProfileFile): it was not read, and
     // every key takes its default.
@@ -32,6 +33,7 @@ public:
     plat::BOOL WriteInt(const char* section, const char* key, int value);
 
 private:
+    bool m_named;
     std::string m_path;
     plat::CPrivateProfile m_profile;
 };

@@ -32,7 +32,7 @@ CPrivateProfile::State ReadProfileFile(const char* fileName, std::string& text, 
 std::optional<std::string> FindValue(std::string_view text, const char* section, const char* key) {
     const detail::KeyPlace place = detail::FindKey(text, section, key);
     if (!place.key) return std::nullopt;
-    return std::string(detail::Unquoted(place.key->value));
+    return detail::ValueOf(*place.key);
 }
 
 DWORD CopyValue(const std::optional<std::string>& value, const char* defaultValue, char* buffer, DWORD size) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "profile_charset.h"
+
 namespace plat::detail {
 namespace {
 
@@ -22,6 +24,10 @@ std::string_view Trim(std::string_view text) {
 // An empty name may have no storage at all, and strncasecmp must not be handed a null pointer.
 bool SameName(std::string_view name, const char* wanted) {
     return name.size() == std::strlen(wanted) && (name.empty() || strncasecmp(name.data(), wanted, name.size()) == 0);
+}
+
+bool SameName(const ProfileLine& line, const char* wanted) {
+    return line.latin1 ? SameName(Latin1AsUtf8(line.name), wanted) : SameName(line.name, wanted);
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -56,12 +62,13 @@ bool ProfileLines::Next(ProfileLine& line) {
         const std::size_t newline = m_text.find('\n', begin);
         const std::size_t end = newline == std::string_view::npos ? m_text.size() : newline;
         m_position = newline == std::string_view::npos ? end : end + 1;
-        if (end - begin > kLongestProfileLine) continue;
         if (begin == 0 && m_text.substr(0, kByteOrderMark.size()) == kByteOrderMark) begin = kByteOrderMark.size();
         line.begin = begin;
         line.end = end > begin && m_text[end - 1] == '\r' ? end - 1 : end;
         line.next = m_position;
-        Classify(m_text.substr(begin, end - begin), line);
+        const std::string_view text = m_text.substr(begin, end - begin);
+        Classify(text, line);
+        line.latin1 = !IsUtf8(text);
         return true;
     }
     return false;
@@ -81,7 +88,7 @@ KeyPlace FindKey(std::string_view text, const char* section, const char* key) {
         case ProfileLine::Kind::kSection:
         case ProfileLine::Kind::kBrokenSection:
             inFirstSection = false;
-            inSection = line.kind == ProfileLine::Kind::kSection && SameName(line.name, section);
+            inSection = line.kind == ProfileLine::Kind::kSection && SameName(line, section);
             if (inSection && !place.sectionEnd) {
                 place.sectionEnd = line;
                 inFirstSection = true;
@@ -90,7 +97,7 @@ KeyPlace FindKey(std::string_view text, const char* section, const char* key) {
         case ProfileLine::Kind::kKey:
             if (!inSection) break;
             if (inFirstSection) place.sectionEnd = line;
-            if (SameName(line.name, key)) {
+            if (SameName(line, key)) {
                 place.key = line;
                 return place;
             }
@@ -100,11 +107,12 @@ KeyPlace FindKey(std::string_view text, const char* section, const char* key) {
     return place;
 }
 
-std::string_view Unquoted(std::string_view value) {
+std::string ValueOf(const ProfileLine& line) {
+    std::string_view value = line.value;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-        return value.substr(1, value.size() - 2);
+        value = value.substr(1, value.size() - 2);
     }
-    return value;
+    return line.latin1 ? Latin1AsUtf8(value) : std::string(value);
 }
 
 CPrivateProfile::State ReadProfileText(int fd, std::string& text, int& error) {

@@ -22,16 +22,13 @@ struct ProfileLine {
     Kind kind = Kind::kOther;
     std::string_view name;  // the section's or the key's, without surrounding blanks
     std::string_view value; // the key's, without surrounding blanks, its quotes kept
+    bool latin1 = false;    // the line is no valid UTF-8: its name and value are Latin-1
     std::size_t begin = 0;  // where the line's text starts (after a byte order mark)
     std::size_t end = 0;    // where it ends (before "\r\n" or "\n")
     std::size_t next = 0;   // where the line after it starts
 };
 
-// A line longer than this holds no setting anyone wrote: it is passed over whole, and the lines after it
-// still count.
-inline constexpr std::size_t kLongestProfileLine = 64 * 1024;
-
-// The text's lines in order, but for those longer than kLongestProfileLine. A byte order mark before the
+// The text's lines in order, of any length (the file's own bound holds them). A byte order mark before the
 // first line is not part of it.
 class ProfileLines {
 public:
@@ -51,8 +48,8 @@ struct KeyPlace {
 };
 KeyPlace FindKey(std::string_view text, const char* section, const char* key);
 
-// A value as read: one pair of enclosing quotes (" or ') dropped.
-std::string_view Unquoted(std::string_view value);
+// A key's value as read, in UTF-8: one pair of enclosing quotes (" or ') dropped.
+std::string ValueOf(const ProfileLine& line);
 
 // The file's whole text from a descriptor opened for reading, at most kLargestProfileFile bytes; error is
 // the read's errno when the state is kAbsent.

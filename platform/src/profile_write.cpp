@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "plat/profile.h"
+#include "profile_charset.h"
 #include "profile_text.h"
 #include "qdbase/FileIo.h"
 #include "qdbase/RegularFile.h"
@@ -88,9 +89,9 @@ BOOL Failed(qdbase::CReplacementFile& file, int error) {
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
     if (!section || !key || !value || !fileName || !*fileName || !WritableNames(section, key) || HasLineEnd(value))
         return Failed(EINVAL);
+    // The reader takes a line that is no UTF-8 for Latin-1, and would read other text than was written.
+    if (!detail::IsUtf8(section) || !detail::IsUtf8(key) || !detail::IsUtf8(value)) return Failed(EINVAL);
     const std::string line = std::string(key) + "=" + WrittenValue(value);
-    if (line.size() > detail::kLongestProfileLine || std::string_view(section).size() + 2 > detail::kLongestProfileLine)
-        return Failed(EINVAL);
 
     qdbase::CReplacementFile file;
     if (!file.Open(fileName)) return FALSE;

@@ -1,6 +1,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,8 +17,11 @@ std::vector<WaveDevice*>& OpenFakeDevices() {
     return *devices;
 }
 
-DWORD DurationMs(const WAVEFORMATEX& f, DWORD bytes) {
-    return f.nAvgBytesPerSec ? static_cast<DWORD>(std::uint64_t{bytes} * 1000 / f.nAvgBytesPerSec) : 0;
+using Clock = std::chrono::steady_clock;
+
+std::chrono::microseconds Duration(const WAVEFORMATEX& f, DWORD bytes) {
+    const std::uint64_t us = f.nAvgBytesPerSec ? std::uint64_t{bytes} * 1000000 / f.nAvgBytesPerSec : 0;
+    return std::chrono::microseconds(static_cast<std::chrono::microseconds::rep>(us));
 }
 
 // The output session a device records into, -1 when it has none (its history was forgotten).
@@ -44,9 +48,9 @@ public:
             CompleteHead(device_);
             return;
         }
-        Schedule();
+        Schedule(Clock::now());
     }
-    void Start() override { Schedule(); }
+    void Start() override { Schedule(Clock::now()); }
     void Stop() override { timer_.stop(); }
     void Reset() override { timer_.stop(); }
     MMRESULT Pause() override {
@@ -55,7 +59,7 @@ public:
     }
     MMRESULT Restart() override {
         device_.paused = false;
-        Schedule();
+        Schedule(Clock::now());
         if (!device_.input && FakeWave().outputTiming == FakeTiming::Immediate) {
             while (!device_.queue.empty()) CompleteHead(device_);
         }
@@ -81,11 +85,14 @@ public:
     }
 
 private:
-    void Schedule() {
+    // The head block plays from start on, unless one plays already.
+    void Schedule(Clock::time_point start) {
         const FakeTiming timing = device_.input ? FakeWave().inputTiming : FakeWave().outputTiming;
         if (timing != FakeTiming::RealTime || timer_.isActive() || device_.queue.empty()) return;
         if (device_.input ? !device_.started : device_.paused) return;
-        timer_.start(static_cast<int>(DurationMs(device_.format, device_.queue.front().header->dwBufferLength)));
+        due_ = start + Duration(device_.format, device_.queue.front().header->dwBufferLength);
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now()).count();
+        timer_.start(static_cast<int>(std::max<decltype(wait)>(wait, 0)));
     }
     void Tick() {
         if (device_.input) {
@@ -93,12 +100,14 @@ private:
         } else {
             CompleteHead(device_);
         }
-        Schedule();
+        // The next block follows without a gap, however late the timer came: the device keeps its rate.
+        Schedule(due_);
     }
 
     WaveDevice& device_;
     std::uint64_t recorded_ = 0;
     QTimer timer_;
+    Clock::time_point due_; // when the head block ends
 };
 
 class FakeWaveBackend : public WaveBackend {

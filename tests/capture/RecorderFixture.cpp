@@ -26,6 +26,8 @@ RecorderTest::RecorderTest() {
     (void)attached;
     plat::SelectWaveBackend(plat::WaveBackendKind::Fake);
     plat::FakeWave().Reset();
+    // Outlives every recording: each test begins with it as the library's load leaves it.
+    R().paused = plat::FALSE;
     plat::InjectGlobalMemoryFaults({});
     plat::RecordedMessageBoxes().Clear();
     baseline = plat::GlobalBlocksHeld();

@@ -213,28 +213,39 @@ TEST_F(RecorderTest, PositionAndPause) {
     EXPECT_EQ(qdPauseRecording(), 0);
 }
 
-TEST_F(RecorderTest, APauseHoldsOnlyTheRecordingThatRuns) {
-    const auto stops = [] {
+// The flag turns over on every call, recording or not, and a start or a stop keeps it: a recording started
+// with the flag set runs all the same, and the next call tells its device to go on.
+TEST_F(RecorderTest, ThePauseFlagTurnsOverOnEveryCallAndOutlivesStartAndStop) {
+    const auto told = [](plat::WaveCall call) {
         return std::count_if(plat::FakeWave().calls.begin(), plat::FakeWave().calls.end(),
-                             [](const auto& call) { return call.first == plat::WaveCall::InStop; });
+                             [call](const auto& made) { return made.first == call; });
     };
-    // Nothing records yet: nothing to pause, no device to stop.
-    EXPECT_EQ(qdPauseRecording(), 0);
-    ASSERT_TRUE(Start());
     EXPECT_EQ(qdPauseRecording(), 1);
-    EXPECT_EQ(stops(), 1);
-    EXPECT_EQ(plat::FakeWave().Record(1), 0);
-    // Stopped while paused, then started again: the new recording runs, and the next call pauses it.
-    qdStopRecording();
-    qdDestroyRecorder();
+    EXPECT_EQ(qdPauseRecording(), 0);
+    EXPECT_EQ(qdPauseRecording(), 1);
     ASSERT_TRUE(Start());
     Record(1);
     EXPECT_EQ(notices, 1);
+    EXPECT_EQ(qdPauseRecording(), 0);
+    EXPECT_EQ(told(plat::WaveCall::InStart), 2);
+    Record(1);
+    EXPECT_EQ(notices, 2);
     EXPECT_EQ(qdPauseRecording(), 1);
-    EXPECT_EQ(stops(), 2);
+    EXPECT_EQ(told(plat::WaveCall::InStop), 1);
+    EXPECT_EQ(plat::FakeWave().Record(1), 0);
+
+    // Stopped while paused, no device open: the flag still turns, and the next start runs with it cleared.
     qdStopRecording();
     EXPECT_EQ(qdPauseRecording(), 0);
-    EXPECT_EQ(stops(), 2);
+    EXPECT_EQ(qdPauseRecording(), 1);
+    qdDestroyRecorder();
+    EXPECT_EQ(qdPauseRecording(), 0);
+    ASSERT_TRUE(Start());
+    Record(1);
+    EXPECT_EQ(notices, 3);
+    EXPECT_EQ(qdPauseRecording(), 1);
+    EXPECT_EQ(told(plat::WaveCall::InStop), 2);
+    EXPECT_EQ(told(plat::WaveCall::InStart), 3);
 }
 
 } // namespace

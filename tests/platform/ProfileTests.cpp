@@ -110,18 +110,47 @@ TEST_F(ProfileTest, AFifoInTheFilesPlaceGivesDefaultsWithoutWaiting) {
     EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Compression", 5, "/dev/zero"), 5u);
 }
 
-// A line is read up to 64 KiB; a longer one is passed over whole, and the lines after it still count.
-TEST_F(ProfileTest, LinesLongerThanTheBoundArePassedOver) {
-    const std::size_t bound = 64 * 1024;
-    const auto line = [](const std::string& key, std::size_t length) {
-        return key + "=" + std::string(length - key.size() - 1, 'v');
-    };
-    path = dir.WriteText("long.ini", "[Default Settings]\n" + line("Title", bound) + "\n" + line("Author", bound + 1) +
-                                         "\nCopyright=after\n" + line("Play", 3 * bound));
-    EXPECT_EQ(Text("Default Settings", "Title", "d", 3, nullptr), "vv");
-    EXPECT_EQ(Text("Default Settings", "Author", "d"), "d");
+// The file's bound is the only one: a line of any length is read, cut to the buffer like any other.
+TEST_F(ProfileTest, LinesOfAnyLengthAreRead) {
+    const std::size_t length = 64 * 1024;
+    path = dir.WriteText("long.ini", "[Default Settings]\nTitle=" + std::string(length, 't') +
+                                         "\nAuthor=" + std::string(3 * length, 'a') +
+                                         "\nCopyright=after\nPlay=" + std::string(length, '0') + "7\n");
+    DWORD n = 0;
+    EXPECT_EQ(Text("Default Settings", "Title", "d", 255, &n), std::string(254, 't'));
+    EXPECT_EQ(n, 254u);
+    EXPECT_EQ(Text("Default Settings", "Author", "d", 3), "aa");
     EXPECT_EQ(Text("Default Settings", "Copyright", "d"), "after");
-    EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Play", 7, path.c_str()), 7u);
+    EXPECT_EQ(GetPrivateProfileInt("Default Settings", "Play", 1, path.c_str()), 7u);
+}
+
+// Windows' own files are Latin-1: a line that is no valid UTF-8 is read as Latin-1, its value copied as UTF-8,
+// its names matched as such; a line of valid UTF-8 beside it stays as it is.
+TEST_F(ProfileTest, ALineThatIsNoUtf8IsReadAsLatin1) {
+    const struct {
+        const char* what;
+        std::string line;
+        std::string value; // of key k in section S, in UTF-8
+    } cases[] = {
+        {"UTF-8", "k=caf\xC3\xA9", "caf\xC3\xA9"},
+        {"Latin-1", "k=caf\xE9", "caf\xC3\xA9"},
+        {"Latin-1 in quotes", "k=\"\xA9 \xFF\"", "\xC2\xA9 \xC3\xBF"},
+        {"UTF-8 and a stray byte", "k=\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},
+        {"a character cut short", "k=\xE2\x82", "\xC3\xA2\xC2\x82"},
+        {"a long form", "k=\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"a surrogate", "k=\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {"past U+10FFFF", "k=\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+        {"the last character", "k=\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        path = dir.WriteText("charset.ini", "[S]\n" + c.line + "\n");
+        EXPECT_EQ(Text("S", "k", "(absent)"), c.value) << c.what;
+    }
+    path = dir.WriteText("charset.ini", "[R\xE9glages]\n\xC9t\xE9=\xE9t\xE9\nNote=d\xC3\xA9j\xC3\xA0\n");
+    EXPECT_EQ(Text("R\xC3\xA9glages", "\xC3\x89T\xC3\xA9", "(absent)"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(Text("R\xC3\xA9glages", "Note", "(absent)"), "d\xC3\xA9j\xC3\xA0");
+    // The buffer takes bytes of the UTF-8 text.
+    EXPECT_EQ(Text("R\xC3\xA9glages", "\xC3\x89T\xC3\xA9", "(absent)", 4), "\xC3\xA9t");
 }
 
 // A file larger than any settings file would be holds no settings: it is not read at all, however large.

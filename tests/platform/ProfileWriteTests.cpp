@@ -54,6 +54,8 @@ TEST(ProfileWrite, TheKeyLineGoesWhereTheReaderLooksAndTheRestStaysAsItWas) {
         {"a lone quote needs none", "", "S", "k", "\"", "[S]\nk=\"\n"},
         {"an empty key", "", "S", "", "v", "[S]\n=v\n"},
         {"a comment's key is no key", "[S]\n;k=1\n", "S", "k", "2", "[S]\nk=2\n;k=1\n"},
+        {"a key on a Latin-1 line", "[S]\nk\xE9=caf\xE9\n", "S", "k\xC3\xA9", "th\xC3\xA9",
+         "[S]\nk\xC3\xA9=th\xC3\xA9\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,9 +68,8 @@ TEST(ProfileWrite, TheKeyLineGoesWhereTheReaderLooksAndTheRestStaysAsItWas) {
     }
 }
 
-// A line the reader would pass over, or one it would read as something else, is not written.
+// A line the reader would read as something else is not written.
 TEST(ProfileWrite, NamesAndValuesThatNoLineCanHoldAreRefused) {
-    const std::string longValue(64 * 1024, 'v');
     const struct {
         const char* what;
         const char* section;
@@ -87,7 +88,8 @@ TEST(ProfileWrite, NamesAndValuesThatNoLineCanHoldAreRefused) {
         {"blanks around the key", "S", "k ", "v"},
         {"a key that starts a comment", "S", ";k", "v"},
         {"a key that starts a section", "S", "[k", "v"},
-        {"a line over 64 KiB", "S", "k", longValue.c_str()},
+        {"a value that is no UTF-8", "S", "k", "caf\xE9"},
+        {"a section that is no UTF-8", "\xE9t\xE9", "k", "v"},
     };
     TempDir dir;
     const std::string path = dir.WriteText("s.ini", "[S]\nk=1\n");
@@ -100,6 +102,18 @@ TEST(ProfileWrite, NamesAndValuesThatNoLineCanHoldAreRefused) {
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", ""));
     EXPECT_EQ(ReadFileText(path), "[S]\nk=1\n");
     EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"s.ini"});
+}
+
+// Only the file's bound limits a line: a value of more than 64 KiB goes in, and reads back whole.
+TEST(ProfileWrite, AValueOfAnyLengthIsWrittenAndReadBackWhole) {
+    TempDir dir;
+    const std::string path = dir.File("s.ini");
+    const std::string value(100 * 1024, 'v');
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", value.c_str(), path.c_str())) << std::strerror(errno);
+    std::string read(value.size() + 1, '\0');
+    EXPECT_EQ(CPrivateProfile(path.c_str()).GetString("S", "k", "", read.data(), static_cast<DWORD>(read.size())),
+              value.size());
+    EXPECT_EQ(read.c_str(), value);
 }
 
 // The reader refuses a file larger than kLargestProfileFile whole: a write that would make one keeps the file.

@@ -36,7 +36,8 @@ enum class WaveCall {
 };
 
 // Manual: only CompleteOutput / Record move blocks. Immediate: output blocks finish as they are written.
-// RealTime: a block finishes (a buffer fills) after the time its bytes last at the format's rate.
+// RealTime: a block finishes (a buffer fills) after the time its bytes last at the format's rate, each one
+// where the one before it ended, on a timer of the event loop.
 enum class FakeTiming { Manual, Immediate, RealTime };
 
 struct FakeOpenAttempt {
@@ -56,7 +57,8 @@ class FakeWaveDevice {
 public:
     static constexpr DWORD kWholeBuffer = 0xFFFFFFFFu;
 
-    // Back to the defaults below; forgets the script and the history.
+    // Ready for a test: the defaults below, but output blocks complete only when the test says so (Manual);
+    // forgets the script and the history.
     void Reset();
 
     // Default: PCM, 1 or 2 channels, 8 or 16 bits, any rate, with consistent alignment and byte rate.
@@ -70,7 +72,9 @@ public:
     UINT inputDevices = 1;
     bool synchronous = false;
     DWORD maxFormatSize = sizeof(WAVEFORMATEX);
-    FakeTiming outputTiming = FakeTiming::Manual;
+    // Until a Reset, output plays in real time, as on a sound card: a program run on this device
+    // (QD_AUDIO=fake) plays what it plays to the end.
+    FakeTiming outputTiming = FakeTiming::RealTime;
     FakeTiming inputTiming = FakeTiming::Manual;
     // Whether the resets post the blocks they return (else the blocks come back without a message).
     bool postOnReset = true;

@@ -12,9 +12,10 @@ namespace plat {
 inline constexpr std::size_t kLargestProfileFile = std::size_t{1} << 20;
 
 // Sections and keys match without regard to case; the value loses its surrounding blanks and one pair of
-// enclosing quotes. An absent key, section or file gives the default (null: empty); only a regular file of
-// at most kLargestProfileFile bytes is read, and a line longer than 64 KiB is passed over. At most size - 1
-// characters are copied; returns the number copied.
+// enclosing quotes. A line that is not valid UTF-8 is Latin-1, as Windows' own files are: its name and value
+// are read as such, and the value copied as UTF-8. An absent key, section or file gives the default (null:
+// empty); only a regular file of at most kLargestProfileFile bytes is read, its lines of any length. At most
+// size - 1 bytes are copied; returns the number copied.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
                               const char* fileName);
 // The value's leading decimal number (optional sign; no digits reads as 0), or the default when the key is
@@ -27,8 +28,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
 // at its ends is written in quotes. The file is replaced whole, by a new one written beside it (the file
 // rules of qdbase::CReplacementFile): only a regular file is written, and a link of another user is not
 // followed. FALSE with errno: EINVAL for a name or value no line can hold (a line end, blanks around a
-// name, ']' in a section, '=' in a key or a key that starts with '[' or ';', a line over 64 KiB) or a null
-// one; EFBIG when the file is, or would become, larger than kLargestProfileFile; EPERM for another user's
+// name, ']' in a section, '=' in a key or a key that starts with '[' or ';', text that is no UTF-8) or a
+// null one; EFBIG when the file is, or would become, larger than kLargestProfileFile; EPERM for another user's
 // link; else the error of the check, the read or the replacement (EINVAL: no regular file).
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
 

@@ -116,7 +116,8 @@ TEST_F(BatchProgram, EncodesTheSourceWithTheSettingsFileOrItsDefaults) {
         {{m_source, m_dir.File("news.ini")}, {"Morning News", "Ann Example", "(c) Example"}, ""},
         // A settings file that cannot be read is said in one line; the run goes on with the defaults.
         {{"talk.wav", "missing.ini"}, {"", "", ""}, cannot + "/missing.ini (No such file or directory" + defaults},
-        {{"talk.wav", ""}, {"", "", ""}, cannot + "/ (Is a directory" + defaults},
+        // An empty name asks for every key's default: nothing to say.
+        {{"talk.wav", ""}, {"", "", ""}, ""},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(Destination());
@@ -472,6 +473,18 @@ TEST_F(BatchProgram, TwoRunsAtOnceLeaveOneWholeFile) {
     EXPECT_EQ(clip.dataLength, (coded.size() + 159) / 160 * 20);
     EXPECT_TRUE(clip.data == EncodeAll(*codec, coded, 8000)) << "the data of that run, whole";
     EXPECT_EQ(NewFile(), "");
+}
+
+// The stand-in device plays in real time, as a sound card does: a run that plays more than the player's
+// blocks hold goes on playing to its end, without a word.
+TEST_F(BatchProgram, PlayingOnTheStandInDeviceLastsTheWholeRun) {
+    const std::vector<std::int16_t> samples = BuzzSignal(44100 * 2, 44100);
+    m_dir.Write("talk.wav", Wave16(samples, 44100));
+    m_dir.WriteText("play.ini", "[Default Settings]\nPlay=1\n");
+    const Outcome run = Encode({"talk.wav", "play.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadClip(Destination()).opened);
 }
 
 // A destination the user may not replace (its directory or the file itself not writable, or in a sticky

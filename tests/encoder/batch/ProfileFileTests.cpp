@@ -126,7 +126,8 @@ TEST_F(ProfileFileTest, SaysWhyAFileCannotBeReadAsSettings) {
     } cases[] = {
         {"news.ini", ""},
         {"absent.ini", std::strerror(ENOENT)},
-        {"", std::strerror(EISDIR)}, // the current directory
+        {"", ""}, // the current directory, named by no one: every key's default, nothing to say
+        {"/", std::strerror(EISDIR)},
         {"fifo.ini", "not a regular file"},
         {"locked.ini", ::geteuid() == 0 ? "" : std::strerror(EACCES)}, // root reads it all the same
     };

@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "RunFiles.h"
 #include "ViewFixture.h"
+#include "batch/BatchKeys.h"
 #include "plat/fake_wave.h"
 
 namespace {
@@ -66,6 +67,11 @@ TEST_F(ViewTest, TheBatchKeysSetTheHeaderFlagsAndWhetherTheSourceIsPlayed) {
         }
         m_app.reset();
     }
+    // The help says so.
+    const std::string help = DescribeBatchKeys();
+    const std::size_t line = help.find("    PlayStream ");
+    ASSERT_NE(line, std::string::npos) << help;
+    EXPECT_NE(help.substr(line, help.find('\n', line) - line).find("2 nothing"), std::string::npos) << help;
 }
 
 } // namespace

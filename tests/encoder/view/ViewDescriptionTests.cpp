@@ -94,26 +94,37 @@ TEST_F(ViewDescription, TheFormTakesTheBytesTheFileStoresAndRefusesMore) {
 }
 
 // A batch run takes one byte less than the form: of a longer text it takes the first 254 bytes, cut back to
-// whole characters, and encodes without a box.
+// whole characters, says so in a line, and encodes without a box. A line of Latin-1 counts in the bytes of
+// its UTF-8 text.
 TEST_F(ViewDescription, ABatchRunCutsALongerTextToWholeCharactersAndTheHelpSaysIt) {
     const std::string euros = Repeated("\xE2\x82\xAC", 100); // three bytes each
     const struct {
         const char* key;
         std::string text;
         std::string taken;
+        bool cut;
     } cases[] = {
-        {"Title", kManyUmlauts, Repeated("\xC3\xBC", 127)},
-        {"Author", std::string(300, 'a'), std::string(254, 'a')},
-        {"Copyright", kUmlautsAtTheLimit, Repeated("\xC3\xBC", 127)},
-        {"Title", euros, euros.substr(0, 84 * 3)},
-        {"Copyright", std::string(254, 'c'), std::string(254, 'c')},
+        {"Title", kManyUmlauts, Repeated("\xC3\xBC", 127), true},
+        {"Author", std::string(300, 'a'), std::string(254, 'a'), true},
+        {"Copyright", kUmlautsAtTheLimit, Repeated("\xC3\xBC", 127), true},
+        {"Title", euros, euros.substr(0, 84 * 3), true},
+        {"Copyright", std::string(254, 'c'), std::string(254, 'c'), false},
+        {"Title", std::string(65530, 't'), std::string(254, 't'), true},
+        {"Title", std::string(65533, 't'), std::string(254, 't'), true},
+        {"Author", std::string(100, '\xE9'), Repeated("\xC3\xA9", 100), false},
+        {"Author", std::string(200, '\xE9'), Repeated("\xC3\xA9", 127), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.text.size()) + " bytes");
         std::filesystem::remove(m_destination);
         m_dir.WriteText("batch.ini", std::string("[Default Settings]\n") + c.key + "=" + c.text + "\n");
         ClearBoxes();
-        ASSERT_TRUE(StartBatch({QString::fromStdString(m_source), QString::fromStdString(File("batch.ini"))}));
+        testing::internal::CaptureStderr();
+        const bool started = StartBatch({QString::fromStdString(m_source), QString::fromStdString(File("batch.ini"))});
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started);
+        const std::string said = std::string(c.key) + " of settings file " + File("batch.ini") + " is longer than 254";
+        EXPECT_EQ(err.find(said) != std::string::npos, c.cut) << err;
         DispatchUntil([&] { return !Frame().isVisible(); }, 10000);
         EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
         EXPECT_EQ(m_app->ExitStatus(0), 0);

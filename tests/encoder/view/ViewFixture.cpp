@@ -6,11 +6,14 @@
 #include <filesystem>
 
 #include "Fixtures.h"
+#include "plat/fake_wave.h"
 #include "plat/message_box.h"
 #include "ui/dialogs/TemplateDialog.h"
 #include "ui/files/FileDialogPresenter.h"
 
 ViewTest::ViewTest() {
+    // A test moves the fake device's blocks itself, or chooses another timing.
+    plat::FakeWave().outputTiming = plat::FakeTiming::Manual;
     plat::SetMessageBoxPresenter({});
     plat::RecordedMessageBoxes().Clear();
     RecordedFileDialogs().Clear();
