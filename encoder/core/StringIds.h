@@ -90,6 +90,8 @@ inline constexpr std::uint32_t IDS_SETTINGS_FILE_TOO_LARGE = 1123;
 inline constexpr std::uint32_t IDS_SETTINGS_FILE_UNREADABLE = 1124;
 // An AU source whose samples are in an encoding the source cannot widen.
 inline constexpr std::uint32_t IDS_UNSUPPORTED_AU_ENCODING = 1125;
+// A destination that is the source file itself, which only a compressed source may be.
+inline constexpr std::uint32_t IDS_DESTINATION_IS_SOURCE = 1126;
 inline constexpr std::uint32_t IDS_PART_KEPT_BESIDE = 1130;
 inline constexpr std::uint32_t IDS_CHANGED_DURING_RUN = 1140;
 inline constexpr std::uint32_t IDS_RESULT_NOT_PLACED = 1141;

@@ -94,6 +94,8 @@ constexpr StringEntry kStrings[] = {
     {IDS_SETTINGS_FILE_UNREADABLE, "cannot read settings file %s (%s): every setting takes its default"},
     {IDS_UNSUPPORTED_AU_ENCODING, "Cannot open file.  The source file is an .AU file of %s samples; only 8-bit "
                                   "mu-law and 16-bit linear PCM .AU files can be read."},
+    {IDS_DESTINATION_IS_SOURCE, "The destination file %s is the source file.  Only a file in Quendel Format can "
+                                "be encoded onto itself."},
     {IDS_PART_KEPT_BESIDE, "The run was stopped: the earlier file stays as it was, and what was coded is in %s."},
     {IDS_CHANGED_DURING_RUN, "Another program changed %s during the run: it stays as that program left it, and "
                              "what was coded is in %s."},

@@ -147,6 +147,12 @@ bool CEncodingEngine::CheckDestination(const CRunSettings& before) {
         CAudioFile* source = Source();
         // One file by device and inode, whatever its name's spelling.
         const bool same = settings.sourceIsFile && source && IsSameFile(destination->GetPath(), source->GetPath());
+        // Only coded frames are copied onto their own file; coding any other source there would put the coded
+        // file in the place of the audio it codes.
+        if (same && source->GetState() != CAudioFile::kCompressed) {
+            ReportError(owner, IDS_DESTINATION_IS_SOURCE, destination->GetPath());
+            return false;
+        }
         destination->SetSameFile(same ? plat::TRUE : plat::FALSE);
         // The file read: at the end the rewrite takes its name only while it is still there.
         m_rewritten = same && source->IdentifyOpenFile(m_rewrittenId);

@@ -1,10 +1,11 @@
 #include "sources/AudioFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "codecs/CodecDiscovery.h"
 #include "codecs/CodecDll.h"
@@ -69,8 +70,19 @@ CAudioFile::CAudioFile(const char* path, CAudioFileOwner* owner, plat::BOOL read
 
 CAudioFile::~CAudioFile() { Close(); }
 
+CAudioFile::DiskEntry CAudioFile::LookAt(const std::string& path) {
+    struct stat s {};
+    if (path.empty() || ::stat(path.c_str(), &s) != 0) return {};
+    return DiskEntry{true, static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino), s.st_size,
+                     static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec};
+}
+
 void CAudioFile::Open(plat::BOOL readWrite) {
     Close();
+    // Looked at before the opening: a file put there meanwhile differs from this look, and is opened at the
+    // next CheckExists.
+    m_opened = LookAt(m_path);
+    m_openedReadWrite = readWrite;
     // Only a destination is opened for writing: through another user's link it is not opened at all, so that
     // nothing of what the link leads to is read or drawn (the run then refuses the link with its message).
     if (readWrite && IsRefusedLink(m_path)) {
@@ -130,9 +142,8 @@ void CAudioFile::Close() {
 }
 
 void CAudioFile::CheckExists() {
-    if (m_mmio != nullptr || m_compressedFile != nullptr || m_path.empty()) return;
-    std::error_code error;
-    if (!std::filesystem::exists(m_path, error)) m_state = kNotFound;
+    if (m_path.empty() || LookAt(m_path) == m_opened) return;
+    Open(m_openedReadWrite);
 }
 
 plat::BOOL CAudioFile::ValidateFormat(plat::BOOL report) {

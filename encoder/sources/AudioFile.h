@@ -76,7 +76,9 @@ public:
     void Open(plat::BOOL readWrite);
     void Reopen(plat::BOOL readWrite) { Open(readWrite); }
     void Close();
-    // A file that is not open and whose path no longer exists becomes state 6.
+    // Looks at the path again: when what stands there is not what was opened (a file has appeared, gone, or
+    // been put or written in its place since), the object opens it anew, in the mode it was opened in, and its
+    // state is that of what it finds (6 when nothing).
     void CheckExists();
     plat::BOOL ValidateFormat(plat::BOOL report);
     plat::BOOL ParseWave();
@@ -182,8 +184,21 @@ protected:
     // Reports 1056 for the file (once per run) and enters state 7.
     void WriteFailed();
 
+    // What the path stood for when the file was last opened.
+    struct DiskEntry {
+        bool found = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const DiskEntry&) const = default;
+    };
+    static DiskEntry LookAt(const std::string& path);
+
     std::int32_t m_state = kNotUsable;
     std::string m_path;
+    DiskEntry m_opened;
+    plat::BOOL m_openedReadWrite = plat::FALSE;
     std::string m_title;
     std::string m_author;
     std::string m_copyright;

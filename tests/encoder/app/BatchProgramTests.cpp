@@ -237,6 +237,27 @@ TEST_F(BatchProgram, AnExistingDestinationIsReplacedWithoutAsking) {
     ExpectCodedSpeech({"Morning News", "Ann Example", "(c) Example"});
 }
 
+// A destination that leads to the source (a link, a second name of the file) is refused before anything is
+// written: the lossless source stays as it was, byte for byte, and the program fails.
+TEST_F(BatchProgram, ADestinationThatIsTheSourceIsRefused) {
+    const std::vector<std::uint8_t> before = ReadFileBytes(m_source);
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        std::filesystem::remove(Destination());
+        if (symbolic) {
+            std::filesystem::create_symlink("talk.wav", Destination());
+        } else {
+            std::filesystem::create_hard_link(m_source, Destination());
+        }
+        const Outcome run = Encode({"talk.wav"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("The destination file talk.qd is the source file."), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFileBytes(m_source), before);
+        EXPECT_EQ(std::filesystem::is_symlink(Destination()), symbolic);
+        EXPECT_EQ(EntryNames(m_dir.Path()), (std::vector<std::string>{"err.txt", "talk.qd", "talk.wav"}));
+    }
+}
+
 // A script that sets a text longer than a batch run takes still gets its file: the text's first 254 bytes,
 // cut back to whole characters, and one line on standard error for each text cut.
 TEST_F(BatchProgram, ALongerTextIsCutToWholeCharactersAndSaidInOneLine) {

@@ -25,10 +25,10 @@ TEST(StringTable, TextsKeepTheirBlanksAndLineBreaks) {
 // path and the reason; 1140 and 1141 the file and where the result is; every other message none, so that arguments meant for one message can never land in
 // another.
 TEST(StringTable, EachMessageTakesTheArgumentsItsCallersPass) {
-    const std::uint32_t withText[] = {IDS_SOURCE_NOT_FOUND,   IDS_CANNOT_READ_FILE,       IDS_CANNOT_WRITE_FILE,
-                                      IDS_CANNOT_CREATE_FILE, IDS_CANNOT_REWRITE_FILE,    IDS_UNKNOWN_HOST,
-                                      IDS_NOT_QUENDEL_FORMAT, IDS_LINK_OF_ANOTHER_USER,   IDS_SETTINGS_FILE_TOO_LARGE,
-                                      IDS_PART_KEPT_BESIDE,   IDS_UNSUPPORTED_AU_ENCODING};
+    const std::uint32_t withText[] = {IDS_SOURCE_NOT_FOUND,   IDS_CANNOT_READ_FILE,        IDS_CANNOT_WRITE_FILE,
+                                      IDS_CANNOT_CREATE_FILE, IDS_CANNOT_REWRITE_FILE,     IDS_UNKNOWN_HOST,
+                                      IDS_NOT_QUENDEL_FORMAT, IDS_LINK_OF_ANOTHER_USER,    IDS_SETTINGS_FILE_TOO_LARGE,
+                                      IDS_PART_KEPT_BESIDE,   IDS_UNSUPPORTED_AU_ENCODING, IDS_DESTINATION_IS_SOURCE};
     for (std::uint32_t id : withText) {
         const std::string text = FormatMessageText(1000, LoadString(id), "PATH");
         EXPECT_NE(text.find("PATH"), std::string::npos) << id;

@@ -101,6 +101,48 @@ TEST_F(SameFile, ARunThatDoesNotCompleteLeavesTheSourceAsItWas) {
     ExpectNoTemporaryLeft();
 }
 
+// Coding any other source onto its own file would put the coded file in the place of the audio it codes:
+// whatever name leads to the source, the start is refused with one message, asked or batch, and nothing is
+// written.
+TEST_F(SameFile, AnUncompressedSourceIsNeverItsOwnDestination) {
+    enum class Leads { kByItsName, kBySymbolicLink, kByHardLink };
+    const struct {
+        const char* source;
+        Leads leads;
+    } cases[] = {
+        {"speech.qd", Leads::kByItsName}, // a WAV file named like a compressed one
+        {"speech.wav", Leads::kBySymbolicLink},
+        {"speech.wav", Leads::kByHardLink},
+    };
+    const std::vector<std::uint8_t> wave = Wave16(FrameSteps(400), 8000);
+    for (const plat::BOOL batch : {plat::FALSE, plat::TRUE}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.source) + (batch ? " batch" : " asked"));
+            ClearBoxes();
+            m_view = std::make_unique<FakeEngineView>(m_frame);
+            m_view->codec = Delivered();
+            m_frame.batchMode = batch;
+            std::filesystem::remove(File("speech.qd"));
+            std::filesystem::remove(File("speech.wav"));
+            const std::string source = Write(c.source, wave);
+            const std::string destination = File("speech.qd");
+            if (c.leads == Leads::kBySymbolicLink) std::filesystem::create_symlink(source, destination);
+            if (c.leads == Leads::kByHardLink) std::filesystem::create_hard_link(source, destination);
+            const std::vector<std::string> before = EntryNames(m_dir.Path());
+            m_view->SetFiles(source, destination);
+            plat::RecordedMessageBoxes().answers = {plat::IDYES};
+            ASSERT_TRUE(Run());
+            EXPECT_EQ(ShownTexts(), std::vector<std::string>{"The destination file " + destination +
+                                                             " is the source file.  Only a file in Quendel Format "
+                                                             "can be encoded onto itself."});
+            EXPECT_FALSE(m_view->engine.IsEncoding());
+            EXPECT_FALSE(m_frame.encoding);
+            EXPECT_EQ(ReadFileBytes(source), wave);
+            EXPECT_EQ(EntryNames(m_dir.Path()), before);
+        }
+    }
+}
+
 // Another program puts something else under the source's name while the run goes on (a newer file renamed
 // in, a directory): that stays as it left it, the rewrite is kept beside it as talk.part.qd, and the message
 // names both.

@@ -174,6 +174,30 @@ TEST_F(WaveSource, VanishedFileBecomesNotFound) {
     EXPECT_EQ(file->GetState(), CAudioFile::kNotFound);
 }
 
+// Another program may put a file under the path, put another in its place or take it away, whether the object
+// holds the file open or not: a look at the path takes what stands there now, in the mode first opened.
+TEST_F(WaveSource, ALookAtThePathTakesTheFileThatStandsThereNow) {
+    for (const bool readWrite : {false, true}) {
+        SCOPED_TRACE(readWrite ? "read-write" : "read only");
+        const std::string path = m_dir.File("later.wav");
+        auto file = Open(path, readWrite);
+        ASSERT_EQ(file->GetState(), CAudioFile::kNotFound);
+        m_dir.Write("later.wav", WaveFile(1, 1, 8000, 16, Pcm16({1})));
+        file->CheckExists();
+        EXPECT_EQ(file->GetState(), CAudioFile::kPcm);
+        EXPECT_EQ(file->GetBits(), 16);
+        m_dir.Write("other.wav", WaveFile(1, 1, 11025, 8, {0x80, 0x80}));
+        std::filesystem::rename(m_dir.File("other.wav"), path);
+        file->CheckExists();
+        EXPECT_EQ(file->GetSampleRate(), 11025u);
+        EXPECT_EQ(file->GetBits(), 8);
+        std::filesystem::remove(path);
+        file->CheckExists();
+        EXPECT_EQ(file->GetState(), CAudioFile::kNotFound);
+        EXPECT_TRUE(ShownTexts().empty());
+    }
+}
+
 TEST_F(WaveSource, PathsLongerThanTheOldLimitOpen) {
     std::filesystem::path dir = m_dir.Path();
     for (int i = 0; i < 6; ++i) dir /= std::string(60, static_cast<char>('a' + i));

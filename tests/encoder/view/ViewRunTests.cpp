@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +23,10 @@
 #include "ViewFixture.h"
 #include "codecs/CodecDll.h"
 #include "core/StringIds.h"
+#include "core/StringTable.h"
 #include "dialogs/FileExistsWnd.h"
 #include "plat/fake_wave.h"
+#include "plat/message_box.h"
 #include "ui/boxes/QtMessageBoxPresenter.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/dialogs/TemplateDialog.h"
@@ -203,6 +206,50 @@ TEST_F(ViewRun, TheFileExistsQuestionOpensOwnedByTheMainWindow) {
     ASSERT_TRUE(DispatchUntil([&] { return asked && !Frame().IsEncoding() && !View().Engine().IsEncoding(); }));
     EXPECT_EQ(owner, &Frame());
     EXPECT_EQ(m_dir.Read("talk.qd"), first);
+}
+
+// A file that another program puts under the destination's name after the path was derived (when none stood
+// there) is asked about at the start like one that stood there from the first: a compressed file by the
+// file-exists question, any other by the replace question. Declined, the file stays as that program left it.
+TEST_F(ViewRun, AFileThatAppearedBeforeTheStartIsAskedAbout) {
+    const std::vector<std::int16_t> speech = BuzzSignal(kRate, kRate);
+    CTesselView& view = Start();
+    QToolBar* toolBar = Frame().ToolBar();
+    QWidget* startButton = toolBar->widgetForAction(toolBar->actions().front());
+    ASSERT_NE(startButton, nullptr);
+    CCodecDll* codec = Frame().FindCodec(1);
+    ASSERT_NE(codec, nullptr);
+    const struct {
+        const char* stem;
+        bool compressed;
+    } cases[] = {{"coded", true}, {"notes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        ClearBoxes();
+        m_existsAsked = 0;
+        m_existsAnswer = 2; // Cancel
+        plat::RecordedMessageBoxes().answers = {plat::IDNO};
+        const std::string stem = c.stem;
+        EnterPath(1010, m_dir.Write(stem + ".wav", Wave16(speech, kRate)));
+        ASSERT_EQ(view.DestinationPath(), File(stem + ".qd"));
+        ASSERT_FALSE(m_dir.Exists(stem + ".qd"));
+        if (c.compressed) {
+            WriteClip(File(stem + ".qd"), {"Other", "Another Program", ""}, 1, "lpcJ", EncodeAll(*codec, speech, kRate),
+                      20);
+        } else {
+            m_dir.WriteText(stem + ".qd", "written by another program\n");
+        }
+        const std::vector<std::uint8_t> before = m_dir.Read(stem + ".qd");
+        // The idle update enables the button once a source is set.
+        ASSERT_TRUE(DispatchUntil([&] { return startButton->isEnabled(); }, 5000));
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        ASSERT_TRUE(Frame().IsEncoding());
+        ASSERT_TRUE(DispatchUntil([&] { return !Frame().IsEncoding() && !view.Engine().IsEncoding(); }));
+        EXPECT_EQ(m_existsAsked, c.compressed ? 1 : 0);
+        EXPECT_EQ(BoxTexts(), c.compressed ? std::vector<std::string>{}
+                                           : std::vector<std::string>{LoadString(IDS_REPLACE_DESTINATION)});
+        EXPECT_EQ(m_dir.Read(stem + ".qd"), before);
+    }
 }
 
 TEST_F(ViewRun, ALiveRunRecordsUntilStoppedIntoAFinishedFile) {
