@@ -136,5 +136,7 @@ FileExistsPresenter CEncoderApp::FileExistsWindow() const {
     // The encoding view asks it, inside the main window: the window is the question's owner.
     FileExistsWindowOptions options;
     options.parentWidget = [this](CDestinationOwner*) -> QWidget* { return MainFrame(); };
+    // The tabs' font, which the encoding view makes on its first set-up, after this presenter.
+    options.pathFont = [this]() -> const QFont* { return MainFrame() ? MainFrame()->GetTabFont() : nullptr; };
     return MakeFileExistsWindowPresenter(std::move(options));
 }

@@ -48,7 +48,8 @@ public:
     // The help commands: the page in the desktop's browser, or a box naming the page where none opens it.
     void OnHelp();
     void OnAppAbout();
-    // The presenter the program installs for the file-exists question: its window, owned by the main window.
+    // The presenter the program installs for the file-exists question: its window, owned by the main window, with
+    // the path in the tabs' font when a view asks.
     FileExistsPresenter FileExistsWindow() const;
 
     // The text `encoder --help` prints.

@@ -18,6 +18,7 @@
 #include "eventview/EventView.h"
 #include "net/WinsockLib.h"
 #include "plat/module.h"
+#include "plat/window.h"
 #include "player/InternalWindow.h"
 #include "player/WavePlayer.h"
 #include "settings/RegistrySettings.h"
@@ -82,6 +83,7 @@ ViewFactory ProgramViews(ViewFactory views) {
 CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
         : m_pSettings(settings != nullptr ? settings : CreateSettings()), m_views(ProgramViews(std::move(views))),
           m_programDirectory(ProgramDirectoryOf()) {
+    m_hwnd = plat::RegisterMessageTarget(this);
     m_clockText = ClockText(QTime::currentTime()).toStdString();
     m_pInternalWindow = std::make_unique<CInternalWindow>();
     m_pInternalWindow->Create(this, nullptr);
@@ -94,6 +96,8 @@ CMainFrame::CMainFrame(CSettings* settings, ViewFactory views)
 }
 
 CMainFrame::~CMainFrame() {
+    if (m_hwnd != nullptr) plat::DestroyWindow(m_hwnd);
+    m_hwnd = nullptr;
     if (m_view) takeCentralWidget();
     m_encodingView = nullptr;
     m_view.reset();
@@ -131,7 +135,7 @@ int CMainFrame::OnCreate(plat::BOOL startedWithCommandLine) {
     std::string dir = directory;
     if (!dir.empty() && dir.back() != '/') dir += '/';
     if (!FindCodecPlugins(dir.c_str(), &m_pCodecList, this)) {
-        ReportError(nullptr, IDS_NO_CODEC_PLUGINS);
+        ReportError(m_hwnd, IDS_NO_CODEC_PLUGINS);
         return -1;
     }
     if (QScreen* display = screen()) {
@@ -156,6 +160,20 @@ void CMainFrame::UpdateRoute() { m_router.SetRoute({m_view.get(), this, m_app});
 bool CMainFrame::Invoke(CommandId id) { return m_router.Invoke(id); }
 
 bool CMainFrame::SendCommand(CommandId id) { return m_router.Dispatch(MakeCommandParam(id, BN_CLICKED)); }
+
+plat::LRESULT CMainFrame::HandleMessage(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                                        plat::LPARAM lParam) {
+    if (message == plat::WM_COMMAND) {
+        m_router.Dispatch(wParam);
+        return 0;
+    }
+    // Closing goes the window's way, through its checks; the handle lives as long as the frame.
+    if (message == plat::WM_CLOSE) {
+        close();
+        return 0;
+    }
+    return plat::DefWindowProc(window, message, wParam, lParam);
+}
 
 QAction* CMainFrame::AddAction(CommandId id, const QString& text, const QKeySequence& key) {
     auto* action = new QAction(text, this);

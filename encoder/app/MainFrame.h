@@ -29,6 +29,7 @@
 
 #include "engine/RunFrame.h"
 #include "panels/ProgressWnd.h"
+#include "plat/message_target.h"
 #include "ui/commands/CommandActions.h"
 #include "ui/commands/CommandRouter.h"
 #include "ui/commands/CommandTarget.h"
@@ -48,7 +49,7 @@ struct ViewFactory {
     std::function<std::unique_ptr<CFrameView>(CViewFrame& frame, QWidget* parent)> events;
 };
 
-class CMainFrame : public QMainWindow, public CCommandTarget, public CViewFrame {
+class CMainFrame : public QMainWindow, public CCommandTarget, public CViewFrame, public plat::MessageTarget {
 public:
     // settings: the store the frame owns; null takes the registry store.
     explicit CMainFrame(CSettings* settings = nullptr, ViewFactory views = {});
@@ -123,6 +124,11 @@ public:
     // The source of a dropped file list: the first that the view takes, skipping screen savers.
     void OnDropFiles(const QStringList& paths);
 
+    // The frame's window handle: the owner of its boxes; WM_COMMAND sent to it goes the commands' route.
+    plat::HWND GetSafeHwnd() const { return m_hwnd; }
+    plat::LRESULT HandleMessage(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                                plat::LPARAM lParam) override;
+
     CFrameView* ActiveView() const { return m_view.get(); }
     QToolBar* ToolBar() const { return m_toolBar; }
     const CCommandActions& Actions() const { return m_actions; }
@@ -143,6 +149,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // None: the bars are shown and hidden through the View menu alone, which keeps their state.
+    QMenu* createPopupMenu() override { return nullptr; }
 
 private:
     void BuildMenus();
@@ -174,6 +182,7 @@ private:
 
     CSettings* m_pSettings;
     ViewFactory m_views;
+    plat::HWND m_hwnd = nullptr;
     std::string m_clockText;
     CCodecDll* m_pCodecList = nullptr;
     std::unique_ptr<CInternalWindow> m_pInternalWindow;

@@ -132,7 +132,7 @@ void CMainFrame::OnSwitchView(CommandId id) {
 
 bool CMainFrame::OnClose() {
     if (m_encoding && !m_stopRequested) {
-        ReportError(nullptr, IDS_STOP_BEFORE_CLOSING);
+        ReportError(m_hwnd, IDS_STOP_BEFORE_CLOSING);
         return false;
     }
     // A stopped run still drains its buffers: the window closes once the run has ended, as after the stop.
@@ -158,7 +158,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!StorePreferences()) ReportError(nullptr, IDS_PREFERENCES_NOT_SAVED);
+    if (!StorePreferences()) ReportError(m_hwnd, IDS_PREFERENCES_NOT_SAVED);
     m_clockTimer.stop();
     event->accept();
 }

@@ -25,7 +25,7 @@ plat::BOOL CMainFrame::WaitForMessages(plat::DWORD timeoutMs) { return WaitAndDi
 void CMainFrame::CheckStopTimeout() {
     if (m_stopTick == 0) return;
     if (static_cast<plat::DWORD>(plat::GetTickCount() - m_stopTick) < m_stopTimeout) return;
-    const int answer = plat::MessageBox(nullptr, LoadString(IDS_STOP_TIMEOUT_QUESTION), LoadString(IDS_ERROR_CAPTION),
+    const int answer = plat::MessageBox(m_hwnd, LoadString(IDS_STOP_TIMEOUT_QUESTION), LoadString(IDS_ERROR_CAPTION),
                                         plat::MB_RETRYCANCEL);
     if (answer == plat::IDCANCEL) {
         TakeStopRequest();

@@ -126,7 +126,8 @@ FileExistsPresenter MakeFileExistsWindowPresenter(FileExistsWindowOptions option
     return [options](CFileExistsDlg& question) {
         QWidget* parent = options.parentWidget ? options.parentWidget(question.GetParent()) : nullptr;
         if (parent == nullptr) parent = QApplication::activeWindow();
-        CFileExistsWnd window(question, parent, options.pathFont);
+        const QFont* pathFont = options.pathFont ? options.pathFont() : nullptr;
+        CFileExistsWnd window(question, parent, pathFont ? std::optional<QFont>(*pathFont) : std::nullopt);
         return window.DoModal() == ID_OK ? plat::IDOK : plat::IDCANCEL;
     };
 }

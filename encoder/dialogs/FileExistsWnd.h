@@ -44,8 +44,9 @@ private:
 struct FileExistsWindowOptions {
     // The widget that owns the window for a destination's view; unset or null: the active window.
     std::function<QWidget*(CDestinationOwner*)> parentWidget;
-    // The path font used when the question has a view.
-    std::optional<QFont> pathFont;
+    // The path font used when the question has a view, asked at each question; unset or null: the dialog's
+    // own font.
+    std::function<const QFont*()> pathFont;
 };
 
 // The presenter the program installs with SetFileExistsPresenter: runs the window modally.

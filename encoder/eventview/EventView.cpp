@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 
 #include "core/ErrorReport.h"
 #include "core/StringIds.h"
@@ -65,7 +66,11 @@ void CEventView::LayoutPanel() {
     const int m = label->geometry().left();
     const RECT rect{m, m, mark->geometry().right() + 1, label->geometry().top() - 2 * m};
     if (!m_panel.IsCreated()) {
-        m_panel.Create(rect, this, kPanelId, m_frame->IsDisplayOff(), nullptr);
+        // The panel's texts in the tabs' font, as the encoding view's panels have them.
+        const QFont* tabFont = m_frame->GetTabFont();
+        m_panel.SetPanelFont(tabFont ? std::optional<QFont>(*tabFont) : std::nullopt);
+        m_panel.Create(rect, this, kPanelId, m_frame->IsDisplayOff(), m_frame->GetBitmapInfo());
+        if (tabFont != nullptr && m_panel.IsCreated()) m_panel.setFont(*tabFont);
     } else {
         m_panel.setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     }

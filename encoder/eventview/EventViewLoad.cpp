@@ -31,8 +31,9 @@ std::string CEventView::CompleteExtension(const std::string& name) {
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     if (start >= name.size()) return name;
     const bool upper = std::isupper(static_cast<unsigned char>(name[start])) != 0;
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot < start) return name + (upper ? ".QD" : ".qd");
+    // The first dot of the name decides: "a.b." has an extension already.
+    const std::size_t dot = name.find('.', start);
+    if (dot == std::string::npos) return name + (upper ? ".QD" : ".qd");
     if (dot == name.size() - 1) return name + (upper ? "QD" : "qd");
     return name;
 }

@@ -73,6 +73,9 @@ public:
     RECT GetBandRect() const { return m_bandRect; }
     RECT GetTextRect() const { return m_textRect; }
     plat::BOOL IsSignalMode() const { return m_signalMode; }
+    // The display's planes and bits per pixel, as a progress-mode panel took them at its creation.
+    plat::WORD GetPlanes() const { return m_planes; }
+    plat::WORD GetBitsPerPixel() const { return m_bitsPerPixel; }
     static QColor BarColour() { return QColor(0, 127, 127); }
 
 protected:

@@ -1,7 +1,8 @@
 // The main frame as its views see it: the run frame of the engine, and what the forms take from the frame at
 // their set-up and layout (the codec plug-in list, the preferences, the player, the tabs' font, the display's
 // bitmap description, the first-time window fit, the main window) and the drawing's cancel request. The
-// encoding view uses all of it, the event view the status text, the switches, the preferences and the fit.
+// encoding view uses all of it, the event view the status text, the switches, the preferences, the font, the
+// bitmap description and the fit.
 #pragma once
 
 #include <QFont>

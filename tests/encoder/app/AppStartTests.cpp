@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 #include "ProcessRun.h"
 #include "Screenshot.h"
+#include "plat/message_target.h"
 
 namespace {
 
@@ -13,10 +14,17 @@ TEST_F(AppTest, WithoutPluginsReportsBothMessagesAndOpensNoWindow) {
     TempDir empty;
     ScopedEnv plugins("QD_PLUGIN_DIR", empty.Path());
     CEncoderApp app(new MemorySettings);
+    // Whether each box belongs to the frame, asked while the box is open: the frame goes after it.
+    std::vector<bool> ownedByFrame;
+    plat::RecordedMessageBoxes().whileOpen = [&ownedByFrame](const plat::MessageBoxRequest& box) {
+        ownedByFrame.push_back(dynamic_cast<CMainFrame*>(plat::GetMessageTarget(box.owner)) != nullptr);
+    };
     EXPECT_FALSE(app.InitInstance({QStringLiteral("encoder")}));
     EXPECT_EQ(app.MainFrame(), nullptr);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Could not find any Quendel Encoder DLLs. ",
                                                     "Failed to create empty document."}));
+    ASSERT_EQ(ownedByFrame.size(), 2u);
+    EXPECT_TRUE(ownedByFrame[0]);
 }
 
 TEST_F(AppTest, WithPluginsShowsReadyAndTheClock) {

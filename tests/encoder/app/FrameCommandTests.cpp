@@ -1,12 +1,21 @@
-// The commands' enable and check states in the run states, the start and stop routing, the switches and
-// the view switch.
+// The commands' enable and check states in the run states, the start and stop routing, the switches, the
+// view switch and the bars, which no menu but View hides.
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
 
 #include "AppFixture.h"
+#include "MenuItems.h"
+#include "Screenshot.h"
 #include "codecs/CodecDll.h"
 #include "dialogs/NetworkPrefsWnd.h"
+#include "plat/message_queue.h"
+#include "plat/window.h"
 #include "settings/Preferences.h"
 
 namespace {
@@ -162,7 +171,8 @@ TEST_F(AppTest, ViewSwitchReplacesTheViewOnlyWhenIdleAndDifferent) {
     EXPECT_EQ(frame.ActiveView(), first);
     View().SetDrawingSignal(plat::FALSE);
 
-    frame.SendCommand(ID_VIEW_EVENTS);
+    // No menu sends it: the command comes to the main window's handle from outside.
+    plat::SendMessage(frame.GetSafeHwnd(), plat::WM_COMMAND, MakeCommandParam(ID_VIEW_EVENTS, BN_CLICKED), 0);
     ASSERT_NE(frame.ActiveView(), nullptr);
     EXPECT_EQ(frame.ActiveView()->Kind(), FrameViewKind::Events);
     EXPECT_EQ(frame.ViewCommand(), ID_VIEW_EVENTS);
@@ -214,6 +224,99 @@ TEST_F(AppTest, TheBarsAreToggledAndTracked) {
     EXPECT_EQ(frame.QueryState(ID_VIEW_TOOLBAR).GetCheck(), 0);
     frame.Invoke(ID_VIEW_STATUS_BAR);
     EXPECT_EQ(frame.QueryState(ID_VIEW_STATUS_BAR).GetCheck(), 0);
+}
+
+// The bar as the View menu says: shown exactly while its item is checked.
+void ExpectToolBarAsChecked(CMainFrame& frame, bool shown) {
+    EXPECT_EQ(frame.ToolBar()->isVisible(), shown);
+    EXPECT_EQ(frame.QueryState(ID_VIEW_TOOLBAR).GetCheck(), shown ? 1 : 0);
+    EXPECT_EQ(FindMenuItem(frame, QStringLiteral("&View"), QStringLiteral("&Toolbar"))->isChecked(), shown);
+}
+
+// A right click as the window system gives it: the press, the context menu event (on the press, as on X11),
+// the release.
+void RightClick(QWidget* widget, QPoint at) {
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+}
+
+// The keyboard's menu key on a focused widget: a context menu event at its centre.
+void MenuKey(QWidget* widget) {
+    const QPoint at = widget->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+}
+
+// A menu of the window's own would hide the bar behind the View menu's back: there is none to open, by a right
+// click on the bar's buttons, its empty end, the status bar or the view, nor by the keyboard's menu key.
+TEST_F(AppTest, NoContextMenuHidesTheToolbarBehindTheViewMenu) {
+    CMainFrame& frame = Start();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QToolBar* bar = frame.ToolBar();
+    QWidget* view = &frame.ActiveView()->Widget();
+    const struct {
+        const char* where;
+        std::function<void()> open;
+    } ways[] = {
+        {"a button", [bar] { RightClick(bar, bar->actionGeometry(bar->actions()[0]).center()); }},
+        {"the bar's end", [bar] { RightClick(bar, QPoint(bar->width() - 4, bar->height() / 2)); }},
+        {"the status bar", [&frame] { RightClick(frame.statusBar(), frame.statusBar()->rect().center()); }},
+        {"the view", [view] { RightClick(view, view->rect().center()); }},
+        {"the menu key on the bar", [bar] { MenuKey(bar); }},
+        {"the menu key on the window", [&frame] { MenuKey(&frame); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.where);
+        way.open();
+        QApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup, nullptr);
+        if (popup != nullptr) {
+            SaveScreenshot(WithPopup(frame, *popup), "popup");
+            popup->close();
+        }
+    }
+    ExpectToolBarAsChecked(frame, true);
+}
+
+// View > Toolbar by its keys hides the bar and shows it again, the item's check mark and the stored preference
+// following the bar.
+TEST_F(AppTest, TheViewMenusKeysHideAndShowTheToolbar) {
+    CMainFrame& frame = Start();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QMenu* menu = nullptr;
+    for (QAction* title : frame.menuBar()->actions()) {
+        if (title->text() == QStringLiteral("&View")) menu = title->menu();
+    }
+    ASSERT_NE(menu, nullptr);
+    const auto openMenu = [&] {
+        QTest::keyClick(&frame, Qt::Key_V, Qt::AltModifier);
+        return QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000);
+    };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(menu, key);
+        return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000);
+    };
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(press(Qt::Key_T));
+    ExpectToolBarAsChecked(frame, false);
+    // The window without its bar, the menu opened again with the item unchecked.
+    ASSERT_TRUE(openMenu());
+    SaveScreenshot(WithPopup(frame, *menu), "hidden");
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ExpectToolBarAsChecked(frame, false);
+
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(press(Qt::Key_T));
+    ExpectToolBarAsChecked(frame, true);
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(press(Qt::Key_T));
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(m_settings->values[Pref::ShowToolBar], "0");
 }
 
 } // namespace

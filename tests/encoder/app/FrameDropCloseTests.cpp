@@ -83,6 +83,8 @@ TEST_F(AppTest, ClosingWhileEncodingShowsTheMessageAndKeepsTheWindow) {
     EXPECT_FALSE(frame.close());
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please stop encoding before closing the encoder."});
+    EXPECT_NE(frame.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(plat::RecordedMessageBoxes().shown[0].owner, frame.GetSafeHwnd());
 }
 
 TEST_F(AppTest, ClosingWhileAStoppedRunDrainsWaitsForItsEnd) {

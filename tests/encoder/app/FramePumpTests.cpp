@@ -59,6 +59,7 @@ TEST_F(AppTest, AStoppedRunPastItsTimeOutAsksAndCancelWithdrawsTheStop) {
     const plat::MessageBoxRequest& box = plat::RecordedMessageBoxes().shown[0];
     EXPECT_EQ(box.caption, "Quendel Encoder Error");
     EXPECT_EQ(box.style, plat::MB_RETRYCANCEL);
+    EXPECT_EQ(box.owner, frame.GetSafeHwnd());
     EXPECT_EQ(box.text.rfind("Encoding process is not finished.", 0), 0u);
     EXPECT_TRUE(frame.IsStopRequested());
     frame.CheckStopTimeout(); // Retry started the time-out again

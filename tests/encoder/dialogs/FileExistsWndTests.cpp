@@ -166,7 +166,7 @@ TEST_F(FileExistsWnd, ThePathIsFittedToItsLineInItsCase) {
 
 TEST_F(FileExistsWnd, TheDestinationAsksThroughThePresenter) {
     QFont pathFont(QStringLiteral("Sans"), 7);
-    SetFileExistsPresenter(MakeFileExistsWindowPresenter({{}, pathFont}));
+    SetFileExistsPresenter(MakeFileExistsWindowPresenter({{}, [&pathFont] { return &pathFont; }}));
     CFileExistsDlg question(m_view.get(), m_existing.get(), plat::TRUE, plat::TRUE, nullptr);
     QTimer::singleShot(0, [&] {
         auto* window = dynamic_cast<CFileExistsWnd*>(QApplication::activeModalWidget());

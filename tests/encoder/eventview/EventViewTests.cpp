@@ -1,6 +1,7 @@
-// The event view in a started main frame, offscreen: a typed name is completed and loaded, missing,
-// foreign and undecodable files are refused with their messages, a read-only file is drawn, the chooser
-// loads its choice once, the three buttons do nothing, and the frame switches to the view and back.
+// The event view in a started main frame, offscreen: its panel in the tabs' font with the display's
+// description, a typed name completed and loaded, missing, foreign and undecodable files refused with their
+// messages, a read-only file drawn, the chooser's choice loaded once, the three buttons doing nothing, and
+// the frame switching to the view and back.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -50,11 +51,20 @@ protected:
         RecordedFileDialogs().Clear();
         m_frame = &Start();
         m_frame->show();
+        // The encoding view leaves its tabs' font with the frame; the stand-in makes none.
+        m_frame->SetTabFont(TabFont());
         EXPECT_TRUE(m_frame->SendCommand(ID_VIEW_EVENTS));
         QApplication::setActiveWindow(m_frame);
         QApplication::processEvents();
     }
 
+    // Larger than the form's font, so that a panel in the form's font shows.
+    static QFont TabFont() {
+        QFont font = QApplication::font();
+        font.setWeight(QFont::Normal);
+        font.setPixelSize(20);
+        return font;
+    }
     CEventView& View() {
         auto* view = dynamic_cast<CEventView*>(m_frame->ActiveView());
         EXPECT_NE(view, nullptr);
@@ -94,7 +104,10 @@ TEST(EventViewNames, AMissingExtensionIsCompletedFromTheFilesOwnName) {
         {"/tmp/v1.0/talk", "/tmp/v1.0/talk.qd"},
         {"/tmp/v1.0/Talk", "/tmp/v1.0/Talk.QD"},
         {"/Data/talk", "/Data/talk.qd"},
-        {"a.b.", "a.b.qd"},
+        {"/tmp/v1.0/talk.", "/tmp/v1.0/talk.qd"},
+        // The first dot of the name is the extension's: a later one at the end completes nothing.
+        {"a.b.", "a.b."},
+        {"/tmp/v1.0/talk.wav.", "/tmp/v1.0/talk.wav."},
     };
     for (const auto& [typed, committed] : cases) EXPECT_EQ(CEventView::CompleteExtension(typed), committed) << typed;
 }
@@ -110,6 +123,20 @@ TEST_F(EventView, TheSwitchPutsTheEventViewInPlaceAndBack) {
     EXPECT_EQ(dynamic_cast<CEventView*>(m_frame->ActiveView()), nullptr);
     EXPECT_TRUE(m_frame->SendCommand(ID_VIEW_EVENTS));
     EXPECT_EQ(m_frame->ActiveView()->Kind(), FrameViewKind::Events);
+}
+
+TEST_F(EventView, ThePanelTakesTheTabFontAndTheDisplaysDescription) {
+    const BitmapInfo& display = *m_frame->GetBitmapInfo();
+    ASSERT_NE(display.bitsPixel, 0);
+    EXPECT_EQ(View().Panel().font(), TabFont());
+    // The display's planes and depth go to a progress-mode panel, made anew when the signal display goes off.
+    EXPECT_TRUE(m_frame->SendCommand(ID_SHOW_AUDIO_SIGNAL));
+    ASSERT_FALSE(View().Panel().IsSignalMode());
+    EXPECT_EQ(View().Panel().font(), TabFont());
+    EXPECT_EQ(View().Panel().GetPlanes(), display.planes);
+    EXPECT_EQ(View().Panel().GetBitsPerPixel(), display.bitsPixel);
+    View().Panel().SetPosition(View().Panel().GetColumnCount() / 3);
+    SaveScreenshot(*m_frame, "progress");
 }
 
 TEST_F(EventView, MissingAndForeignFilesAreRefusedAndTheNameEmptied) {

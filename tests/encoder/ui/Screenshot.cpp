@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <cstdlib>
 
@@ -30,6 +31,14 @@ void SaveScreenshot(const QImage& image, const std::string& tag) {
 QImage SaveScreenshot(QWidget& widget, const std::string& tag) {
     const QImage image = widget.grab().toImage();
     SaveScreenshot(image, tag);
+    return image;
+}
+
+QImage WithPopup(QWidget& window, QWidget& popup) {
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    painter.drawPixmap(popup.mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), popup.grab());
+    painter.end();
     return image;
 }
 
