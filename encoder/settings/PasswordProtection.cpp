@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -27,18 +28,24 @@ struct Key {
     ~Key() { sodium_memzero(bytes, sizeof bytes); }
 };
 
+enum class KeyFile {
+    kLoaded,
+    kAbsent,
+    kRefused, // there, but not to be used
+};
+
 // A key file is used only when it is ours alone: a regular file of the key's size, owned by this user, with
 // no rights for group or others. Anything else in its place (a FIFO that would wait for a writer for ever, a
 // link) is refused at once.
-bool LoadKey(const std::string& path, Key& key) {
+KeyFile LoadKey(const std::string& path, Key& key) {
     const int fd = qdbase::OpenRegularFile(path.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT ? KeyFile::kAbsent : KeyFile::kRefused;
     struct stat st {};
     const bool usable = fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
                         st.st_size == static_cast<off_t>(sizeof key.bytes);
     const bool ok = usable && qdbase::ReadWhole(fd, key.bytes, sizeof key.bytes);
     close(fd);
-    return ok;
+    return ok ? KeyFile::kLoaded : KeyFile::kRefused;
 }
 
 // Written under a temporary name and put into place only where no key is yet, so that a reader never sees
@@ -56,19 +63,24 @@ bool CreateKey(const std::string& path, Key& key) {
     const bool closed = close(fd) == 0;
     const bool placed = written && closed && known && qdbase::PlaceWithoutReplacing(temp, made, path);
     if (!placed && known) qdbase::RemoveIfStill(temp, made);
-    if (placed) return true;
-    return LoadKey(path, key);
+    // Another copy of the program may have put its key there first: then that is the key.
+    return placed || LoadKey(path, key) == KeyFile::kLoaded;
 }
 
 bool GetKey(Key& key, bool create) {
     if (sodium_init() < 0) return false;
     const std::string path = PasswordKeyPath();
     if (path.empty()) return false;
-    if (LoadKey(path, key)) return true;
-    struct stat st {};
+    switch (LoadKey(path, key)) {
+    case KeyFile::kLoaded:
+        return true;
+    case KeyFile::kAbsent:
+        return create && CreateKey(path, key);
+    case KeyFile::kRefused:
+        break;
+    }
     // A key file that exists but may not be used is never replaced: it is reported by failing.
-    if (!create || lstat(path.c_str(), &st) == 0) return false;
-    return CreateKey(path, key);
+    return false;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "plat/registry.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -23,34 +25,71 @@ struct KeyHandle {
 
 std::mutex g_mutex;
 // Never destroyed: a module unloaded by the loader after the exit handlers have run still reaches it.
-RegistryStore& g_store = *new RegistryStore;
+RegistryStore& g_store = *new RegistryStore;   // what the file held when read, with this program's changes
+RegistryStore& g_changes = *new RegistryStore; // this program's changes that are not saved yet
 std::string& g_loadedFrom = *new std::string;
 detail::FileStamp g_loadedStamp;
-bool g_dirty = false;
+std::string& g_reported = *new std::string; // the store said to be unusable, so that it is said once
 std::set<KeyHandle*>& g_handles = *new std::set<KeyHandle*>;
 
-void LoadLocked(const std::string& path) {
-    g_store.keys.clear();
-    std::string text;
-    if (detail::ReadStoreFile(path, &text, &g_loadedStamp)) detail::ParseRegistry(text, &g_store);
-    g_loadedFrom = path;
-    g_dirty = false;
+// A store that cannot be read leaves every preference at its default and is not saved: the run says so.
+void ReportLocked(const std::string& path, const detail::StoreFile& file) {
+    using detail::StoreState;
+    if (file.state != StoreState::kUnreadable && file.state != StoreState::kTooLarge) {
+        if (file.state != StoreState::kRefused) g_reported.clear();
+        return;
+    }
+    if (g_reported == path) return;
+    g_reported = path;
+    if (file.state == StoreState::kTooLarge) {
+        std::fprintf(stderr,
+                     "%s: the settings store %s is larger than 1 MiB: it is not read nor saved over; every preference "
+                     "takes its default\n",
+                     program_invocation_short_name, path.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "%s: cannot read the settings store %s (%s): it is not saved over; every preference takes its "
+                     "default\n",
+                     program_invocation_short_name, path.c_str(), std::strerror(file.error));
+    }
 }
 
-// Another copy of the program may have written the file since: take it in unless we hold changes of our own.
+void LoadLocked(const std::string& path) {
+    const detail::StoreFile file = detail::ReadStoreFile(path);
+    ReportLocked(path, file);
+    g_store.keys.clear();
+    detail::ParseRegistry(file.text, &g_store);
+    g_store.Apply(g_changes);
+    g_loadedFrom = path;
+    g_loadedStamp = file.stamp;
+}
+
+// Another copy of the program may have written the file since: take in what it holds.
 void RefreshLocked() {
     const std::string path = RegistryFilePath();
-    if (path == g_loadedFrom && (g_dirty || detail::Stamp(path) == g_loadedStamp)) return;
+    if (path == g_loadedFrom && detail::Stamp(path) == g_loadedStamp) return;
     LoadLocked(path);
 }
 
-// A store that could not be written holds what the file holds, so that no value that was never stored is
-// read back; the keys whose changes went with it report the loss when they are closed.
+// Saves this program's changes over what the file holds at the time, so that the keys other copies of the
+// program saved meanwhile stay. A store that could not be written holds what the file holds, so that no value
+// that was never stored is read back; the keys whose changes went with it report the loss when they are
+// closed.
 bool SaveLocked() {
     const std::string path = RegistryFilePath();
-    if (detail::ReplaceStoreFile(path, detail::FormatRegistry(g_store), &g_loadedStamp)) {
+    RegistryStore saved;
+    const bool replaced = detail::UpdateStoreFile(
+        path,
+        [&](const std::string& held) {
+            detail::ParseRegistry(held, &saved);
+            saved.Apply(g_changes);
+            return detail::FormatRegistry(saved);
+        },
+        &g_loadedStamp);
+    g_changes.keys.clear();
+    if (replaced) {
+        g_store = std::move(saved);
         g_loadedFrom = path;
-        g_dirty = false;
         return true;
     }
     for (KeyHandle* handle : g_handles) {
@@ -104,7 +143,8 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, HKEY* result, bool create) {
     if (!g_store.Find(path)) {
         if (!create) return ERROR_FILE_NOT_FOUND;
         g_store.Create(path);
-        g_dirty = changed = true;
+        g_changes.Create(path);
+        changed = true;
     }
     auto* handle = new KeyHandle{path, changed};
     g_handles.insert(handle);
@@ -144,13 +184,11 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
     KeyHandle* handle = HandleLocked(key);
     if (!handle) return ERROR_INVALID_HANDLE;
     if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-    RegistryKey* k = g_store.Find(handle->path);
-    if (!k) k = g_store.Create(handle->path);
-    RegistryValue& v = k->values[ValueKey(valueName)];
+    RegistryValue v;
     v.name = valueName ? valueName : "";
     v.type = type;
     v.data.assign(data, data + dataSize);
-    g_dirty = true;
+    for (RegistryStore* store : {&g_store, &g_changes}) store->Create(handle->path)->values[ValueKey(valueName)] = v;
     handle->changed = true;
     return ERROR_SUCCESS;
 }
@@ -162,7 +200,7 @@ LONG RegCloseKey(HKEY key) {
     const bool changed = handle->changed, lost = handle->lost;
     g_handles.erase(handle);
     delete handle;
-    if (changed && g_dirty && !SaveLocked()) return ERROR_CANTWRITE;
+    if (changed && !g_changes.keys.empty() && !SaveLocked()) return ERROR_CANTWRITE;
     if (lost) return ERROR_CANTWRITE;
     return ERROR_SUCCESS;
 }

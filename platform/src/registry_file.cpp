@@ -15,6 +15,7 @@
 #include "qdbase/RegularFile.h"
 #include "qdbase/ReplacementFile.h"
 #include "qdbase/TemporaryFile.h"
+#include "registry_lock.h"
 
 namespace plat {
 namespace detail {
@@ -58,54 +59,73 @@ std::string HomeDirectory() {
     return entry.pw_dir;
 }
 
-} // namespace
-
-FileStamp Stamp(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
-}
-
-bool ReadStoreFile(const std::string& path, std::string* text, FileStamp* stamp) {
-    text->clear();
-    *stamp = kUnread;
+// The store's file as read, with the file its name leads to (empty when refused) and what that file is.
+struct Found {
+    StoreFile file;
     std::string target;
-    bool exists = false;
     struct stat st {};
-    if (path.empty() || !TrustedDirectories(path) || !StoreTarget(path, &target, &exists, &st)) return false;
-    if (!exists) {
-        *stamp = {};
-        return false;
+};
+
+Found Find(const std::string& path) {
+    Found found;
+    StoreFile& file = found.file;
+    file.stamp = kUnread;
+    bool exists = false;
+    if (path.empty() || !TrustedDirectories(path) || !StoreTarget(path, &found.target, &exists, &found.st)) {
+        file.state = StoreState::kRefused;
+        found.target.clear();
+        return found;
     }
-    // A FIFO may have taken the file's place since it was looked at.
-    const int fd = qdbase::OpenRegularFile(target.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat opened {};
-    bool ok = fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+    if (!exists) {
+        file.state = StoreState::kAbsent;
+        file.stamp = {};
+        return found;
+    }
+    // The file may have been replaced since it was looked at, by a save or by something else (a FIFO, a link):
+    // what is opened is judged by itself.
+    const int fd = qdbase::OpenRegularFile(found.target.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        file.error = errno;
+        file.state = errno == ENOENT                                        ? StoreState::kAbsent
+                     : errno == EINVAL || errno == EISDIR || errno == ELOOP ? StoreState::kRefused
+                                                                            : StoreState::kUnreadable;
+        if (file.state == StoreState::kAbsent) file.stamp = {};
+        return found;
+    }
+    file.state = StoreState::kRead;
+    if (fstat(fd, &found.st) != 0) {
+        file.state = StoreState::kUnreadable;
+        file.error = errno;
+    } else if (!qdbase::MayFollowLinkOf(found.st.st_uid) || (found.st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        file.state = StoreState::kRefused;
+    } else if (static_cast<std::uint64_t>(found.st.st_size) > kLargestRegistryFile) {
+        file.state = StoreState::kTooLarge;
+    }
+    // One byte more than the bound: a file that grew since it was looked at is not taken either.
     char chunk[65536];
-    while (ok) {
+    while (file.state == StoreState::kRead) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
+        if (n < 0) {
+            file.state = StoreState::kUnreadable;
+            file.error = errno;
         }
-        text->append(chunk, static_cast<std::size_t>(n));
+        if (n <= 0) break;
+        file.text.append(chunk, static_cast<std::size_t>(n));
+        if (file.text.size() > kLargestRegistryFile) file.state = StoreState::kTooLarge;
     }
     close(fd);
-    if (!ok) {
-        text->clear();
-        return false;
+    if (file.state == StoreState::kRead) {
+        file.stamp = StampOf(found.st);
+    } else {
+        file.text.clear();
     }
-    *stamp = StampOf(opened);
-    return true;
+    return found;
 }
 
-bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStamp* stamp) {
-    if (path.empty() || !qdbase::MakeDirectories(DirectoryOf(path)) || !TrustedDirectories(path)) return false;
-    std::string target;
-    bool exists = false;
-    struct stat st {};
-    if (!StoreTarget(path, &target, &exists, &st)) return false;
+// Writes text to a new file beside target and renames it over target; with the attributes of the file that
+// stood there (*held), else a new store's mode.
+bool ReplaceTarget(const std::string& target, const std::string& text, const struct stat* held, FileStamp* stamp) {
     std::string temp;
     const int fd =
         qdbase::CreateUniqueFile(DirectoryOf(target), target.substr(target.rfind('/') + 1) + ".", "", 0600, temp);
@@ -113,9 +133,9 @@ bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStam
     qdbase::FileId made;
     const bool known = qdbase::IdentifyDescriptor(fd, made);
     struct stat written {};
-    const bool ok =
-        (exists ? qdbase::KeepAttributes(fd, {st.st_mode & 0777, st.st_uid, st.st_gid}) : fchmod(fd, 0600) == 0) &&
-        qdbase::WriteWhole(fd, text.data(), text.size()) && fsync(fd) == 0 && fstat(fd, &written) == 0;
+    const bool ok = (held ? qdbase::KeepAttributes(fd, {held->st_mode & 0777, held->st_uid, held->st_gid})
+                          : fchmod(fd, 0600) == 0) &&
+                    qdbase::WriteWhole(fd, text.data(), text.size()) && fsync(fd) == 0 && fstat(fd, &written) == 0;
     if (close(fd) != 0 || !ok || !known || !qdbase::ReplaceWith(temp, made, target)) {
         if (known) qdbase::RemoveIfStill(temp, made);
         return false;
@@ -123,6 +143,33 @@ bool ReplaceStoreFile(const std::string& path, const std::string& text, FileStam
     // The rename keeps the file's inode and times, so this is the stamp the file now has.
     *stamp = StampOf(written);
     return true;
+}
+
+} // namespace
+
+FileStamp Stamp(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
+}
+
+StoreFile ReadStoreFile(const std::string& path) { return Find(path).file; }
+
+bool UpdateStoreFile(const std::string& path, const std::function<std::string(const std::string& held)>& change,
+                     FileStamp* stamp) {
+    if (path.empty() || !qdbase::MakeDirectories(DirectoryOf(path)) || !TrustedDirectories(path)) return false;
+    std::string target;
+    bool exists = false;
+    struct stat st {};
+    if (!StoreTarget(path, &target, &exists, &st)) return false;
+    const StoreLock lock(target + ".lock");
+    if (!lock.Held()) return false;
+    // What the file holds now that no other program may change it.
+    const Found found = Find(path);
+    const StoreState state = found.file.state;
+    if (found.target != target || (state != StoreState::kRead && state != StoreState::kAbsent)) return false;
+    const std::string text = change(found.file.text);
+    return text.size() <= kLargestRegistryFile &&
+           ReplaceTarget(target, text, state == StoreState::kRead ? &found.st : nullptr, stamp);
 }
 
 } // namespace detail

@@ -172,6 +172,13 @@ RegistryKey* RegistryStore::Create(const std::string& path) {
     }
 }
 
+void RegistryStore::Apply(const RegistryStore& changes) {
+    for (const auto& [folded, changed] : changes.keys) {
+        RegistryKey* key = Create(changed.path);
+        for (const auto& [name, value] : changed.values) key->values[name] = value;
+    }
+}
+
 void ParseRegistry(const std::string& text, RegistryStore* store) {
     std::stringstream lines(text);
     std::string line;

@@ -25,6 +25,8 @@ struct RegistryStore {
     RegistryKey* Find(const std::string& path);
     // Creates the key and every key above it.
     RegistryKey* Create(const std::string& path);
+    // Creates every key of changes here and gives it changes' values, over the values of those names here.
+    void Apply(const RegistryStore& changes);
 };
 
 // Key paths: the root's name, then at most kMostKeyLevels names below it, each 1 to kLongestKeyName bytes

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +14,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "ChildrenAtOnce.h"
 #include "FileSizeLimit.h"
 #include "ScopedEnv.h"
+#include "SparseFile.h"
 #include "TempDir.h"
 #include "plat/registry.h"
 
@@ -175,12 +181,8 @@ TEST_F(RegistryTest, ReplacesTheFileAtomically) {
     kept.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     EXPECT_EQ(kept, before);
     EXPECT_NE(FileText().find("@=\"9999\""), std::string::npos);
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(home.File("quendel"))) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1); // no temporary file left behind
+    // No temporary file left behind; the lock stays for the next save.
+    EXPECT_EQ(Names(home.File("quendel")), (std::vector<std::string>{"registry", "registry.lock"}));
 }
 
 TEST_F(RegistryTest, AFailedWriteIsReportedByTheClose) {
@@ -299,8 +301,10 @@ TEST_F(RegistryTest, ALinkedStoreIsWrittenThroughTheLink) {
             EXPECT_EQ(st.st_mode & 0777, 0640u) << c.what;
         }
     }
+    // No temporary files; the lock lies beside the file replaced, where every name for it leads.
     EXPECT_EQ(Names(home.File("quendel")), std::vector<std::string>{"registry"});
-    EXPECT_EQ(Names(real.Path()), (std::vector<std::string>{"new", "relative", "settings"})); // no temporary files
+    EXPECT_EQ(Names(real.Path()),
+              (std::vector<std::string>{"new", "new.lock", "relative", "relative.lock", "settings", "settings.lock"}));
 }
 
 // Opening a FIFO for reading waits for a writer: a store in its place must neither hang nor be replaced.
@@ -406,6 +410,82 @@ TEST_F(RegistryTest, AfterAFailedSaveWhatIsReadIsWhatIsStored) {
     ASSERT_EQ(Read("Port", &value), ERROR_SUCCESS);
     EXPECT_EQ(value, std::string("1080\0", 5));
     EXPECT_EQ(Read("Host", &value), ERROR_FILE_NOT_FOUND);
+}
+
+// Copies of the program that save at one time: each save takes in what the others saved, and none fails.
+TEST_F(RegistryTest, ProgramsSavingAtOnceKeepEachOthersKeys) {
+    ASSERT_EQ(Write("Kept", "before"), ERROR_SUCCESS);
+    constexpr int kPrograms = 3, kSaves = 100;
+    const auto saver = [](int program) { return std::string(kPrefs) + "\\Saver" + std::to_string(program); };
+    const std::vector<int> failures = RunInChildrenAtOnce(kPrograms, [&](int program) {
+        int failed = 0;
+        for (int i = 1; i <= kSaves; ++i) failed += Write(saver(program), std::to_string(i)) != ERROR_SUCCESS;
+        return std::min(failed, 255);
+    });
+    EXPECT_EQ(failures, std::vector<int>(kPrograms, 0));
+    std::string value;
+    for (int program = 0; program < kPrograms; ++program) {
+        ASSERT_EQ(Read(saver(program), &value), ERROR_SUCCESS) << program;
+        EXPECT_EQ(value, std::to_string(kSaves) + '\0') << program;
+    }
+    ASSERT_EQ(Read("Kept", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, std::string("before\0", 7));
+    EXPECT_EQ(Names(home.File("quendel")), (std::vector<std::string>{"registry", "registry.lock"}));
+}
+
+// A store this run cannot read, or one larger than any store holds, reads as empty and is never saved over,
+// so that its keys are still there for a run that can read it. The run says so once on standard error.
+TEST_F(RegistryTest, AStoreThatCannotBeReadIsNeverSavedOver) {
+    const std::string planted = "[HKEY_CLASSES_ROOT\\Host]\n@=\"planted.example\"\n";
+    const auto oversized = [&](std::uint64_t size) {
+        return [&planted, size](const std::string& path) {
+            return WriteSparseFile(path, size, {{0, std::vector<std::uint8_t>(planted.begin(), planted.end())}}) &&
+                   chmod(path.c_str(), 0600) == 0;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& path)> make;
+    };
+    const Case cases[] = {
+        {"mode 000",
+         [&](const std::string& path) {
+             std::ofstream(path) << planted;
+             return chmod(path.c_str(), 0) == 0;
+         }},
+        {"one byte over 1 MiB", oversized(kLargestRegistryFile + 1)},
+        {"4 GiB", oversized(std::uint64_t{4} << 30)},
+    };
+    for (const Case& c : cases) {
+        TempDir config;
+        ScopedEnv xdgEnv("XDG_CONFIG_HOME", config.Path());
+        std::filesystem::create_directories(config.File("quendel"));
+        const std::string path = config.File("quendel/registry");
+        ASSERT_TRUE(c.make(path)) << c.what;
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        const std::string errPath = config.File("stderr");
+        const std::vector<int> wrong = RunInChildrenAtOnce(1, [&](int) {
+            // Without the capabilities that let root read any file: as any other user runs.
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct none[2]{};
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0 || dup2(err, 2) < 0 || syscall(SYS_capset, &header, none) != 0) return 255;
+            std::string value;
+            return (Read("Host", &value) != ERROR_FILE_NOT_FOUND ? 1 : 0) |
+                   (Write("Host", "mine") != ERROR_CANTWRITE ? 2 : 0) |
+                   (Write("Port", "1080") != ERROR_CANTWRITE ? 4 : 0);
+        });
+        EXPECT_EQ(wrong, std::vector<int>{0}) << c.what;
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(std::tuple(after.st_ino, after.st_size, after.st_mtim.tv_sec, after.st_mtim.tv_nsec),
+                  std::tuple(before.st_ino, before.st_size, before.st_mtim.tv_sec, before.st_mtim.tv_nsec))
+            << c.what;
+        const std::string said = FileText(errPath);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        EXPECT_NE(said.find(path), std::string::npos) << c.what << ": " << said;
+    }
 }
 
 } // namespace

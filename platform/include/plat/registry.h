@@ -1,12 +1,20 @@
 // The registry subset of the settings store: keys by path, values by name, kept in one file under
-// $XDG_CONFIG_HOME (default ~/.config), replaced atomically whenever a key that changed it is closed.
+// $XDG_CONFIG_HOME (default ~/.config), replaced atomically whenever a key that changed it is closed. Copies of
+// the program share the file: a save, one at a time under a lock, writes this program's changes over what the
+// file holds then, so that each keeps the keys the others saved; the last writer of a value wins. A file that
+// cannot be read, or is larger than kLargestRegistryFile, reads as empty and is never saved over (said once
+// on standard error).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "plat/types.h"
 
 namespace plat {
+
+// A store file larger than this holds nothing this program wrote: it is not read, and not saved over.
+inline constexpr std::size_t kLargestRegistryFile = std::size_t{1} << 20;
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -27,8 +35,9 @@ LONG RegCreateKey(HKEY parent, const char* subKey, HKEY* result); // opens it wh
 // data null: only the size. A buffer too small gives ERROR_MORE_DATA with the size needed in *dataSize.
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
-// Writes the store when this key changed it; ERROR_CANTWRITE when the file could not be replaced (the store
-// then holds what the file holds again, and every open key whose changes were lost reports it when closed).
+// Writes the store when this key changed it; ERROR_CANTWRITE when the file could not be read or replaced (the
+// store then holds what the file holds again, and every open key whose changes were lost reports it when
+// closed).
 LONG RegCloseKey(HKEY key);
 
 // The file the store lives in: $XDG_CONFIG_HOME/quendel/registry, else .config/quendel/registry in $HOME or,

@@ -3,9 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 
+#include "ChildrenAtOnce.h"
 #include "FifoWait.h"
 #include "Fixtures.h"
 #include "plat/registry.h"
@@ -224,6 +228,38 @@ TEST_F(Settings, AKeyFileThatIsAFifoIsRefusedWithoutWaiting) {
     struct stat st {};
     ASSERT_EQ(lstat(key.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Copies of the program that protect a password at one time, where no key is yet: the key is made once, and
+// every one of them seals under it. Only their first calls race, so they go through many fresh stores together.
+TEST_F(Settings, ProgramsMakingTheKeyAtOnceShareOne) {
+    constexpr int kPrograms = 6, kStores = 200;
+    TempDir stores;
+    const auto store = [&](int n) { return stores.File(std::to_string(n)); };
+    const auto password = [](int program) { return "password " + std::to_string(program); };
+    const std::vector<int> failed = RunInChildrenAtOnce(kPrograms, [&](int program) {
+        int failures = 0;
+        for (int n = 0; n < kStores; ++n) {
+            setenv("XDG_CONFIG_HOME", store(n).c_str(), 1);
+            std::string stored;
+            if (!ProtectPassword(password(program), stored)) {
+                ++failures;
+                continue;
+            }
+            std::ofstream(store(n) + "/stored" + std::to_string(program)) << stored;
+        }
+        return std::min(failures, 255);
+    });
+    EXPECT_EQ(failed, std::vector<int>(kPrograms, 0));
+    for (int n = 0; n < kStores; ++n) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", store(n));
+        for (int program = 0; program < kPrograms; ++program) {
+            std::string plain;
+            EXPECT_TRUE(RecoverPassword(ReadFileText(store(n) + "/stored" + std::to_string(program)), plain)) << n;
+            EXPECT_EQ(plain, password(program)) << n;
+        }
+        EXPECT_EQ(EntryNames(store(n) + "/quendel"), std::vector<std::string>{"password.key"}) << n;
+    }
 }
 
 TEST_F(Settings, TimeOutOutsideItsRangeIsTheDefault) {
