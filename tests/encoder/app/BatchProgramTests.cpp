@@ -508,6 +508,31 @@ TEST_F(BatchProgram, PlayingOnTheStandInDeviceLastsTheWholeRun) {
     EXPECT_TRUE(ReadClip(Destination()).opened);
 }
 
+// A person mends the folder with qdx while a run writes in it: qdx passes over the run's temporary file, and
+// the run ends complete with its whole file, as if nobody had touched the folder.
+TEST_F(BatchProgram, QdxOnTheFolderDuringARunLeavesItsFileWhole) {
+    // Played while it is coded, the run lasts as long as its audio: long enough for qdx to come in the middle,
+    // once the file holds its header and the first of its data.
+    const std::vector<std::int16_t> speech = BuzzSignal(8000 * 14, 8000);
+    m_dir.Write("talk.wav", Wave16(speech, 8000));
+    m_dir.WriteText("play.ini", "[Default Settings]\nTitle=Talk\nPlay=1\n");
+    Program run({"talk.wav", "play.ini"}, m_dir.Path(), m_dir.File("err.txt"));
+    ASSERT_FALSE(WaitForNewFile(1000).empty());
+    for (const char* mend : {"-f", "-tAlbum"}) {
+        ProcessOptions options;
+        options.directory = m_dir.Path();
+        RunProcess(QD_QDX_PROGRAM, {mend, "."}, options);
+    }
+    EXPECT_EQ(run.Wait(), 0) << ReadFileText(m_dir.File("err.txt"));
+    const ClipContents clip = ReadClip(Destination());
+    ASSERT_TRUE(clip.opened);
+    EXPECT_EQ(clip.title, "Talk");
+    CCodecDll* codec = FindCodec(m_codecs, 1);
+    ASSERT_NE(codec, nullptr);
+    EXPECT_TRUE(clip.data == EncodeAll(*codec, speech, 8000)) << "the data of the run, whole";
+    EXPECT_EQ(NewFile(), "");
+}
+
 // A destination the user may not replace (its directory or the file itself not writable, or in a sticky
 // folder another user's file, which only its owner may rename over) is refused before a run starts: the
 // message names it, the program ends, and the file there keeps every byte.
