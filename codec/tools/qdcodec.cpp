@@ -61,7 +61,7 @@ int Help() {
     std::fputs("\n"
                "  --plugin PATH     the codec plug-in (default: qd3214_4.so in the plug-in directory)\n"
                "  --rate HZ         the input's sample rate, in place of the WAV file's (raw input: 8000)\n"
-               "  --loss PERCENT    frames marked lost at random when decoding (default 0)\n"
+               "  --loss PERCENT    frames marked lost at random when decoding, 0 to 100 (default 0)\n"
                "  --seed N          the seed of the losses (default 1)\n"
                "  --block FRAMES    frames per decode call, 1 to 32 (default 12)\n"
                "  --delay SAMPLES   the decoded file's delay against the reference (default 66)\n"
@@ -106,9 +106,17 @@ bool ParseArgs(int argc, char** argv, Args& args) {
             break;
         case kRate:
             valid = number(args.rate);
+            if (valid && args.rate <= 0) {
+                std::fprintf(stderr, "qdcodec: --rate takes a rate above 0 Hz, not %s\n", optarg);
+                valid = false;
+            }
             break;
         case kLoss:
             valid = number(args.lossPercent);
+            if (valid && !(args.lossPercent >= 0.0 && args.lossPercent <= 100.0)) {
+                std::fprintf(stderr, "qdcodec: --loss takes 0 to 100 percent, not %s\n", optarg);
+                valid = false;
+            }
             break;
         case kSeed:
             valid = number(args.seed);
