@@ -5,17 +5,20 @@
 
 #include <unistd.h>
 
+#include "WavHeader.h"
+
 namespace qdcodec {
-namespace {
 
-constexpr size_t kWholeBlock = 4096; // samples appended per step when the length is not known
-
-bool EndsWithWav(const std::string& path) {
+bool IsWavName(const std::string& path) {
     if (path.size() < 4) return false;
     std::string ext = path.substr(path.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".wav";
 }
+
+namespace {
+
+constexpr size_t kWholeBlock = 4096; // samples appended per step when the length is not known
 
 bool ReadAll(SpeechReader& reader, const std::string& path, PcmSignal& signal, std::string& error) {
     signal.sampleRate = reader.SampleRate();
@@ -44,7 +47,7 @@ SpeechReader::~SpeechReader() {
 }
 
 bool SpeechReader::Open(const std::string& path, std::string& error) {
-    return EndsWithWav(path) ? OpenWav(path, error) : OpenRaw(path, error);
+    return IsWavName(path) ? OpenWav(path, error) : OpenRaw(path, error);
 }
 
 bool SpeechReader::OpenWav(const std::string& path, std::string& error) {
@@ -111,7 +114,7 @@ bool SpeechReader::Failed() const {
 SpeechWriter::~SpeechWriter() { Close(); }
 
 bool SpeechWriter::Open(const std::string& path, int sampleRate) {
-    return EndsWithWav(path) ? OpenWav(path, sampleRate) : OpenRaw(path);
+    return IsWavName(path) ? OpenWav(path, sampleRate) : OpenRaw(path);
 }
 
 namespace {
@@ -132,16 +135,25 @@ bool SpeechWriter::OpenWav(const std::string& path, int sampleRate) {
     return wav_ != nullptr;
 }
 
-bool SpeechWriter::OpenDescriptor(int descriptor, const std::string& path, int sampleRate) {
+bool SpeechWriter::OpenDescriptor(int descriptor, bool wav, int sampleRate, std::optional<uint64_t> samples) {
     if (descriptor < 0) return false;
-    if (EndsWithWav(path)) {
-        SF_INFO info = WavFormat(sampleRate);
-        wav_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
-        return wav_ != nullptr;
+    std::optional<WavHeaderBytes> header;
+    if (wav) {
+        header = MakeWavHeader(sampleRate, samples.value_or(0));
+        tooLong_ = samples.value_or(0) > kMaxWavSamples;
+        headerAt_ = samples ? -1 : lseek(descriptor, 0, SEEK_CUR);
+        if (!header || (!samples && headerAt_ < 0)) return false;
     }
     const int own = dup(descriptor);
     if (own >= 0 && (raw_ = fdopen(own, "wb")) == nullptr) close(own);
-    return raw_ != nullptr;
+    if (raw_ == nullptr) return false;
+    if (wav) {
+        streamedWav_ = true;
+        sampleRate_ = sampleRate;
+        stated_ = samples;
+        if (std::fwrite(header->data(), 1, header->size(), raw_) != header->size()) failed_ = true;
+    }
+    return !failed_;
 }
 
 bool SpeechWriter::OpenRaw(const std::string& path) {
@@ -150,6 +162,12 @@ bool SpeechWriter::OpenRaw(const std::string& path) {
 }
 
 bool SpeechWriter::Write(const int16_t* samples, size_t count) {
+    if (streamedWav_ && !failed_) {
+        written_ += count;
+        tooLong_ = written_ > kMaxWavSamples;
+        if (written_ > stated_.value_or(kMaxWavSamples)) failed_ = true;
+    }
+    if (failed_) return false;
     while (count > 0) {
         const size_t n = std::min(count, kWriteBlock - buffer_.size());
         buffer_.insert(buffer_.end(), samples, samples + n);
@@ -179,8 +197,18 @@ void SpeechWriter::Flush() {
     buffer_.clear();
 }
 
+bool SpeechWriter::PatchHeader() {
+    const std::optional<WavHeaderBytes> header = MakeWavHeader(sampleRate_, written_);
+    if (!header || std::fflush(raw_) != 0) return false;
+    const int fd = fileno(raw_);
+    const auto at = static_cast<off_t>(headerAt_);
+    return pwrite(fd, header->data(), header->size(), at) == static_cast<ssize_t>(header->size());
+}
+
 bool SpeechWriter::Close() {
     Flush();
+    if (streamedWav_ && !failed_ && (stated_ ? written_ != *stated_ : !PatchHeader())) failed_ = true;
+    streamedWav_ = false;
     if (wav_ && sf_close(wav_) != 0) failed_ = true;
     if (raw_ && std::fclose(raw_) != 0) failed_ = true;
     wav_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,23 +63,39 @@ public:
     bool Open(const std::string& path, int sampleRate);
     bool OpenWav(const std::string& path, int sampleRate);
     bool OpenRaw(const std::string& path);
-    // As Open, on a file already open for writing, which stays the caller's (it outlives Close); path
-    // only says whether WAV or raw samples are written.
-    bool OpenDescriptor(int descriptor, const std::string& path, int sampleRate);
+    // WAV or raw samples on a file already open for writing, which stays the caller's (it outlives
+    // Close). A WAV file's header states `samples`, its length, before them, so that the file is written
+    // straight through (a pipe will do): a count written other than that fails. Without the length the
+    // header is completed at Close, where it was written, which needs a file that seeks.
+    bool OpenDescriptor(int descriptor, bool wav, int sampleRate, std::optional<uint64_t> samples = std::nullopt);
     bool Write(const int16_t* samples, size_t count);
     // False when any write or the close itself failed.
     bool Close();
+    // A WAV file opened by OpenDescriptor was given more samples than it can hold (kMaxWavSamples).
+    bool TooLong() const { return tooLong_; }
 
 private:
     static constexpr size_t kWriteBlock = 16384; // samples
 
     void Flush();
+    // Completes the header of a WAV file whose length was not known when it was opened.
+    bool PatchHeader();
 
     SNDFILE* wav_ = nullptr;
     std::FILE* raw_ = nullptr;
     std::vector<int16_t> buffer_;
     bool failed_ = false;
+    // A WAV file written straight through raw_ after a header of its own (OpenDescriptor).
+    bool streamedWav_ = false;
+    int sampleRate_ = 0;
+    std::optional<uint64_t> stated_; // the length its header states
+    int64_t headerAt_ = -1;          // where its header stands, when the length was not known
+    uint64_t written_ = 0;           // samples taken by Write
+    bool tooLong_ = false;
 };
+
+// Whether a speech file of this name is WAV: it ends in ".wav" (any case).
+bool IsWavName(const std::string& path);
 
 // Reads a mono 16-bit PCM WAV file. False with `error` set otherwise.
 bool ReadWav(const std::string& path, PcmSignal& signal, std::string& error);

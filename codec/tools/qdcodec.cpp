@@ -2,30 +2,33 @@
 // measures round trips, using a codec plug-in only through its seven exports.
 //
 //   qdcodec encode [--plugin PATH] [--rate HZ] INPUT(.wav|raw) FRAMES
-//   qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT(.wav|raw)
+//   qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT(.wav|raw|-)
 //   qdcodec compare [--delay SAMPLES] REFERENCE DECODED
 //   qdcodec --help
 #include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "plat/plugin_directory.h"
 #include "qdbase/FileSizeSignal.h"
-#include "qdbase/RegularFile.h"
-#include "qdbase/ReplacementFile.h"
 #include "qdcodec/CodecInterface.h"
 
+#include "FrameInput.h"
 #include "OptionValue.h"
+#include "OutputFile.h"
 #include "PluginExports.h"
 #include "SignalFrames.h"
 #include "SpeechQuality.h"
 #include "WavFile.h"
+#include "WavHeader.h"
 
 namespace {
 
@@ -49,7 +52,8 @@ constexpr char kUsage[] =
     "usage: qdcodec encode [--plugin PATH] [--rate HZ] INPUT FRAMES\n"
     "       qdcodec decode [--plugin PATH] [--loss PERCENT] [--seed N] [--block FRAMES] FRAMES OUTPUT\n"
     "       qdcodec compare [--delay SAMPLES] REFERENCE DECODED\n"
-    "INPUT, OUTPUT, REFERENCE and DECODED are WAV when named *.wav, else raw 16-bit samples.\n";
+    "INPUT, OUTPUT, REFERENCE and DECODED are WAV when named *.wav, else raw 16-bit samples. decode reads\n"
+    "a compressed file (told by its magic) or raw frames as FRAMES. OUTPUT - is standard output (WAV for decode).\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -61,7 +65,7 @@ int Help() {
     std::fputs("\n"
                "  --plugin PATH     the codec plug-in (default: qd3214_4.so in the plug-in directory)\n"
                "  --rate HZ         the input's sample rate, in place of the WAV file's (raw input: 8000)\n"
-               "  --loss PERCENT    frames marked lost at random when decoding (default 0)\n"
+               "  --loss PERCENT    frames marked lost at random when decoding, 0 to 100 (default 0)\n"
                "  --seed N          the seed of the losses (default 1)\n"
                "  --block FRAMES    frames per decode call, 1 to 32 (default 12)\n"
                "  --delay SAMPLES   the decoded file's delay against the reference (default 66)\n"
@@ -106,9 +110,17 @@ bool ParseArgs(int argc, char** argv, Args& args) {
             break;
         case kRate:
             valid = number(args.rate);
+            if (valid && args.rate <= 0) {
+                std::fprintf(stderr, "qdcodec: --rate takes a rate above 0 Hz, not %s\n", optarg);
+                valid = false;
+            }
             break;
         case kLoss:
             valid = number(args.lossPercent);
+            if (valid && !(args.lossPercent >= 0.0 && args.lossPercent <= 100.0)) {
+                std::fprintf(stderr, "qdcodec: --loss takes 0 to 100 percent, not %s\n", optarg);
+                valid = false;
+            }
             break;
         case kSeed:
             valid = number(args.seed);
@@ -139,28 +151,27 @@ bool ParseArgs(int argc, char** argv, Args& args) {
     return true;
 }
 
-// True when `output` names the file `input` names: a command that streams would truncate its own
-// input before reading it.
-bool SameFile(const std::string& input, const std::string& output) {
-    return qdbase::IsSameFile(input.c_str(), output.c_str());
-}
-
-int SameFileError(const Args& args) {
-    std::fprintf(stderr, "qdcodec: %s and %s are the same file\n", args.files[0].c_str(), args.files[1].c_str());
-    return 1;
-}
-
 int CannotRead(const std::string& path) {
     std::fprintf(stderr, "qdcodec: cannot read %s\n", path.c_str());
     return 1;
 }
 
-int CannotWrite(const std::string& path) {
-    std::fprintf(stderr, "qdcodec: cannot write %s\n", path.c_str());
+// The output as the messages name it.
+std::string OutputName(const std::string& path) { return path == qdcodec::kStandardOutput ? "standard output" : path; }
+
+// A command that streams would truncate its own input before reading it.
+int SameFileError(const Args& args) {
+    std::fprintf(stderr, "qdcodec: %s and %s are the same file\n", args.files[0].c_str(),
+                 OutputName(args.files[1]).c_str());
     return 1;
 }
 
-// A file of frames, through the buffer of stdio (whole blocks of some kilobytes).
+int CannotWrite(const std::string& path) {
+    std::fprintf(stderr, "qdcodec: cannot write %s\n", OutputName(path).c_str());
+    return 1;
+}
+
+// Frames written through the buffer of stdio (whole blocks of some kilobytes).
 struct FramesFile {
     std::FILE* file = nullptr;
     FramesFile() = default;
@@ -169,7 +180,6 @@ struct FramesFile {
     ~FramesFile() {
         if (file) std::fclose(file);
     }
-    bool Open(const std::string& path, const char* mode) { return (file = std::fopen(path.c_str(), mode)) != nullptr; }
     // Writes on a copy of descriptor, which stays the caller's.
     bool OpenWriting(int descriptor) {
         const int own = dup(descriptor);
@@ -185,7 +195,7 @@ struct FramesFile {
 
 // The input is read, coded and written a frame at a time: memory does not grow with its length.
 int EncodeCommand(const Args& args) {
-    if (SameFile(args.files[0], args.files[1])) return SameFileError(args);
+    if (qdcodec::IsInputFile(args.files[0], args.files[1])) return SameFileError(args);
     qdcodec::SpeechReader input;
     std::string error;
     if (!input.Open(args.files[0], error)) {
@@ -200,10 +210,10 @@ int EncodeCommand(const Args& args) {
         std::fprintf(stderr, "qdcodec: the codec does not take %d Hz\n", rate);
         return 1;
     }
-    // The frames take the output's name only once they are all written: a failure leaves what was there.
-    qdbase::CReplacementFile output;
+    // A file takes the output's name only once the frames are all written: a failure leaves what was there.
+    qdcodec::OutputFile output;
     FramesFile frames;
-    bool written = output.Open(args.files[1].c_str()) && frames.OpenWriting(output.Descriptor());
+    bool written = output.Open(args.files[1]) && frames.OpenWriting(output.Descriptor());
     const size_t frameBytes = static_cast<size_t>(bytesPerFrame);
     written = written && qdcodec::EncodeFrames(
                              static_cast<size_t>(samplesPerFrame), frameBytes,
@@ -218,14 +228,46 @@ int EncodeCommand(const Args& args) {
     return 0;
 }
 
+// The flavor of the codec the plug-in is.
+int32_t PluginFlavor(Plugin& plugin) {
+    int32_t flavor = 0;
+    char name[260] = {};
+    plugin.compressionName(&flavor, name);
+    return flavor;
+}
+
 // Blocks of frames are read, decoded and written one at a time.
 int DecodeCommand(const Args& args) {
     constexpr int kFrameBytes = 20;
-    if (SameFile(args.files[0], args.files[1])) return SameFileError(args);
-    FramesFile input;
-    if (!input.Open(args.files[0], "rb")) return CannotRead(args.files[0]);
+    const std::string& inputPath = args.files[0];
+    const std::string& outputPath = args.files[1];
+    if (qdcodec::IsInputFile(inputPath, outputPath)) return SameFileError(args);
+    qdcodec::FrameInput input(kFrameBytes);
+    std::string error;
+    if (!input.Open(inputPath, error)) {
+        std::fprintf(stderr, "qdcodec: %s\n", error.c_str());
+        return 1;
+    }
+    // Standard output carries a WAV file, which says what its samples are.
+    const bool wav = outputPath == qdcodec::kStandardOutput || qdcodec::IsWavName(outputPath);
+    // Lost frames shorten the speech by what the decoder makes of them: only without losses is its length
+    // known before it is decoded.
+    std::optional<uint64_t> samples;
+    if (input.Frames() && args.lossPercent == 0) samples = *input.Frames() * kFrameSamples8k;
+    if (wav && samples && *samples > qdcodec::kMaxWavSamples) {
+        std::fprintf(stderr,
+                     "qdcodec: %s holds %" PRIu64 " frames, more than a WAV file holds (%" PRIu64
+                     "); write raw samples instead\n",
+                     inputPath.c_str(), *input.Frames(), qdcodec::kMaxWavSamples / kFrameSamples8k);
+        return 1;
+    }
     Plugin plugin;
     if (!plugin.Load(args.plugin)) return 1;
+    if (input.CodecFlavor() && *input.CodecFlavor() != PluginFlavor(plugin)) {
+        std::fprintf(stderr, "qdcodec: %s holds frames of codec flavor %u; %s decodes flavor %d\n", inputPath.c_str(),
+                     unsigned{*input.CodecFlavor()}, args.plugin.c_str(), PluginFlavor(plugin));
+        return 1;
+    }
     const DecoderFormat format = {8000, 16, 1, 0};
     if (plugin.initDecoder(&format) != 0) {
         std::fprintf(stderr, "qdcodec: the decoder refused 8000 Hz 16-bit mono\n");
@@ -236,17 +278,25 @@ int DecodeCommand(const Args& args) {
         random = random * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(random >> 11) / 9007199254740992.0;
     };
-    // The speech takes the output's name only once it is all written: a failure leaves what was there.
-    qdbase::CReplacementFile output;
+    // A file takes the output's name only once the speech is all written: a failure leaves what was there.
+    qdcodec::OutputFile output;
+    if (!output.Open(outputPath)) return CannotWrite(outputPath);
+    // A header completed at the end needs an output that can be gone back to.
+    if (wav && !samples && !output.Seekable()) {
+        std::fprintf(stderr,
+                     "qdcodec: the length of the speech is not known before it is decoded%s, and %s cannot take a "
+                     "WAV header at the end: write raw samples or to a file\n",
+                     input.Frames() ? " with --loss" : " from a pipe", OutputName(outputPath).c_str());
+        return 1;
+    }
     qdcodec::SpeechWriter speech;
-    bool written =
-        output.Open(args.files[1].c_str()) && speech.OpenDescriptor(output.Descriptor(), args.files[1], 8000);
+    bool written = speech.OpenDescriptor(output.Descriptor(), wav, 8000, samples);
     std::vector<uint8_t> frames(static_cast<size_t>(kMaxBlockFrames) * kFrameBytes);
     std::vector<int16_t> out(static_cast<size_t>(kMaxBlockFrames + 3) * kFrameSamples8k);
     const size_t block = static_cast<size_t>(args.block);
     // A last frame of fewer than 20 bytes is not read as one.
     for (size_t n = block; written && n == block;) {
-        n = std::fread(frames.data(), kFrameBytes, block, input.file);
+        n = input.Read(frames.data(), block);
         if (n == 0) break;
         uint32_t mask = 0; // bits above the block stay clear, so losses at its end carry over
         for (size_t i = 0; i < n; ++i) {
@@ -257,8 +307,13 @@ int DecodeCommand(const Args& args) {
         written = speech.Write(out.data(), outBytes / 2u);
     }
     plugin.freeDecoder();
-    if (written && std::ferror(input.file)) return CannotRead(args.files[0]);
-    if (!speech.Close() || !written || !output.Commit()) return CannotWrite(args.files[1]);
+    if (written && input.Failed()) return CannotRead(inputPath);
+    if (speech.TooLong()) {
+        std::fprintf(stderr, "qdcodec: the speech of %s is more than a WAV file holds; write raw samples instead\n",
+                     inputPath.c_str());
+        return 1;
+    }
+    if (!speech.Close() || !written || !output.Commit()) return CannotWrite(outputPath);
     return 0;
 }
 
