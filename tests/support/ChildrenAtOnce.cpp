@@ -18,8 +18,7 @@ std::vector<int> RunInChildrenAtOnce(int count, const std::function<int(int chil
             ::alarm(120);
             // Every child waits here until the parent closes the gate's other end, after the last fork.
             char none = 0;
-            while (::read(gate[0], &none, 1) < 0 && errno == EINTR) {
-            }
+            while (::read(gate[0], &none, 1) < 0 && errno == EINTR) {}
             ::_exit(work(i));
         }
         children.push_back(pid);
