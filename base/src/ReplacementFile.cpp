@@ -116,6 +116,8 @@ bool CReplacementFile::OpenUnnamed() {
         m_fd = -1;
         return false;
     }
+    // Held as a named one is: in place of a file it takes a short name for a moment before the rename.
+    HoldAsBeingWritten(m_fd);
     return true;
 }
 

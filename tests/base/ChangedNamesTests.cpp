@@ -191,4 +191,17 @@ TEST(BeingWritten, AHeldFileIsSeenFromAnotherOpenUntilItsWriterCloses) {
     ::close(reader);
 }
 
+// A replacement's file, unnamed or not, is held as well: in place of an earlier file it gets a short name in
+// the folder for a moment before the rename, which a tool on the folder must pass over.
+TEST(BeingWritten, AReplacementIsHeldFromItsOpenOn) {
+    TempDir dir;
+    const std::string target = dir.WriteText("talk.qd", "earlier");
+    qdbase::CReplacementFile file;
+    ASSERT_TRUE(file.Open(target.c_str()));
+    const int reader = ::open(("/proc/self/fd/" + std::to_string(file.Descriptor())).c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(qdbase::IsBeingWritten(reader));
+    ::close(reader);
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // A new file in a target's directory that takes the target's place only once it is complete, so that a
 // failure or a kill leaves the previous file as it was. The new file has no name while it is written where
 // the system allows (O_TMPFILE), else a short random one, and is its owner's alone (kWritingMode); either
-// way it is written through the descriptor it was created with. A target that is a link is replaced at the
+// way it is written through the descriptor it was created with, which holds it as being written. A target that is a link is replaced at the
 // file it names, when the link may be followed (MayFollowLinkOf).
 #pragma once
 
