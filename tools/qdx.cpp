@@ -362,6 +362,7 @@ int main(int argc, char** argv) {
             std::string kept;
             const int result = ProcessFile(path.c_str(), o, output, kept);
             if (result == kKeptBeside) {
+                std::fprintf(stderr, "%s: ", argv[0]);
                 PrintKeptBeside(output != nullptr ? output : path.c_str(), kept.c_str());
             } else if (result == kBeingWritten && found.Searched()) {
                 // A folder or a pattern passes over the files other programs are writing.

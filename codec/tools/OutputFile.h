@@ -27,6 +27,8 @@ public:
     bool Seekable() const;
     // A file takes its name; what a stream was given is all out. False with errno.
     bool Commit();
+    // Where a finished file that another program kept from its name was kept; empty when it was not.
+    const std::string& KeptPath() const { return file_.KeptPath(); }
 
 private:
     qdbase::CReplacementFile file_;

@@ -171,6 +171,16 @@ int CannotWrite(const std::string& path) {
     return 1;
 }
 
+// A finished output that did not take its name: where it is, when it was kept.
+int NotCommitted(const std::string& path, const qdcodec::OutputFile& output) {
+    if (output.KeptPath().empty()) return CannotWrite(path);
+    std::fprintf(stderr,
+                 "qdcodec: another program changed a file while %s was written: it stays as it is now, and the new "
+                 "file is in %s\n",
+                 OutputName(path).c_str(), output.KeptPath().c_str());
+    return 1;
+}
+
 // Frames written through the buffer of stdio (whole blocks of some kilobytes).
 struct FramesFile {
     std::FILE* file = nullptr;
@@ -224,7 +234,8 @@ int EncodeCommand(const Args& args) {
                              });
     plugin.freeEncoder();
     if (written && input.Failed()) return CannotRead(args.files[0]);
-    if (!written || !frames.Close() || !output.Commit()) return CannotWrite(args.files[1]);
+    if (!written || !frames.Close()) return CannotWrite(args.files[1]);
+    if (!output.Commit()) return NotCommitted(args.files[1], output);
     return 0;
 }
 
@@ -313,7 +324,8 @@ int DecodeCommand(const Args& args) {
                      inputPath.c_str());
         return 1;
     }
-    if (!speech.Close() || !written || !output.Commit()) return CannotWrite(outputPath);
+    if (!speech.Close() || !written) return CannotWrite(outputPath);
+    if (!output.Commit()) return NotCommitted(outputPath, output);
     return 0;
 }
 

@@ -97,8 +97,8 @@ constexpr StringEntry kStrings[] = {
     {IDS_DESTINATION_IS_SOURCE, "The destination file %s is the source file.  Only a file in Quendel Format can "
                                 "be encoded onto itself."},
     {IDS_PART_KEPT_BESIDE, "The run was stopped: the earlier file stays as it was, and what was coded is in %s."},
-    {IDS_CHANGED_DURING_RUN, "Another program changed %s during the run: it stays as that program left it, and "
-                             "what was coded is in %s."},
+    {IDS_CHANGED_DURING_RUN, "Another program changed a file during the run: %s stays as it is now, and what was "
+                             "coded is in %s."},
     {IDS_RESULT_NOT_PLACED, "Could not put the new file in the place of %s: what was coded is in %s."},
     {IDS_ENTER_SOURCE_PATH, "Please enter the path to the source file."},
     {IDS_ENTER_DESTINATION_PATH, "Please enter the path to the destination file."},

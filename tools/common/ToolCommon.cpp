@@ -25,7 +25,7 @@ void PrintRefusedLink(const char* path) { std::fprintf(stderr, "%s %s.\n", kRefu
 
 void PrintKeptBeside(const char* output, const char* kept) {
     std::fprintf(stderr,
-                 "Another program changed %s while it was written: it stays as that program left it, and the "
-                 "new file is in %s.\n",
+                 "Another program changed a file while %s was written: it stays as it is now, and the new file "
+                 "is in %s.\n",
                  output, kept);
 }

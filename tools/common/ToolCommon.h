@@ -15,5 +15,5 @@ void PrintProgress(unsigned percent);
 inline constexpr const char kRefusedLinkText[] = "Will not follow another user's link";
 void PrintRefusedLink(const char* path);
 // The message for a finished output that another program kept from its name (it changed the output, or the
-// new file's name, meanwhile): the output stays as that program left it, and the new file is at kept.
+// new file's name, meanwhile): the output stays as it is now, and the new file is at kept.
 void PrintKeptBeside(const char* output, const char* kept);

@@ -47,10 +47,9 @@ TEST_F(FolderChanges, ARewrittenTemporaryFileIsNotPutInPlace) {
     ASSERT_TRUE(Run());
     ASSERT_FALSE(temporary.empty());
     EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Another program changed " + File("out.qd") +
-                                                     " during the run: it stays as that program left it, and what "
-                                                     "was coded is in " +
-                                                     File("out.part.qd") + "."});
+    EXPECT_EQ(ShownTexts(),
+              std::vector<std::string>{"Another program changed a file during the run: " + File("out.qd") +
+                                       " stays as it is now, and what was coded is in " + File("out.part.qd") + "."});
     EXPECT_EQ(ReadFileBytes(File("out.qd")), m_before);
     EXPECT_EQ(ReadClip(File("out.part.qd")).dataLength, kFrames * 38u);
     EXPECT_EQ(ReadFileBytes(temporary), snapshot) << "the other program's file stays";

@@ -181,9 +181,8 @@ TEST_F(SameFile, AFileChangedDuringTheRunStaysAndTheResultIsKeptBeside) {
         EXPECT_EQ(m_frame.LastStatus(), IDS_ENCODING_TERMINATED);
         const auto shown = ShownTexts();
         ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back(), "Another program changed " + File("talk.qd") +
-                                    " during the run: it stays as that program left it, and what was coded is in " +
-                                    File("talk.part.qd") + ".");
+        EXPECT_EQ(shown.back(), "Another program changed a file during the run: " + File("talk.qd") +
+                                    " stays as it is now, and what was coded is in " + File("talk.part.qd") + ".");
         EXPECT_EQ(ReadFileBytes(File(c.stays)), newer);
         EXPECT_EQ(ReadClip(File("talk.part.qd")).data, Frames(kFrames));
         for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
