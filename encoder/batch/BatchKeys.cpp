@@ -20,7 +20,8 @@ constexpr KeyLine kLines[] = {
     {BatchKey::kSelectiveRecord, "integer, 0", "1 enables selective record"},
     {BatchKey::kVelluto, "integer, 1", "1 enables Velluto"},
     {BatchKey::kPlayStream, "integer, 1",
-     "what is played: 1 the source, 2 nothing (a batch run decodes no output to play)"},
+     "what is played: 1 the source, 2 nothing (a batch run decodes no output to play; with Play=1 the run "
+     "still takes as long as its audio)"},
 };
 
 static_assert(BatchKey::kTextLimit == 254, "the text keys' lines name the limit");
@@ -28,11 +29,13 @@ static_assert(BatchKey::kTextLimit == 254, "the text keys' lines name the limit"
 } // namespace
 
 std::string DescribeBatchKeys() {
+    // Padded by hand: a fixed line buffer would cut a long effect short without a word.
+    const auto padded = [](std::string field, std::size_t width) {
+        if (field.size() < width) field.resize(width, ' ');
+        return field;
+    };
     std::string text;
-    char line[160];
-    for (const KeyLine& k : kLines) {
-        std::snprintf(line, sizeof line, "    %-16s %-11s %s\n", k.key, k.value, k.effect);
-        text += line;
-    }
+    for (const KeyLine& k : kLines)
+        text += "    " + padded(k.key, 16) + " " + padded(k.value, 11) + " " + k.effect + "\n";
     return text;
 }

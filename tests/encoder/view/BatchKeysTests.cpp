@@ -71,7 +71,9 @@ TEST_F(ViewTest, TheBatchKeysSetTheHeaderFlagsAndWhetherTheSourceIsPlayed) {
     const std::string help = DescribeBatchKeys();
     const std::size_t line = help.find("    PlayStream ");
     ASSERT_NE(line, std::string::npos) << help;
-    EXPECT_NE(help.substr(line, help.find('\n', line) - line).find("2 nothing"), std::string::npos) << help;
+    const std::string playStream = help.substr(line, help.find('\n', line) - line);
+    EXPECT_NE(playStream.find("2 nothing"), std::string::npos) << help;
+    EXPECT_TRUE(playStream.ends_with("still takes as long as its audio)")) << "the line was cut: " << playStream;
 }
 
 } // namespace
