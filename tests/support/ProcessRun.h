@@ -45,6 +45,8 @@ public:
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
     void Signal(int number) const;
+    // The program's process id, -1 when it could not be started.
+    pid_t Pid() const { return m_pid; }
     // Waits for the program's end.
     ProcessResult Wait();
 

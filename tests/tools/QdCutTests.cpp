@@ -155,11 +155,7 @@ TEST(Qdcut, FifoInputIsRefused) {
 // temporary file.
 TEST(Qdcut, KillLeavesPreviousOutput) {
     TempDir dir;
-    V3Clip big = Clip();
-    big.dataLength = 400u << 20;
-    big.data.clear();
-    dir.Write("big.qd", Build(big));
-    std::filesystem::resize_file(dir.File("big.qd"), std::filesystem::file_size(dir.File("big.qd")) + (400u << 20));
+    WriteSparseClip(dir, "big.qd", Clip(), 400u << 20);
     dir.Write("out.qd", kOld);
     ASSERT_TRUE(KillMidCopy(QDCUT_PROGRAM, "qdcut", {"out.qd", "big.qd", "0", "+1000:00"}, dir.Path(), true));
     EXPECT_EQ(dir.Read("out.qd"), kOld);

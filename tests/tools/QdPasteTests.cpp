@@ -139,11 +139,7 @@ TEST(Qdpaste, ShortInputLeavesPreviousOutput) {
 // temporary file.
 TEST(Qdpaste, KillLeavesPreviousOutput) {
     TempDir dir;
-    V3Clip big = First();
-    big.dataLength = 400u << 20;
-    big.data.clear();
-    dir.Write("big.qd", Build(big));
-    std::filesystem::resize_file(dir.File("big.qd"), std::filesystem::file_size(dir.File("big.qd")) + (400u << 20));
+    WriteSparseClip(dir, "big.qd", First(), 400u << 20);
     dir.Write("out.qd", kOld);
     ASSERT_TRUE(KillMidCopy(QDPASTE_PROGRAM, "qdpaste", {"out.qd", "big.qd"}, dir.Path(), true));
     EXPECT_EQ(dir.Read("out.qd"), kOld);

@@ -413,16 +413,36 @@ TEST(Qdx, LongestFileNameIsRewritten) {
 // temporary file.
 TEST(Qdx, KillLeavesPreviousOutput) {
     TempDir dir;
-    V3Clip big = Song();
-    big.dataLength = 400u << 20;
-    big.data.clear();
-    dir.Write("big.qd", Build(big));
-    std::filesystem::resize_file(dir.File("big.qd"), std::filesystem::file_size(dir.File("big.qd")) + (400u << 20));
+    WriteSparseClip(dir, "big.qd", Song(), 400u << 20);
     const Bytes old = {'o', 'l', 'd'};
     dir.Write("out.qd", old);
     ASSERT_TRUE(KillMidCopy(QDX_PROGRAM, "qdx", {"-oout.qd", "-tNew", "big.qd"}, dir.Path(), false));
     EXPECT_EQ(dir.Read("out.qd"), old);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.qd", "out.qd"}));
+}
+
+// Another program puts a file under the name while qdx rewrites it in place (a join into it, a person's mv):
+// that file stays, and the rewrite is kept beside it, named in the message.
+TEST(Qdx, ARewriteInPlaceLeavesAFileAnotherProgramPutThere) {
+    TempDir dir;
+    WriteSparseClip(dir, "big.qd", Song(), 40u << 20);
+    const Bytes newer = Build(Song());
+    bool stopped = false;
+    const ToolResult r = ActMidCopy(
+        QDX_PROGRAM, "qdx", {"-tNew", "big.qd"}, dir.Path(),
+        [&] {
+            dir.Write("newer.qd", newer);
+            std::filesystem::rename(dir.File("newer.qd"), dir.File("big.qd"));
+        },
+        stopped);
+    ASSERT_TRUE(stopped) << "qdx ended before it was stopped";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qdx: Another program changed a file while big.qd was written: it stays as it is now, and the "
+                     "new file is in " +
+                         dir.File("big.part.qd") + ".\n");
+    EXPECT_EQ(dir.Read("big.qd"), newer);
+    EXPECT_GT(std::filesystem::file_size(dir.File("big.part.qd")), 40u << 20);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.part.qd", "big.qd"}));
 }
 
 } // namespace

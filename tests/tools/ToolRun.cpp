@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -73,6 +74,31 @@ bool KillMidCopy(const std::string& program, const std::string& name, const std:
     return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+ToolResult ActMidCopy(const std::string& program, const std::string& name, const std::vector<std::string>& args,
+                      const std::string& directory, const std::function<void()>& act, bool& stopped) {
+    ProcessOptions options;
+    options.argv0 = name;
+    options.directory = directory;
+    options.timeoutSeconds = kRunSeconds;
+    BackgroundProcess process(program, args, options);
+    stopped = false;
+    const pid_t pid = process.Pid();
+    while (pid > 0 && !stopped) {
+        if (BytesWritten(pid) >= kMidCopyBytes) {
+            stopped = ::kill(pid, SIGSTOP) == 0;
+            break;
+        }
+        // A process that has ended is a zombie until it is waited for: its io is gone.
+        if (BytesWritten(pid) < 0) break;
+        ::usleep(200);
+    }
+    if (stopped) {
+        act();
+        ::kill(pid, SIGCONT);
+    }
+    return process.Wait();
+}
+
 ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit, long user) {
     return RunTool(QDX_PROGRAM, "qdx", args, directory, fileSizeLimit, user);
 }
@@ -83,6 +109,13 @@ ToolResult RunQdpaste(const std::string& directory, const std::vector<std::strin
 
 ToolResult RunQdcut(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit) {
     return RunTool(QDCUT_PROGRAM, "qdcut", args, directory, fileSizeLimit);
+}
+
+void WriteSparseClip(const TempDir& dir, const std::string& name, V3Clip clip, std::uint32_t dataBytes) {
+    clip.dataLength = dataBytes;
+    clip.data.clear();
+    const std::string path = dir.Write(name, Build(clip));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) + dataBytes);
 }
 
 void WriteFiles(const TempDir& dir, const Files& files) {

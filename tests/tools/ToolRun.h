@@ -1,6 +1,7 @@
 // Running the built console tools and the files they work on.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -24,6 +25,12 @@ ToolResult RunTool(const std::string& program, const std::string& name, const st
 bool KillMidCopy(const std::string& program, const std::string& name, const std::vector<std::string>& args,
                  const std::string& directory, bool waitForProgress);
 
+// Starts the program as RunTool does, stops it (SIGSTOP) once it has written a few megabytes, lets act
+// change what it works on as another program would, and lets it go on to its end: what it printed and its
+// status. False in stopped when it ended before.
+ToolResult ActMidCopy(const std::string& program, const std::string& name, const std::vector<std::string>& args,
+                      const std::string& directory, const std::function<void()>& act, bool& stopped);
+
 ToolResult RunQdx(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1,
                   long user = -1);
 ToolResult RunQdpaste(const std::string& directory, const std::vector<std::string>& args, long fileSizeLimit = -1);
@@ -46,5 +53,7 @@ struct ToolCase {
 inline void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 void WriteFiles(const TempDir& dir, const Files& files);
+// A clip of dataBytes of data (zeros, as a hole in the file, so that nothing that large is written).
+void WriteSparseClip(const TempDir& dir, const std::string& name, V3Clip clip, std::uint32_t dataBytes);
 // Status, stdout, stderr, the files and the directory's contents, as the row says.
 void ExpectOutcome(const TempDir& dir, const ToolCase& c, const ToolResult& r);
