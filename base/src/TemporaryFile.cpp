@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <random>
 
+#include "qdbase/FileCommit.h"
+#include "qdbase/FileIo.h"
 #include "qdbase/Links.h"
 #include "qdbase/ReplacementFile.h"
 
@@ -81,23 +83,14 @@ std::string PartName(const std::string& stem, int n, const std::string& extensio
     return stem.substr(0, cut) + tail;
 }
 
-// A copy is its owner's alone, as the file it copies was while it was written.
-constexpr mode_t kWritingModeOfCopy = 0600;
-
-// Copies all that the file open as from holds into to, from their starts.
+// Copies all that the file open as from holds into to (a new file, written from its start).
 bool CopyWhole(int from, int to) {
     char buffer[1 << 16];
     for (off_t offset = 0;;) {
         const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(to, buffer + done, static_cast<std::size_t>(got - done), offset + done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            done += put;
-        }
+        if (got <= 0) return got == 0;
+        if (!WriteWhole(to, buffer, static_cast<std::size_t>(got))) return false;
         offset += got;
     }
 }
@@ -250,7 +243,7 @@ bool KeepWrittenBeside(int descriptor, const std::string& temporary, const std::
     if (st.st_nlink == 0 && TakeUniqueName(directory, ".qd", "", link, name)) {
         return PlacePartBeside(name, written, target, placed);
     }
-    const int copy = CreateUniqueFile(directory, ".qd", "", kWritingModeOfCopy, name);
+    const int copy = CreateUniqueFile(directory, ".qd", "", kWritingMode, name);
     if (copy < 0) return false;
     FileId made;
     if (!IdentifyDescriptor(copy, made) || !CopyWhole(descriptor, copy) || ::fsync(copy) != 0) {
